@@ -1,0 +1,13 @@
+# One interface target carries the warning and sanitizer flags; every target of the suite links it.
+add_library(pubs_options INTERFACE)
+target_compile_options(pubs_options INTERFACE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+option(PUBS_WERROR "Treat warnings as errors" OFF)
+if(PUBS_WERROR)
+  target_compile_options(pubs_options INTERFACE -Werror)
+endif()
+option(PUBS_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(PUBS_SANITIZE)
+  target_compile_options(pubs_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
+  target_link_options(pubs_options INTERFACE -fsanitize=address,undefined)
+endif()
+target_compile_definitions(pubs_options INTERFACE QT_NO_KEYWORDS)

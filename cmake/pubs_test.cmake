@@ -1,0 +1,23 @@
+# pubs_add_test(NAME SOURCES... LIBRARIES... [ENGINES])
+#
+# Builds one Qt Test executable. With ENGINES the same executable is registered twice:
+# NAME.sqlite against a fresh SQLite file and NAME.postgresql (label "server") against the
+# PostgreSQL server that scripts/test-server started; the engine reaches the test through
+# PUBS_TEST_ENGINE, and the test fixture reads it.
+function(pubs_add_test name)
+  cmake_parse_arguments(ARG "ENGINES" "" "SOURCES;LIBRARIES" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE pubs_options Qt6::Test ${ARG_LIBRARIES})
+  set(env "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=qt.qpa.*=false")
+  if(ARG_ENGINES)
+    add_test(NAME ${name}.sqlite COMMAND ${name})
+    set_tests_properties(${name}.sqlite PROPERTIES ENVIRONMENT "${env};PUBS_TEST_ENGINE=sqlite"
+                         LABELS "sqlite" SKIP_REGULAR_EXPRESSION "SKIP   :")
+    add_test(NAME ${name}.postgresql COMMAND ${name})
+    set_tests_properties(${name}.postgresql PROPERTIES ENVIRONMENT "${env};PUBS_TEST_ENGINE=postgresql"
+                         LABELS "server" SKIP_REGULAR_EXPRESSION "SKIP   :")
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
+  endif()
+endfunction()

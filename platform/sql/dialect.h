@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace pubs::sql {
+
+class Driver;
+
+enum class Engine { SQLite, PostgreSQL, SqlServer };
+
+// What differs between engines in the SQL the layer writes itself. The object models ask the
+// dialect; they never spell an engine's syntax.
+class Dialect {
+public:
+    virtual ~Dialect() = default;
+
+    virtual Engine engine() const = 0;
+    // "name" with embedded quotes doubled (SQL Server: [name]).
+    virtual QString quoteIdentifier(const QString& name) const;
+    // A comparison that is true when both sides are NULL, with one `?` for the right side.
+    virtual QString nullSafeEquals(const QString& quotedColumn) const = 0;
+    // The clause that locks the selected rows until the transaction ends ("" where the engine
+    // locks by other means, as SQLite does with BEGIN IMMEDIATE).
+    virtual QString rowLockClause() const = 0;
+    // The call text for a stored procedure with `parameters` markers, the first of which is the
+    // return value when `hasReturnValue` is set.
+    virtual QString procedureCall(const QString& name, int parameters, bool hasReturnValue) const;
+    // The primary-key columns of `table`, in key order; empty when it has none.
+    virtual QStringList primaryKey(Driver& driver, const QString& table) const = 0;
+};
+
+}  // namespace pubs::sql

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/sql/dialect.h"
+#include "platform/sql/value.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace pubs::sql {
+
+// A prepared statement of one driver. Parameters and columns are numbered from 0.
+//
+//   auto st = driver.prepare("select au_id from authors where state = ?");
+//   st->bind(0, QStringLiteral("CA"), ParamType::Text);
+//   st->execute();                      // runs; no row is current yet
+//   while (st->fetch()) use(st->value(0));
+//
+// Every failure throws Error with the engine's messages.
+class Statement {
+public:
+    virtual ~Statement() = default;
+
+    virtual int parameterCount() const = 0;
+    virtual void bind(int index, const Value& value, ParamType type = ParamType::Unknown,
+                      ParamDirection direction = ParamDirection::Input) = 0;
+    // Runs the statement with the bound values. A statement may be executed again after
+    // new values are bound; the previous result is discarded.
+    virtual void execute() = 0;
+    // Moves to the next row of the result; false when there is none (or no result at all).
+    virtual bool fetch() = 0;
+    virtual int columnCount() const = 0;
+    virtual QString columnName(int column) const = 0;
+    // The current row's value of `column`; NULL as nullValue().
+    virtual Value value(int column) const = 0;
+    // Rows changed by the last execute of an INSERT, UPDATE or DELETE.
+    virtual qint64 rowsAffected() const = 0;
+    // An output or return-value parameter, readable once the rows have been read to the end.
+    virtual Value parameterValue(int index) const = 0;
+};
+
+enum class TransactionKind {
+    Read,   // may only read
+    Write,  // will write: takes the write lock at once (SQLite BEGIN IMMEDIATE)
+};
+
+// One open connection to one database. Created by openDriver(); closed by close() or its
+// destructor.
+class Driver {
+public:
+    virtual ~Driver() = default;
+
+    virtual std::unique_ptr<Statement> prepare(const QString& sql) = 0;
+    virtual void beginTransaction(TransactionKind kind) = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+    virtual bool inTransaction() const = 0;
+    virtual const Dialect& dialect() const = 0;
+    // The name that errors of this driver carry as their source.
+    virtual QString source() const = 0;
+};
+
+}  // namespace pubs::sql

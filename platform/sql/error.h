@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <exception>
+
+namespace pubs::sql {
+
+// One message of a failure: the provider's own (SQLSTATE and native code kept) or the
+// layer's. `number` is the status code the object models report, as a signed 32-bit value.
+struct ErrorRecord {
+    qint32 number = 0;
+    QString description;
+    QString source;
+    QString sqlState;
+    qint32 nativeError = 0;
+};
+
+// The one error type of the suite's data layer. It carries every message of one failure in
+// the order the provider gave them. Origin tells whether the messages came from the engine
+// (and so belong in a connection's error collection) or from the layer itself (a field read
+// at end of file, a row that could not be located).
+class Error : public std::exception {
+public:
+    enum class Origin { Provider, Layer };
+
+    Error(QList<ErrorRecord> records, Origin origin);
+    static Error layer(qint32 number, const QString& description, const QString& source);
+
+    const QList<ErrorRecord>& records() const { return records_; }
+    Origin origin() const { return origin_; }
+    // The first record; an Error always holds at least one.
+    const ErrorRecord& first() const { return records_.front(); }
+    // All descriptions, one per line.
+    QString text() const;
+    const char* what() const noexcept override { return what_.constData(); }
+
+private:
+    QList<ErrorRecord> records_;
+    Origin origin_;
+    QByteArray what_;
+};
+
+// Status codes the layer reports, with the values the programs were written against.
+namespace status {
+constexpr qint32 kFail = static_cast<qint32>(0x80004005);              // unspecified failure
+constexpr qint32 kErrorsInCommand = static_cast<qint32>(0x80040E14);   // statement failed
+constexpr qint32 kIntegrityViolation = static_cast<qint32>(0x80040E2F);  // constraint refused
+constexpr qint32 kCantLocateRow = static_cast<qint32>(0x80040E38);     // row changed or gone
+constexpr qint32 kNoCurrentRecord = static_cast<qint32>(0x800A0BCD);   // BOF or EOF
+constexpr qint32 kBadArgument = static_cast<qint32>(0x800A0BB9);       // wrong argument
+constexpr qint32 kItemNotFound = static_cast<qint32>(0x800A0CC1);      // no such field or item
+constexpr qint32 kObjectClosed = static_cast<qint32>(0x800A0E78);      // object is closed
+constexpr qint32 kNotSupported = static_cast<qint32>(0x800A0CB3);      // operation not supported
+constexpr qint32 kBadConnectionText = static_cast<qint32>(0x800A0E7A);  // provider or keyword
+constexpr qint32 kLoginFailed = static_cast<qint32>(0x80040E4D);       // authentication failed
+constexpr qint32 kTooLong = static_cast<qint32>(0x80040E57);           // value too long
+constexpr qint32 kLocked = static_cast<qint32>(0x80004005);            // same code as kFail
+}  // namespace status
+
+}  // namespace pubs::sql

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "platform/sql/dialect.h"
+
+namespace pubs::sql {
+
+class SqliteDialect final : public Dialect {
+public:
+    Engine engine() const override { return Engine::SQLite; }
+    QString nullSafeEquals(const QString& quotedColumn) const override;
+    QString rowLockClause() const override { return {}; }
+    QStringList primaryKey(Driver& driver, const QString& table) const override;
+};
+
+}  // namespace pubs::sql

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/sql/driver.h"
+
+#include <QList>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace pubs::sql {
+
+class SqliteStatement final : public Statement {
+public:
+    SqliteStatement(sqlite3* db, const QString& sql);
+    ~SqliteStatement() override;
+    SqliteStatement(const SqliteStatement&) = delete;
+    SqliteStatement& operator=(const SqliteStatement&) = delete;
+
+    int parameterCount() const override;
+    void bind(int index, const Value& value, ParamType type, ParamDirection direction) override;
+    void execute() override;
+    bool fetch() override;
+    int columnCount() const override;
+    QString columnName(int column) const override;
+    Value value(int column) const override;
+    qint64 rowsAffected() const override { return rowsAffected_; }
+    Value parameterValue(int index) const override;
+
+private:
+    enum class ColumnKind { Plain, Boolean };
+    void step();
+    void rewind();
+
+    sqlite3* db_;
+    sqlite3_stmt* stmt_ = nullptr;
+    QList<ColumnKind> columnKinds_;
+    QList<Value> parameters_;
+    bool hasRow_ = false;   // the last step produced a row not yet handed out by fetch()
+    bool rowShown_ = false;  // fetch() made a row current
+    bool stepped_ = false;
+    qint64 rowsAffected_ = 0;
+};
+
+}  // namespace pubs::sql

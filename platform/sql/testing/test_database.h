@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/sql/embedded/embedded_database.h"
+#include "platform/sql/provider.h"
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace pubs::testing {
+
+enum class TestEngine { SQLite, PostgreSQL };
+
+// The engine this test process runs against: PUBS_TEST_ENGINE=sqlite (default) or postgresql.
+TestEngine currentEngine();
+QString engineName(TestEngine engine);
+
+// A fresh pubs database for one test, on the engine of the process, dropped when the object
+// goes. On SQLite it is a new file in a temporary folder; on PostgreSQL a new database made
+// from the template that scripts/test-server loaded.
+//
+// It also points the suite at itself: PUBS_SUITE_HOME names a temporary folder whose
+// pubs-suite.conf selects this database, and PUBS_PASSWORD holds the login's password, so a
+// program under test opens this database through its normal configuration.
+class TestDatabase {
+public:
+    // Returns null with `skipReason` set when the engine is not available here (no test
+    // server for PostgreSQL). With PUBS_TEST_REQUIRE_SERVER=1 that is a failure instead; CI
+    // sets it. Use PUBS_TEST_DATABASE() in a test function rather than calling this directly.
+    static std::unique_ptr<TestDatabase> create(sql::embedded::Contents contents,
+                                                QString* skipReason);
+    ~TestDatabase();
+
+    TestEngine engine() const { return engine_; }
+    // What Connection.Open needs, password included.
+    sql::ConnectInfo connectInfo() const { return info_; }
+    // A separate connection, for checking what a program wrote or changing rows behind its back.
+    std::unique_ptr<sql::Driver> openDriver() const;
+    // Runs one statement without results on a separate connection.
+    void execute(const QString& sql) const;
+    // The folder PUBS_SUITE_HOME points at.
+    QString homePath() const { return home_.path(); }
+
+private:
+    TestDatabase() = default;
+
+    TestEngine engine_ = TestEngine::SQLite;
+    sql::ConnectInfo info_;
+    QTemporaryDir home_;
+    QString serverDatabase_;  // PostgreSQL: the database to drop
+};
+
+}  // namespace pubs::testing
+
+// Declares `db`, a fresh database with the sample data (or Contents::Schema as the argument),
+// and skips the test function with the reason when the engine is not available.
+#define PUBS_TEST_DATABASE_WITH(var, contents)                                         \
+    QString var##SkipReason;                                                           \
+    auto var = ::pubs::testing::TestDatabase::create((contents), &var##SkipReason);    \
+    if (!var) {                                                                        \
+        if (qEnvironmentVariableIntValue("PUBS_TEST_REQUIRE_SERVER"))                  \
+            QFAIL(qPrintable(var##SkipReason));                                        \
+        QSKIP(qPrintable(var##SkipReason));                                            \
+    }
+#define PUBS_TEST_DATABASE(var) PUBS_TEST_DATABASE_WITH(var, ::pubs::sql::embedded::Contents::SampleData)

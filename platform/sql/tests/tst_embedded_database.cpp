@@ -1,0 +1,110 @@
+#include "platform/sql/embedded/embedded_database.h"
+#include "platform/sql/error.h"
+
+#include <QtTest>
+
+using namespace pubs::sql;
+
+// The embedded database: created privately on first use, and clear refusals for files that
+// cannot serve as one.
+class TestEmbeddedDatabase : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void defaultDatabaseIsCreatedOnFirstUseWithOwnerOnlyMode();
+    void refusesFilesThatCannotServe_data();
+    void refusesFilesThatCannotServe();
+    void readOnlyDatabaseRefusesWritesClearly();
+    void lockedDatabaseFailsAfterTheBusyTimeout();
+};
+
+void TestEmbeddedDatabase::defaultDatabaseIsCreatedOnFirstUseWithOwnerOnlyMode() {
+    QTemporaryDir home;
+    qputenv("PUBS_SUITE_HOME", QFile::encodeName(home.path()));
+    const QString path = embedded::defaultDatabasePath();
+    QCOMPARE(path, QDir(home.path()).filePath(QStringLiteral("pubs.db")));
+    auto driver = embedded::open(path);
+    QCOMPARE(QFile(path).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    auto count = driver->prepare(QStringLiteral("SELECT count(*) FROM authors"));
+    count->execute();
+    QVERIFY(count->fetch());
+    QVERIFY(count->value(0).toInt() >= 25);
+    qunsetenv("PUBS_SUITE_HOME");
+}
+
+void TestEmbeddedDatabase::refusesFilesThatCannotServe_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("missing folder") << QStringLiteral("no/such/folder/pubs.db") << QByteArray()
+                                    << QStringLiteral("folder does not exist");
+    QTest::newRow("missing file") << QStringLiteral("absent.db") << QByteArray()
+                                  << QStringLiteral("file does not exist");
+    QTest::newRow("not a database") << QStringLiteral("notes.db")
+                                    << QByteArray("these are notes, not a database\n").repeated(200)
+                                    << QStringLiteral("not a database");
+}
+
+void TestEmbeddedDatabase::refusesFilesThatCannotServe() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, why);
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(name);
+    if (!contents.isEmpty()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+    }
+    try {
+        embedded::open(path);
+        QFAIL("the file was accepted");
+    } catch (const Error& error) {
+        QVERIFY2(error.first().description.contains(why), qPrintable(error.first().description));
+        QVERIFY(error.first().description.contains(path));
+    }
+    if (!contents.isEmpty())
+        QCOMPARE(QFile(path).size(), contents.size());
+}
+
+void TestEmbeddedDatabase::readOnlyDatabaseRefusesWritesClearly() {
+    if (geteuid() == 0)
+        QSKIP("root writes to read-only files");
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("ro.db"));
+    embedded::createDatabase(path, embedded::Contents::SampleData);
+    QFile::setPermissions(path, QFileDevice::ReadOwner);
+    auto driver = embedded::open(path);
+    try {
+        driver->prepare(QStringLiteral("DELETE FROM States"))->execute();
+        QFAIL("a read-only database accepted a write");
+    } catch (const Error& error) {
+        QVERIFY2(error.first().description.contains(QStringLiteral("read-only")),
+                 qPrintable(error.first().description));
+    }
+}
+
+void TestEmbeddedDatabase::lockedDatabaseFailsAfterTheBusyTimeout() {
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("locked.db"));
+    embedded::createDatabase(path, embedded::Contents::Schema);
+    auto holder = embedded::open(path);
+    holder->beginTransaction(TransactionKind::Write);
+    auto other = embedded::open(path);
+    try {
+        // A write transaction of its own would wait out the whole busy timeout; a write
+        // statement outside one does too, so the test pays that wait once.
+        other->beginTransaction(TransactionKind::Write);
+        QFAIL("two writers held the database at once");
+    } catch (const Error& error) {
+        QVERIFY2(error.first().description.contains(QStringLiteral("another program")),
+                 qPrintable(error.first().description));
+    }
+    holder->rollback();
+    other->beginTransaction(TransactionKind::Write);
+    other->rollback();
+}
+
+QTEST_GUILESS_MAIN(TestEmbeddedDatabase)
+#include "tst_embedded_database.moc"
