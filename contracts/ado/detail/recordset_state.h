@@ -1,0 +1,48 @@
+#pragma once
+
+#include "contracts/ado/connection.h"
+#include "contracts/ado/constants.h"
+#include "contracts/ado/detail/connection_state.h"
+#include "platform/sql/cursor/cursor.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace pubs::ado::detail {
+
+inline const QString kRecordsetSource = QStringLiteral("ADODB.Recordset");
+
+struct RecordsetState {
+    CursorLocationEnum cursorLocation = adUseServer;
+    std::weak_ptr<ConnectionState> connection;
+    std::unique_ptr<sql::Cursor> cursor;
+    // Copies output parameter values back to their Command once the rows are read.
+    std::function<void()> onRowsDone;
+
+    // Column lookups by name happen for every field of every row, mostly with the same few
+    // literal names: remembering where each literal's characters live turns them into a
+    // pointer comparison.
+    struct NameHit {
+        const QChar* data = nullptr;
+        qsizetype size = 0;
+        int column = -1;
+    };
+    mutable NameHit hits[16];
+
+    sql::Cursor& openCursor() const;
+    int columnIndex(const QString& name) const;
+    ConnectionState* connectionState() const;
+    void close();
+    void rowsDone();
+
+    template <class Operation>
+    decltype(auto) run(Operation&& operation) const {
+        if (ConnectionState* c = connectionState())
+            return c->run(std::forward<Operation>(operation));
+        return operation();
+    }
+};
+
+}  // namespace pubs::ado::detail

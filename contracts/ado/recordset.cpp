@@ -1,0 +1,210 @@
+#include "contracts/ado/recordset.h"
+
+#include "contracts/ado/command.h"
+#include "contracts/ado/detail/recordset_state.h"
+#include "contracts/ado/detail/source.h"
+#include "platform/sql/cursor/client_cursor.h"
+#include "platform/sql/cursor/forward_only_cursor.h"
+#include "platform/sql/error.h"
+
+namespace pubs::ado {
+
+namespace detail {
+
+sql::Cursor& RecordsetState::openCursor() const {
+    if (!cursor)
+        throwObjectClosed(kRecordsetSource);
+    return *cursor;
+}
+
+ConnectionState* RecordsetState::connectionState() const {
+    return connection.lock().get();
+}
+
+int RecordsetState::columnIndex(const QString& name) const {
+    const QChar* data = name.constData();
+    const qsizetype size = name.size();
+    const std::size_t slot = (reinterpret_cast<quintptr>(data) >> 3) % std::size(hits);
+    if (hits[slot].data == data && hits[slot].size == size)
+        return hits[slot].column;
+    const QStringList& columns = openCursor().columnNames();
+    int found = int(columns.indexOf(name));
+    if (found < 0) {
+        for (int c = 0; c < columns.size() && found < 0; ++c)
+            if (columns[c].compare(name, Qt::CaseInsensitive) == 0)
+                found = c;
+    }
+    if (found < 0)
+        throw sql::Error::layer(sql::status::kItemNotFound,
+                                QStringLiteral("Item cannot be found in the collection corresponding "
+                                               "to the requested name or ordinal."),
+                                QStringLiteral("ADODB.Fields"));
+    // Only literals keep their characters in one place for the whole run; a temporary's
+    // address may be reused by another name, so only static data is remembered.
+    if (!name.data_ptr().isMutable())
+        hits[slot] = {data, size, found};
+    return found;
+}
+
+void RecordsetState::rowsDone() {
+    if (onRowsDone) {
+        auto done = std::move(onRowsDone);
+        onRowsDone = nullptr;
+        done();
+    }
+}
+
+void RecordsetState::close() {
+    rowsDone();
+    cursor.reset();
+    for (auto& hit : hits)
+        hit = {};
+}
+
+namespace {
+
+std::unique_ptr<sql::Cursor> makeCursor(std::unique_ptr<sql::Statement> statement,
+                                        CursorLocationEnum location, CursorTypeEnum cursorType,
+                                        LockTypeEnum lockType) {
+    if (lockType > adLockReadOnly)
+        throw sql::Error::layer(sql::status::kNotSupported,
+                                QStringLiteral("This cursor and lock type combination is not "
+                                               "supported."),
+                                kRecordsetSource);
+    if (location == adUseClient || cursorType == adOpenKeyset || cursorType == adOpenStatic ||
+        cursorType == adOpenDynamic)
+        return std::make_unique<sql::ClientCursor>(*statement);
+    return std::make_unique<sql::ForwardOnlyCursor>(std::move(statement));
+}
+
+void requireClosed(const RecordsetState& state) {
+    if (state.cursor)
+        throw sql::Error::layer(sql::status::kBadArgument,
+                                QStringLiteral("Operation is not allowed when the object is open."),
+                                kRecordsetSource);
+}
+
+}  // namespace
+
+}  // namespace detail
+
+QString Field::Name() const {
+    return state_->openCursor().columnNames().value(column_);
+}
+
+QVariant Field::Value() const {
+    return state_->run([&] { return state_->openCursor().value(column_); });
+}
+
+void Field::SetValue(const QVariant& value) {
+    state_->run([&] { state_->openCursor().setValue(column_, value); });
+}
+
+Recordset::Recordset() : state_(std::make_shared<detail::RecordsetState>()) {}
+
+void Recordset::SetCursorLocation(CursorLocationEnum location) {
+    state_->cursorLocation = location;
+}
+
+CursorLocationEnum Recordset::CursorLocation() const {
+    return state_->cursorLocation;
+}
+
+void Recordset::Open(const QString& source, const Connection& activeConnection,
+                     CursorTypeEnum cursorType, LockTypeEnum lockType, long options) {
+    detail::requireClosed(*state_);
+    detail::ConnectionState& connection = *activeConnection.state();
+    connection.run([&] {
+        sql::Driver& driver = connection.openDriver();
+        auto statement = driver.prepare(detail::sourceStatement(driver, source, options, 0));
+        statement->execute();
+        const auto location = connection.cursorLocation == adUseClient ? adUseClient
+                                                                        : state_->cursorLocation;
+        detail::attachCursor(*this, activeConnection,
+                             detail::makeCursor(std::move(statement), location, cursorType, lockType));
+    });
+}
+
+void Recordset::Open(const Command& source, CursorTypeEnum cursorType, LockTypeEnum lockType,
+                     long options) {
+    detail::requireClosed(*state_);
+    const Connection activeConnection = source.ActiveConnection();
+    detail::ConnectionState& connection = *activeConnection.state();
+    if (options == adCmdUnspecified)
+        options = source.CommandType();
+    connection.run([&] {
+        auto statement = detail::prepareCommand(connection.openDriver(), source, options);
+        statement->execute();
+        const auto location = connection.cursorLocation == adUseClient ? adUseClient
+                                                                        : state_->cursorLocation;
+        detail::attachCursor(*this, activeConnection,
+                             detail::makeCursor(std::move(statement), location, cursorType, lockType));
+    });
+}
+
+void Recordset::Close() {
+    if (!state_->cursor)
+        detail::throwObjectClosed(detail::kRecordsetSource);
+    state_->close();
+}
+
+ObjectStateEnum Recordset::State() const {
+    return state_->cursor ? adStateOpen : adStateClosed;
+}
+
+bool Recordset::Eof() const {
+    return state_->openCursor().atEnd();
+}
+
+void Recordset::MoveNext() {
+    state_->run([&] {
+        sql::Cursor& cursor = state_->openCursor();
+        cursor.moveNext();
+        if (cursor.atEnd())
+            state_->rowsDone();
+    });
+}
+
+Field Recordset::Fields(const QString& name) const {
+    return Field(state_, state_->columnIndex(name));
+}
+
+Field Recordset::Fields(int index) const {
+    if (index < 0 || index >= FieldCount())
+        throw sql::Error::layer(sql::status::kItemNotFound,
+                                QStringLiteral("Item cannot be found in the collection corresponding "
+                                               "to the requested name or ordinal."),
+                                QStringLiteral("ADODB.Fields"));
+    return Field(state_, index);
+}
+
+int Recordset::FieldCount() const {
+    return int(state_->openCursor().columnNames().size());
+}
+
+void Recordset::AddNew() {
+    state_->run([&] { state_->openCursor().addNew(); });
+}
+
+void Recordset::Update() {
+    state_->run([&] { state_->openCursor().update(); });
+}
+
+void Recordset::CancelUpdate() {
+    state_->run([&] { state_->openCursor().cancelUpdate(); });
+}
+
+void Recordset::Delete(AffectEnum) {
+    state_->run([&] { state_->openCursor().deleteCurrent(); });
+}
+
+void Recordset::UpdateBatch(AffectEnum) {
+    state_->run([&] { state_->openCursor().updateBatch(); });
+}
+
+Connection Recordset::ActiveConnection() const {
+    auto shared = state_->connection.lock();
+    return shared ? Connection(std::move(shared)) : Connection();
+}
+
+}  // namespace pubs::ado

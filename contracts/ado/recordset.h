@@ -1,0 +1,88 @@
+#pragma once
+
+#include "contracts/ado/connection.h"
+#include "contracts/ado/constants.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+namespace pubs::ado {
+
+class Command;
+namespace detail {
+struct RecordsetState;
+}
+
+// One column of a recordset's current row. Valid while its recordset object lives; its value
+// follows the current row.
+class Field {
+public:
+    QString Name() const;
+    // The current row's value; the invalid QVariant for NULL. Throws at EOF.
+    QVariant Value() const;
+    // Sets the value in the row being edited or added (updatable cursors only).
+    void SetValue(const QVariant& value);
+
+private:
+    friend class Recordset;
+    Field(std::shared_ptr<detail::RecordsetState> state, int column)
+        : state_(std::move(state)), column_(column) {}
+
+    std::shared_ptr<detail::RecordsetState> state_;
+    int column_;
+};
+
+// A recordset object. Copies share one object. Open it on a table name, a statement or a
+// Command; after Open the first row is current, or EOF is true at once.
+//
+//   Recordset rs;
+//   rs.Open(QStringLiteral("authors"), cn, adOpenForwardOnly, adLockReadOnly);
+//   while (!rs.Eof()) {
+//       use(rs.Fields(QStringLiteral("au_id")).Value());
+//       rs.MoveNext();
+//   }
+//   rs.Close();
+//
+// Eof() is the object model's EOF, named so because EOF is a macro of the C library.
+class Recordset {
+public:
+    Recordset();
+
+    // Must be set before Open: adUseClient reads every row at open into the recordset, so it
+    // stays readable by another component and needs no server cursor.
+    void SetCursorLocation(CursorLocationEnum location);
+    CursorLocationEnum CursorLocation() const;
+
+    void Open(const QString& source, const Connection& activeConnection,
+              CursorTypeEnum cursorType = adOpenForwardOnly, LockTypeEnum lockType = adLockReadOnly,
+              long options = adCmdUnspecified);
+    void Open(const Command& source, CursorTypeEnum cursorType = adOpenForwardOnly,
+              LockTypeEnum lockType = adLockReadOnly, long options = adCmdUnspecified);
+    void Close();
+    ObjectStateEnum State() const;
+
+    bool Eof() const;
+    void MoveNext();
+
+    Field Fields(const QString& name) const;
+    Field Fields(int index) const;
+    int FieldCount() const;
+
+    void AddNew();
+    void Update();
+    void CancelUpdate();
+    void Delete(AffectEnum affectRecords = adAffectCurrent);
+    void UpdateBatch(AffectEnum affectRecords = adAffectAll);
+
+    Connection ActiveConnection() const;
+
+    bool operator==(const Recordset& other) const { return state_ == other.state_; }
+    const std::shared_ptr<detail::RecordsetState>& state() const { return state_; }
+
+private:
+    std::shared_ptr<detail::RecordsetState> state_;
+};
+
+}  // namespace pubs::ado

@@ -1,0 +1,167 @@
+#include "contracts/settings.h"
+
+#include "contracts/ado/connection.h"
+#include "contracts/connection_text.h"
+#include "platform/sql/embedded/embedded_database.h"
+#include "platform/sql/error.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <qt6keychain/keychain.h>
+
+namespace pubs::settings {
+
+namespace {
+
+const QString kSource = QStringLiteral("Pubs Suite settings");
+const QString kKeychainService = QStringLiteral("pubs-suite");
+
+[[noreturn]] void fail(const QString& message) {
+    throw sql::Error::layer(sql::status::kBadConnectionText, message, kSource);
+}
+
+LoginPrompt& loginPrompt() {
+    static LoginPrompt prompt;
+    return prompt;
+}
+
+QString keychainKey(const ServerSettings& server) {
+    return server.provider + u'/' + server.user + u'@' + server.location;
+}
+
+bool rememberPassword() {
+    QSettings file(settingsFilePath(), QSettings::IniFormat);
+    return file.value(QStringLiteral("server/remember_password")).toBool();
+}
+
+// The keyring is asked only when the user chose to remember a password: asking it costs a
+// round trip to the desktop's secret service, which a fresh machine may not even run.
+QString passwordFromKeyring(const ServerSettings& server) {
+    if (!rememberPassword())
+        return {};
+    QKeychain::ReadPasswordJob job(kKeychainService);
+    job.setAutoDelete(false);
+    job.setKey(keychainKey(server));
+    QEventLoop loop;
+    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+    job.start();
+    loop.exec();
+    return job.error() == QKeychain::NoError ? job.textData() : QString();
+}
+
+void storeInKeyring(const ServerSettings& server, const QString& password) {
+    QKeychain::WritePasswordJob job(kKeychainService);
+    job.setAutoDelete(false);
+    job.setKey(keychainKey(server));
+    job.setTextData(password);
+    QEventLoop loop;
+    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+    job.start();
+    loop.exec();
+    if (job.error() != QKeychain::NoError)
+        return;  // not remembered: the user is asked again next time, nothing is lost
+    QSettings file(settingsFilePath(), QSettings::IniFormat);
+    file.setValue(QStringLiteral("server/remember_password"), true);
+}
+
+}  // namespace
+
+QString settingsFolder() {
+    const QString home = qEnvironmentVariable("PUBS_SUITE_HOME");
+    if (!home.isEmpty())
+        return home;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/pubs-suite");
+}
+
+QString settingsFilePath() {
+    return QDir(settingsFolder()).filePath(QStringLiteral("pubs-suite.conf"));
+}
+
+ServerSettings serverSettings() {
+    const QString path = settingsFilePath();
+    ServerSettings server;
+    if (QFileInfo::exists(path)) {
+        QSettings file(path, QSettings::IniFormat);
+        if (file.status() != QSettings::NoError)
+            fail(QStringLiteral("The settings file %1 cannot be read: it is not a settings file. "
+                                "Correct or remove it.").arg(path));
+        file.beginGroup(QStringLiteral("server"));
+        if (file.contains(QStringLiteral("password")))
+            fail(QStringLiteral("The settings file %1 holds a password. Remove the line: the suite "
+                                "takes passwords from PUBS_PASSWORD, the keyring or its login "
+                                "dialog.").arg(path));
+        server.provider = file.value(QStringLiteral("provider")).toString().trimmed();
+        server.location = file.value(QStringLiteral("location")).toString().trimmed();
+        server.user = file.value(QStringLiteral("user")).toString().trimmed();
+    }
+    if (server.provider.isEmpty())
+        server.provider = QStringLiteral("SQLite");
+    bool known = false;
+    for (const QString& name : sql::providerNames()) {
+        if (name.compare(server.provider, Qt::CaseInsensitive) == 0) {
+            server.provider = name;
+            known = true;
+        }
+    }
+    if (!known)
+        fail(QStringLiteral("The settings file %1 names an unknown provider '%2'. Use one of: %3.")
+                 .arg(path, server.provider, sql::providerNames().join(QStringLiteral(", "))));
+    if (server.embedded() && server.location.isEmpty())
+        server.location = sql::embedded::defaultDatabasePath();
+    if (server.user.isEmpty())
+        server.user = QStringLiteral("sa");
+    return server;
+}
+
+QString describe(const ServerSettings& server) {
+    if (server.embedded())
+        return QStringLiteral("Embedded database %1").arg(QDir::toNativeSeparators(server.location));
+    return QStringLiteral("%1 server %2, database pubs, user %3")
+        .arg(server.provider, server.location, server.user);
+}
+
+sql::ConnectInfo configuredConnectInfo() {
+    const ServerSettings server = serverSettings();
+    QString password = qEnvironmentVariable("PUBS_PASSWORD");
+    if (password.isEmpty() && !server.embedded())
+        password = passwordFromKeyring(server);
+    return {server.provider, server.location, QStringLiteral("pubs"), server.user, password};
+}
+
+QString configuredConnectionText() {
+    return connection_text::build(configuredConnectInfo());
+}
+
+void setLoginPrompt(LoginPrompt prompt) {
+    loginPrompt() = std::move(prompt);
+}
+
+void openConfiguredConnection(ado::Connection& connection) {
+    sql::ConnectInfo info = configuredConnectInfo();
+    for (;;) {
+        try {
+            connection.Open(connection_text::build(info), {}, {});
+            return;
+        } catch (const sql::Error& error) {
+            if (error.first().number != sql::status::kLoginFailed || !loginPrompt())
+                throw;
+            LoginRequest request{info.location, info.user, {}, false, error.first().description};
+            if (!loginPrompt()(request))
+                throw;
+            info.user = request.user;
+            info.password = request.password;
+            if (request.remember) {
+                ServerSettings server = serverSettings();
+                server.user = request.user;
+                storeInKeyring(server, request.password);
+            }
+        }
+    }
+}
+
+}  // namespace pubs::settings

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/sql/provider.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace pubs::ado {
+class Connection;
+}
+
+namespace pubs::settings {
+
+// The server the suite uses, from section [server] of pubs-suite.conf. No provider means the
+// embedded database; no location then means its default file.
+struct ServerSettings {
+    QString provider;  // "SQLite", "PostgreSQL" or "SQLOLEDB.1"
+    QString location;  // a file for SQLite, host[:port] for a server
+    QString user;      // "sa" unless set
+    bool embedded() const { return provider.compare(QStringLiteral("SQLite"), Qt::CaseInsensitive) == 0; }
+};
+
+// $PUBS_SUITE_HOME when set, else the user's configuration folder (~/.config/pubs-suite).
+QString settingsFolder();
+QString settingsFilePath();
+
+// Reads the settings; throws sql::Error naming the file and what to fix for a file that is
+// not a settings file, an unknown provider, or a password written into it.
+ServerSettings serverSettings();
+
+// One line for people: which database the suite uses.
+QString describe(const ServerSettings& server);
+
+// The configured server connection: provider, user and location from the settings, the
+// password from PUBS_PASSWORD or the system keyring (never from the settings file).
+sql::ConnectInfo configuredConnectInfo();
+QString configuredConnectionText();
+
+// What the connect path asks when a server refuses a missing or wrong login: the user may
+// change the user name, gives the password and may ask for it to be remembered. Returns false
+// on Cancel. Windows install one; data code never shows a window itself.
+struct LoginRequest {
+    QString server;      // for the prompt's text
+    QString user;        // in: the configured user; out: the user to try
+    QString password;    // out
+    bool remember = false;  // out: keep the password in the system keyring
+    QString reason;      // the server's message
+};
+using LoginPrompt = std::function<bool(LoginRequest&)>;
+void setLoginPrompt(LoginPrompt prompt);
+
+// Opens `connection` on the configured server connection, with empty user and password
+// arguments; when the server refuses the login and a prompt is installed, asks it and tries
+// again. Throws what the last attempt threw (Cancel ends in that normal failure).
+void openConfiguredConnection(ado::Connection& connection);
+
+}  // namespace pubs::settings

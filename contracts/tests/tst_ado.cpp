@@ -1,0 +1,218 @@
+#include "contracts/ado/command.h"
+#include "contracts/ado/connection.h"
+#include "contracts/ado/recordset.h"
+#include "contracts/connection_text.h"
+#include "platform/sql/testing/test_database.h"
+
+#include <QtTest>
+
+using namespace pubs;
+using namespace pubs::ado;
+
+// The object model against real databases, on every engine.
+class TestAdo : public QObject {
+    Q_OBJECT
+
+private:
+    static Connection open(const testing::TestDatabase& db) {
+        Connection cn;
+        cn.Open(connection_text::build(db.connectInfo()), {}, {});
+        return cn;
+    }
+    static int count(Connection& cn, const QString& where) {
+        Recordset rs = cn.Execute(QStringLiteral("select count(*) from authors where ") + where);
+        return rs.Fields(0).Value().toInt();
+    }
+
+private Q_SLOTS:
+    void forwardOnlyTableReadsEveryRowWithNulls();
+    void emptyTableIsAtEofAtOnce();
+    void executeOptions_data();
+    void executeOptions();
+    void commandParametersAreBoundNeverPasted_data();
+    void commandParametersAreBoundNeverPasted();
+    void providerErrorsFillTheErrorsCollection();
+    void ownFailuresLeaveTheErrorsCollectionEmpty();
+    void closingTheConnectionClosesItsRecordsets();
+    void rollbackUndoesAndCommitKeeps();
+    void clientCursorKeepsRowsAfterTheStatement();
+};
+
+void TestAdo::forwardOnlyTableReadsEveryRowWithNulls() {
+    PUBS_TEST_DATABASE(db);
+    Connection cn = open(*db);
+    Recordset rs;
+    rs.Open(QStringLiteral("authors"), cn, adOpenForwardOnly, adLockReadOnly, adCmdUnspecified);
+    QSet<QString> ids;
+    bool sawNullAddress = false;
+    while (!rs.Eof()) {
+        ids.insert(rs.Fields(QStringLiteral("au_id")).Value().toString());
+        if (rs.Fields(QStringLiteral("au_id")).Value() == QStringLiteral("189-21-9052")) {
+            QVERIFY(!rs.Fields(QStringLiteral("address")).Value().isValid());
+            QCOMPARE(rs.Fields(QStringLiteral("City")).Value().toString(), QStringLiteral("Gary"));
+            QCOMPARE(rs.Fields(QStringLiteral("contract")).Value(), QVariant(false));
+            sawNullAddress = true;
+        }
+        rs.MoveNext();
+    }
+    QCOMPARE(ids.size(), 26);
+    QVERIFY(sawNullAddress);
+    rs.Close();
+    QCOMPARE(rs.State(), adStateClosed);
+    cn.Close();
+}
+
+void TestAdo::emptyTableIsAtEofAtOnce() {
+    PUBS_TEST_DATABASE_WITH(db, sql::embedded::Contents::Schema);
+    Connection cn = open(*db);
+    Recordset rs;
+    rs.Open(QStringLiteral("authors"), cn);
+    QVERIFY(rs.Eof());
+    QCOMPARE(rs.FieldCount(), 9);
+}
+
+void TestAdo::executeOptions_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("options");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("unspecified table name") << QStringLiteral("States") << int(adCmdUnspecified) << 51;
+    QTest::newRow("table") << QStringLiteral("publishers") << int(adCmdTable) << 7;
+    QTest::newRow("text") << QStringLiteral("select distinct royaltyper from titleauthor")
+                          << int(adCmdText) << 7;
+    QTest::newRow("unspecified statement")
+        << QStringLiteral("select au_id from authors where state = 'UT'") << int(adCmdUnspecified) << 2;
+}
+
+void TestAdo::executeOptions() {
+    QFETCH(QString, text);
+    QFETCH(int, options);
+    QFETCH(int, rows);
+    PUBS_TEST_DATABASE(db);
+    Connection cn = open(*db);
+    Recordset rs = cn.Execute(text, nullptr, options);
+    int seen = 0;
+    for (; !rs.Eof(); rs.MoveNext())
+        ++seen;
+    QCOMPARE(seen, rows);
+
+    long affected = -1;
+    Recordset none = cn.Execute(QStringLiteral("update authors set contract = 1 where state = 'UT'"),
+                                &affected, adCmdText);
+    QCOMPARE(affected, 2L);
+    QCOMPARE(none.State(), adStateClosed);
+}
+
+void TestAdo::commandParametersAreBoundNeverPasted_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("apostrophe") << QStringLiteral("O'Neil");
+    QTest::newRow("quotes and semicolon") << QStringLiteral("\"x\"; drop table authors; --");
+    QTest::newRow("question mark") << QStringLiteral("Who? Me?");
+    QTest::newRow("non-ascii") << QStringLiteral("Þórsdóttir");
+}
+
+void TestAdo::commandParametersAreBoundNeverPasted() {
+    QFETCH(QString, name);
+    PUBS_TEST_DATABASE(db);
+    Connection cn = open(*db);
+    Command insert;
+    insert.SetActiveConnection(cn);
+    insert.SetCommandText(QStringLiteral(
+        "insert into authors (au_id, au_lname, au_fname, phone, contract) values (?, ?, ?, ?, ?)"));
+    insert.Parameters().Append(insert.CreateParameter({}, adVarChar, adParamInput, 11, QStringLiteral("900-00-0001")));
+    insert.Parameters().Append(insert.CreateParameter({}, adVarChar, adParamInput, 40, name));
+    insert.Parameters().Append(insert.CreateParameter({}, adVarChar, adParamInput, 20, QStringLiteral("A")));
+    insert.Parameters().Append(insert.CreateParameter({}, adVarChar, adParamInput, 12, QStringLiteral("1")));
+    insert.Parameters().Append(insert.CreateParameter({}, adInteger, adParamInput, 0, 1));
+    long affected = 0;
+    insert.Execute(&affected);
+    QCOMPARE(affected, 1L);
+
+    Command select;
+    select.SetActiveConnection(cn);
+    select.SetCommandText(QStringLiteral("select au_id, contract from authors where au_lname = ?"));
+    select.Parameters().Append(select.CreateParameter({}, adVarChar, adParamInput, 40, name));
+    Recordset rs;
+    rs.Open(select);
+    QVERIFY(!rs.Eof());
+    QCOMPARE(rs.Fields(QStringLiteral("au_id")).Value().toString(), QStringLiteral("900-00-0001"));
+    QCOMPARE(rs.Fields(QStringLiteral("contract")).Value(), QVariant(true));
+    rs.MoveNext();
+    QVERIFY(rs.Eof());
+    QCOMPARE(count(cn, QStringLiteral("1 = 1")), 27);
+}
+
+void TestAdo::providerErrorsFillTheErrorsCollection() {
+    PUBS_TEST_DATABASE(db);
+    Connection cn = open(*db);
+    Command remove;
+    remove.SetActiveConnection(cn);
+    remove.SetCommandText(QStringLiteral("delete from authors where au_id = ?"));
+    remove.Parameters().Append(remove.CreateParameter({}, adVarChar, adParamInput, 11, QStringLiteral("102-45-7731")));
+    QVERIFY_THROWS_EXCEPTION(sql::Error, remove.Execute());
+    QVERIFY(cn.Errors().Count() >= 1);
+    const ado::Error& error = cn.Errors().Item(0);
+    QCOMPARE(error.Number(), sql::status::kIntegrityViolation);
+    QVERIFY(!error.Description().isEmpty());
+    QVERIFY(!error.Source().isEmpty());
+    QCOMPARE(count(cn, QStringLiteral("au_id = '102-45-7731'")), 1);
+}
+
+void TestAdo::ownFailuresLeaveTheErrorsCollectionEmpty() {
+    PUBS_TEST_DATABASE(db);
+    Connection cn = open(*db);
+    Recordset rs = cn.Execute(QStringLiteral("select au_id from authors where au_id = 'none'"));
+    QVERIFY(rs.Eof());
+    try {
+        rs.Fields(QStringLiteral("au_id")).Value();
+        QFAIL("a field was read at EOF");
+    } catch (const sql::Error& error) {
+        QCOMPARE(error.first().number, sql::status::kNoCurrentRecord);
+        QCOMPARE(error.origin(), sql::Error::Origin::Layer);
+    }
+    QCOMPARE(cn.Errors().Count(), 0);
+    QVERIFY_THROWS_EXCEPTION(sql::Error, rs.Fields(QStringLiteral("no_such_column")));
+}
+
+void TestAdo::closingTheConnectionClosesItsRecordsets() {
+    PUBS_TEST_DATABASE(db);
+    Connection cn = open(*db);
+    Recordset rs;
+    rs.Open(QStringLiteral("authors"), cn);
+    cn.Close();
+    QCOMPARE(cn.State(), adStateClosed);
+    QCOMPARE(rs.State(), adStateClosed);
+    QVERIFY_THROWS_EXCEPTION(sql::Error, rs.Eof());
+}
+
+void TestAdo::rollbackUndoesAndCommitKeeps() {
+    PUBS_TEST_DATABASE(db);
+    Connection cn = open(*db);
+    cn.BeginTrans();
+    cn.Execute(QStringLiteral("delete from titleauthor where au_id = '102-45-7731'"));
+    cn.RollbackTrans();
+    Recordset kept = cn.Execute(QStringLiteral("select count(*) from titleauthor where au_id = '102-45-7731'"));
+    QCOMPARE(kept.Fields(0).Value().toInt(), 2);
+    cn.BeginTrans();
+    cn.Execute(QStringLiteral("delete from titleauthor where au_id = '102-45-7731'"));
+    cn.CommitTrans();
+    Recordset gone = cn.Execute(QStringLiteral("select count(*) from titleauthor where au_id = '102-45-7731'"));
+    QCOMPARE(gone.Fields(0).Value().toInt(), 0);
+}
+
+void TestAdo::clientCursorKeepsRowsAfterTheStatement() {
+    PUBS_TEST_DATABASE(db);
+    Connection cn = open(*db);
+    Recordset rs;
+    rs.SetCursorLocation(adUseClient);
+    rs.Open(QStringLiteral("select * from authors where state = 'CA'"), cn, adOpenForwardOnly,
+            adLockReadOnly, adCmdText);
+    // The rows are the recordset's own: a change behind its back does not reach them.
+    cn.Execute(QStringLiteral("update authors set city = 'Elsewhere' where state = 'CA'"));
+    int rows = 0;
+    for (; !rs.Eof(); rs.MoveNext(), ++rows)
+        QVERIFY(rs.Fields(QStringLiteral("city")).Value() != QStringLiteral("Elsewhere"));
+    QCOMPARE(rows, 11);
+}
+
+QTEST_GUILESS_MAIN(TestAdo)
+#include "tst_ado.moc"

@@ -1,0 +1,31 @@
+#include "platform/sql/cursor/cursor.h"
+
+#include "platform/sql/error.h"
+
+namespace pubs::sql {
+
+namespace {
+const QString kCursorSource = QStringLiteral("ADODB.Recordset");
+}
+
+void throwNoCurrentRecord() {
+    throw Error::layer(status::kNoCurrentRecord,
+                       QStringLiteral("Either BOF or EOF is True, or the current record has been "
+                                      "deleted. Requested operation requires a current record."),
+                       kCursorSource);
+}
+
+void throwReadOnlyCursor() {
+    throw Error::layer(status::kNotSupported,
+                       QStringLiteral("Current Recordset does not support updating. This may be a "
+                                      "limitation of the provider, or of the selected locktype."),
+                       kCursorSource);
+}
+
+void Cursor::addNew() { throwReadOnlyCursor(); }
+void Cursor::setValue(int, const Value&) { throwReadOnlyCursor(); }
+void Cursor::update() { throwReadOnlyCursor(); }
+void Cursor::deleteCurrent() { throwReadOnlyCursor(); }
+void Cursor::updateBatch() { throwReadOnlyCursor(); }
+
+}  // namespace pubs::sql

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/sql/value.h"
+
+#include <QStringList>
+
+namespace pubs::sql {
+
+// The rows of one open result, seen through a current row.
+//
+//   open:        first row current, or atEnd() at once when there is none
+//   moveNext():  the next row; after the last one atEnd() is true
+//   value(c):    the current row's value; at the end it throws (no current record)
+//
+// Updatable cursors (keyset, dynamic, batch) override the editing calls; the others refuse
+// them with a "not supported" error, so the object model holds no cursor-specific code.
+class Cursor {
+public:
+    virtual ~Cursor() = default;
+
+    virtual const QStringList& columnNames() const = 0;
+    virtual bool atEnd() const = 0;
+    virtual void moveNext() = 0;
+    virtual Value value(int column) const = 0;
+
+    virtual bool updatable() const { return false; }
+    virtual void addNew();
+    virtual void setValue(int column, const Value& value);
+    virtual void update();
+    virtual void cancelUpdate() {}
+    virtual void deleteCurrent();
+    virtual void updateBatch();
+};
+
+// The error of a field read or edit without a current row.
+[[noreturn]] void throwNoCurrentRecord();
+// The error of an edit on a cursor that cannot write.
+[[noreturn]] void throwReadOnlyCursor();
+
+}  // namespace pubs::sql
