@@ -106,7 +106,8 @@ Recordset Command::Execute(long* recordsAffected, long options) {
     Recordset result;
     detail::ConnectionState& connection = *state_->connection.state();
     connection.run([&] {
-        auto statement = detail::prepareCommand(connection.openDriver(), *this, options);
+        sql::Driver& driver = connection.openDriver();
+        auto statement = detail::prepareCommand(driver, detail::commandSource(driver, *this, options));
         statement->execute();
         if (recordsAffected)
             *recordsAffected = long(statement->rowsAffected());

@@ -3,8 +3,6 @@
 #include "contracts/ado/command.h"
 #include "contracts/ado/detail/recordset_state.h"
 #include "contracts/ado/detail/source.h"
-#include "platform/sql/cursor/client_cursor.h"
-#include "platform/sql/cursor/forward_only_cursor.h"
 #include "platform/sql/error.h"
 
 namespace pubs::ado {
@@ -63,20 +61,6 @@ void RecordsetState::close() {
 
 namespace {
 
-std::unique_ptr<sql::Cursor> makeCursor(std::unique_ptr<sql::Statement> statement,
-                                        CursorLocationEnum location, CursorTypeEnum cursorType,
-                                        LockTypeEnum lockType) {
-    if (lockType > adLockReadOnly)
-        throw sql::Error::layer(sql::status::kNotSupported,
-                                QStringLiteral("This cursor and lock type combination is not "
-                                               "supported."),
-                                kRecordsetSource);
-    if (location == adUseClient || cursorType == adOpenKeyset || cursorType == adOpenStatic ||
-        cursorType == adOpenDynamic)
-        return std::make_unique<sql::ClientCursor>(*statement);
-    return std::make_unique<sql::ForwardOnlyCursor>(std::move(statement));
-}
-
 void requireClosed(const RecordsetState& state) {
     if (state.cursor)
         throw sql::Error::layer(sql::status::kBadArgument,
@@ -116,12 +100,8 @@ void Recordset::Open(const QString& source, const Connection& activeConnection,
     detail::ConnectionState& connection = *activeConnection.state();
     connection.run([&] {
         sql::Driver& driver = connection.openDriver();
-        auto statement = driver.prepare(detail::sourceStatement(driver, source, options, 0));
-        statement->execute();
-        const auto location = connection.cursorLocation == adUseClient ? adUseClient
-                                                                        : state_->cursorLocation;
-        detail::attachCursor(*this, activeConnection,
-                             detail::makeCursor(std::move(statement), location, cursorType, lockType));
+        const detail::CommandSource command{detail::sourceStatement(driver, source, options, 0), {}, {}};
+        open(activeConnection, command, cursorType, lockType);
     });
 }
 
@@ -133,13 +113,19 @@ void Recordset::Open(const Command& source, CursorTypeEnum cursorType, LockTypeE
     if (options == adCmdUnspecified)
         options = source.CommandType();
     connection.run([&] {
-        auto statement = detail::prepareCommand(connection.openDriver(), source, options);
-        statement->execute();
-        const auto location = connection.cursorLocation == adUseClient ? adUseClient
-                                                                        : state_->cursorLocation;
-        detail::attachCursor(*this, activeConnection,
-                             detail::makeCursor(std::move(statement), location, cursorType, lockType));
+        open(activeConnection, detail::commandSource(connection.openDriver(), source, options),
+             cursorType, lockType);
     });
+}
+
+void Recordset::open(const Connection& activeConnection, const detail::CommandSource& source,
+                     CursorTypeEnum cursorType, LockTypeEnum lockType) {
+    detail::ConnectionState& connection = *activeConnection.state();
+    const auto location =
+        connection.cursorLocation == adUseClient ? adUseClient : state_->cursorLocation;
+    detail::attachCursor(*this, activeConnection,
+                         detail::openCursor(connection.openDriver(), source, location, cursorType,
+                                            lockType));
 }
 
 void Recordset::Close() {

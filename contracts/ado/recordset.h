@@ -13,6 +13,7 @@ namespace pubs::ado {
 class Command;
 namespace detail {
 struct RecordsetState;
+struct CommandSource;
 }
 
 // One column of a recordset's current row. Valid while its recordset object lives; its value
@@ -82,6 +83,9 @@ public:
     const std::shared_ptr<detail::RecordsetState>& state() const { return state_; }
 
 private:
+    void open(const Connection& activeConnection, const detail::CommandSource& source,
+              CursorTypeEnum cursorType, LockTypeEnum lockType);
+
     std::shared_ptr<detail::RecordsetState> state_;
 };
 

@@ -4,6 +4,8 @@
 #include "contracts/ado/constants.h"
 #include "contracts/ado/detail/recordset_state.h"
 #include "contracts/ado/recordset.h"
+#include "platform/sql/cursor/client_cursor.h"
+#include "platform/sql/cursor/forward_only_cursor.h"
 #include "platform/sql/error.h"
 
 #include <QRegularExpression>
@@ -54,24 +56,57 @@ void attachCursor(Recordset& recordset, const Connection& connection,
     connection.state()->recordsets.push_back(recordset.state());
 }
 
-std::unique_ptr<sql::Statement> prepareCommand(sql::Driver& driver, const Command& command,
-                                               long options) {
+CommandSource commandSource(sql::Driver& driver, const Command& command, long options) {
     const ParameterList& parameters = command.Parameters();
     const bool hasReturnValue =
         parameters.Count() > 0 && parameters.Item(0).Direction() == adParamReturnValue;
-    auto statement = driver.prepare(
-        sourceStatement(driver, command.CommandText(), options, parameters.Count(), hasReturnValue));
-    if (statement->parameterCount() != parameters.Count())
+    CommandSource source;
+    source.text =
+        sourceStatement(driver, command.CommandText(), options, parameters.Count(), hasReturnValue);
+    for (const Parameter& parameter : parameters) {
+        source.parameters.append({parameter.Value(), parameter.bindType()});
+        source.directions.append(parameter.bindDirection());
+    }
+    return source;
+}
+
+std::unique_ptr<sql::Statement> prepareCommand(sql::Driver& driver, const CommandSource& source) {
+    auto statement = driver.prepare(source.text);
+    if (statement->parameterCount() != source.parameters.size())
         throw sql::Error::layer(sql::status::kBadArgument,
                                 QStringLiteral("The command has %1 parameter markers but %2 "
                                                "parameters were appended.")
                                     .arg(statement->parameterCount())
-                                    .arg(parameters.Count()),
+                                    .arg(source.parameters.size()),
                                 QStringLiteral("ADODB.Command"));
-    int index = 0;
-    for (const Parameter& parameter : parameters)
-        statement->bind(index++, parameter.Value(), parameter.bindType(), parameter.bindDirection());
+    for (int i = 0; i < source.parameters.size(); ++i)
+        statement->bind(i, source.parameters[i].value, source.parameters[i].type,
+                        source.directions[i]);
     return statement;
+}
+
+std::unique_ptr<sql::Cursor> openCursor(sql::Driver& driver, const CommandSource& source,
+                                        CursorLocationEnum location, CursorTypeEnum cursorType,
+                                        LockTypeEnum lockType) {
+    using Concurrency = sql::KeysetCursor::Concurrency;
+    switch (lockType) {
+    case adLockOptimistic:
+        return std::make_unique<sql::KeysetCursor>(driver, source.text, source.parameters,
+                                                   Concurrency::Optimistic);
+    case adLockPessimistic:
+        return std::make_unique<sql::KeysetCursor>(driver, source.text, source.parameters,
+                                                   Concurrency::Pessimistic);
+    case adLockBatchOptimistic:
+        return std::make_unique<sql::KeysetCursor>(driver, source.text, source.parameters,
+                                                   Concurrency::BatchOptimistic);
+    default:
+        break;
+    }
+    auto statement = prepareCommand(driver, source);
+    statement->execute();
+    if (location == adUseClient || cursorType != adOpenForwardOnly)
+        return std::make_unique<sql::ClientCursor>(*statement);
+    return std::make_unique<sql::ForwardOnlyCursor>(std::move(statement));
 }
 
 void readOutputParameters(const sql::Statement& statement, const ParameterList& parameters) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "contracts/ado/constants.h"
 #include "platform/sql/cursor/cursor.h"
+#include "platform/sql/cursor/keyset_cursor.h"
 #include "platform/sql/driver.h"
 
 #include <memory>
@@ -31,9 +33,23 @@ class ParameterList;
 
 namespace pubs::ado::detail {
 
-// Prepares a command's text (or procedure call) and binds its parameters in marker order.
-std::unique_ptr<sql::Statement> prepareCommand(sql::Driver& driver, const Command& command,
-                                               long options);
+// A command's statement text (or procedure call) and its parameter values in marker order.
+struct CommandSource {
+    QString text;
+    QList<sql::BoundValue> parameters;
+    QList<sql::ParamDirection> directions;
+};
+CommandSource commandSource(sql::Driver& driver, const Command& command, long options);
+
+// Prepares a command's statement and binds its parameters.
+std::unique_ptr<sql::Statement> prepareCommand(sql::Driver& driver, const CommandSource& source);
+
+// The cursor that a recordset of this cursor location, type and lock reads through: the
+// statement streamed for forward-only lists, all rows read for client and static cursors,
+// the keyset cursor for every lock that writes.
+std::unique_ptr<sql::Cursor> openCursor(sql::Driver& driver, const CommandSource& source,
+                                        CursorLocationEnum location, CursorTypeEnum cursorType,
+                                        LockTypeEnum lockType);
 // Copies output and return values into the command's parameters, once the rows are read.
 void readOutputParameters(const sql::Statement& statement, const ParameterList& parameters);
 
