@@ -1,0 +1,58 @@
+#include "author_list/frm_authors.h"
+
+#include "author_list/author_list_fill.h"
+#include "contracts/ado/connection.h"
+#include "contracts/ado/recordset.h"
+#include "contracts/settings.h"
+#include "platform/forms/list_view.h"
+#include "platform/forms/message_boxes.h"
+#include "platform/forms/twips.h"
+#include "platform/sql/error.h"
+
+#include <QStringList>
+
+namespace pubs::author_list {
+
+namespace {
+
+// The provider's messages one per line, or the failure's own message when the provider
+// reported none (a settings file that cannot be used, say).
+QString errorLines(const ado::Connection& connection, const sql::Error& error) {
+    QStringList lines;
+    for (const ado::Error& e : connection.Errors())
+        lines.append(e.Description());
+    return lines.isEmpty() ? error.text() : lines.join(u'\n');
+}
+
+}  // namespace
+
+frmAuthors::frmAuthors(QWidget* parent) : QWidget(parent), penroll(new forms::ListView(this)) {
+    setObjectName(QStringLiteral("frmAuthors"));
+    setWindowTitle(QStringLiteral("Authors"));
+    forms::setClientSizeTwips(this, 7725, 5340);
+
+    penroll->setObjectName(QStringLiteral("penroll"));
+    penroll->setAccessibleName(QStringLiteral("Authors"));
+    forms::placeTwips(penroll, 120, 120, 7455, 5055);
+    addAuthorColumns(*penroll);
+}
+
+void frmAuthors::load() {
+    ado::Connection connection;
+    try {
+        settings::openConfiguredConnection(connection);
+        ado::Recordset authors;
+        authors.Open(QStringLiteral("authors"), connection, ado::adOpenForwardOnly,
+                     ado::adLockReadOnly, ado::adCmdUnspecified);
+        fillAuthorList(*penroll, authors);
+        authors.Close();
+        connection.Close();
+    } catch (const sql::Error& error) {
+        // The snapshot is all or nothing: a half-read list would look complete.
+        penroll->clear();
+        forms::showMessage(this, errorLines(connection, error), forms::Buttons::Ok,
+                           forms::Icon::Critical);
+    }
+}
+
+}  // namespace pubs::author_list

@@ -1,0 +1,14 @@
+#include "author_list/frm_authors.h"
+#include "platform/forms/program.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[]) {
+    pubs::forms::prepareProgram();
+    QApplication app(argc, argv);
+    pubs::forms::initProgram(app, QStringLiteral("Penroll"));
+    pubs::author_list::frmAuthors window;
+    window.load();
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QListWidget;
+class QPushButton;
+
+namespace pubs::launcher {
+
+// The suite's front door: the programs built beside the launcher, each started as a process of
+// its own, and the database they will use.
+class LauncherWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Program {
+        QString executable;
+        QString name;
+        QString purpose;
+    };
+    // Every program of the suite, in the order the launcher lists them.
+    static const QList<Program>& suitePrograms();
+
+    explicit LauncherWindow(const QString& programFolder, QWidget* parent = nullptr);
+
+    QListWidget* lstPrograms;
+    QLabel* lblDatabase;
+    QPushButton* cmdOpen;
+    QPushButton* cmdClose;
+
+    // Starts the selected program; shows why when it cannot be started.
+    void openSelected();
+
+private:
+    QString programFolder_;
+};
+
+}  // namespace pubs::launcher

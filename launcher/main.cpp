@@ -1,0 +1,13 @@
+#include "launcher/launcher_window.h"
+#include "platform/forms/program.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[]) {
+    pubs::forms::prepareProgram();
+    QApplication app(argc, argv);
+    pubs::forms::initProgram(app, QStringLiteral("Pubs Suite"));
+    pubs::launcher::LauncherWindow window(QCoreApplication::applicationDirPath());
+    window.show();
+    return app.exec();
+}
