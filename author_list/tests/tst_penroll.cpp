@@ -1,0 +1,138 @@
+#include "author_list/frm_authors.h"
+#include "contracts/ado/connection.h"
+#include "platform/forms/list_view.h"
+#include "platform/forms/testing/message_recorder.h"
+#include "platform/forms/twips.h"
+#include "platform/sql/testing/test_database.h"
+
+#include <QtTest>
+
+using namespace pubs;
+using pubs::author_list::frmAuthors;
+
+// Penroll's window, through its class, on every engine.
+class TestPenroll : public QObject {
+    Q_OBJECT
+
+private:
+    // Whether this process still holds the database: an open SQLite file, or a server session
+    // other than the checking one.
+    static bool databaseStillOpen(const testing::TestDatabase& db) {
+        if (db.engine() == testing::TestEngine::SQLite) {
+            const QString target = QFileInfo(db.connectInfo().location).canonicalFilePath();
+            for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System))
+                if (fd.symLinkTarget() == target)
+                    return true;
+            return false;
+        }
+        auto driver = db.openDriver();
+        auto st = driver->prepare(QStringLiteral(
+            "select count(*) from pg_stat_activity where datname = current_database() "
+            "and pid <> pg_backend_pid()"));
+        st->execute();
+        return st->fetch() && st->value(0).toInt() > 0;
+    }
+
+private Q_SLOTS:
+    void layoutAndColumns();
+    void listsEveryAuthorKeyedByItsId();
+    void emptyTableGivesHeadersAndNoItems();
+    void nameIsLastCommaBlankFirst();
+    void connectionIsClosedOnceTheWindowAppears();
+    void unreachableDatabaseShowsTheMessageAndAnEmptyList();
+};
+
+void TestPenroll::layoutAndColumns() {
+    frmAuthors window;
+    QCOMPARE(window.windowTitle(), QStringLiteral("Authors"));
+    QCOMPARE(window.size(), QSize(forms::twipsToPixelsX(7725), forms::twipsToPixelsY(5340)));
+    QCOMPARE(window.penroll->geometry(),
+             QRect(forms::twipsToPixelsX(120), forms::twipsToPixelsY(120),
+                   forms::twipsToPixelsX(7455), forms::twipsToPixelsY(5055)));
+    const QStringList headers{QStringLiteral("Name"), QStringLiteral("Address"), QStringLiteral("City"),
+                              QStringLiteral("State"), QStringLiteral("Zip")};
+    const QList<int> widths{2000, 2000, 1440, 500, 700};
+    QCOMPARE(window.penroll->columnCount(), 5);
+    for (int c = 0; c < 5; ++c) {
+        QCOMPARE(window.penroll->columnHeader(c), headers[c]);
+        QCOMPARE(window.penroll->columnWidthTwips(c), widths[c]);
+    }
+}
+
+void TestPenroll::listsEveryAuthorKeyedByItsId() {
+    PUBS_TEST_DATABASE(db);
+    frmAuthors window;
+    window.load();
+    forms::ListView& list = *window.penroll;
+    QCOMPARE(list.count(), 26);
+    QSet<QString> keys;
+    for (int i = 0; i < list.count(); ++i)
+        keys.insert(list.key(i));
+    QCOMPARE(keys.size(), 26);
+
+    const int oleary = list.find(QStringLiteral("127-90-4518"));
+    QVERIFY(oleary >= 0);
+    QCOMPARE(list.text(oleary), QStringLiteral("O'Leary, Siobhan"));
+    QCOMPARE(list.subItem(oleary, 1), QStringLiteral("3 Mill Race Road"));
+    QCOMPARE(list.subItem(oleary, 2), QStringLiteral("San Jose"));
+    QCOMPARE(list.subItem(oleary, 3), QStringLiteral("CA"));
+    QCOMPARE(list.subItem(oleary, 4), QStringLiteral("95128"));
+
+    const int nullAddress = list.find(QStringLiteral("189-21-9052"));
+    QCOMPARE(list.subItem(nullAddress, 1), QString());
+    QCOMPARE(list.subItem(nullAddress, 2), QStringLiteral("Gary"));
+    QCOMPARE(list.text(list.find(QStringLiteral("395-08-8814"))), QStringLiteral("Zielińska, Małgorzata"));
+}
+
+void TestPenroll::emptyTableGivesHeadersAndNoItems() {
+    PUBS_TEST_DATABASE_WITH(db, sql::embedded::Contents::Schema);
+    forms::MessageRecorder messages;
+    frmAuthors window;
+    window.load();
+    QCOMPARE(window.penroll->count(), 0);
+    QCOMPARE(window.penroll->columnCount(), 5);
+    QVERIFY(messages.requests().isEmpty());
+}
+
+void TestPenroll::nameIsLastCommaBlankFirst() {
+    PUBS_TEST_DATABASE_WITH(db, sql::embedded::Contents::Schema);
+    db->execute(QStringLiteral("insert into authors (au_id, au_lname, au_fname, phone, contract) "
+                               "values ('111-11-1111', 'Able', 'Ann', '555', TRUE)"));
+    frmAuthors window;
+    window.load();
+    QCOMPARE(window.penroll->count(), 1);
+    QCOMPARE(window.penroll->text(0), QStringLiteral("Able, Ann"));
+    QCOMPARE(window.penroll->key(0), QStringLiteral("111-11-1111"));
+    // address, city, state and zip are all NULL here
+    for (int s = 1; s <= 4; ++s)
+        QCOMPARE(window.penroll->subItem(0, s), QString());
+}
+
+void TestPenroll::connectionIsClosedOnceTheWindowAppears() {
+    PUBS_TEST_DATABASE(db);
+    frmAuthors window;
+    window.load();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(!databaseStillOpen(*db));
+}
+
+void TestPenroll::unreachableDatabaseShowsTheMessageAndAnEmptyList() {
+    PUBS_TEST_DATABASE(db);
+    QFile conf(QDir(db->homePath()).filePath(QStringLiteral("pubs-suite.conf")));
+    QVERIFY(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    conf.write("[server]\nprovider=SQLite\nlocation=" +
+               QFile::encodeName(db->homePath()) + "/no/such/folder/pubs.db\n");
+    conf.close();
+    forms::MessageRecorder messages;
+    frmAuthors window;
+    window.load();
+    QCOMPARE(window.penroll->count(), 0);
+    QCOMPARE(messages.requests().size(), 1);
+    QVERIFY2(messages.requests()[0].text.contains(QStringLiteral("folder does not exist")),
+             qPrintable(messages.requests()[0].text));
+    QCOMPARE(messages.requests()[0].title, QCoreApplication::applicationName());
+}
+
+QTEST_MAIN(TestPenroll)
+#include "tst_penroll.moc"
