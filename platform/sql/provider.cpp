@@ -2,6 +2,7 @@
 
 #include "platform/sql/embedded/embedded_database.h"
 #include "platform/sql/error.h"
+#include "platform/sql/odbc/odbc_providers.h"
 
 #include <QHash>
 #include <QMutex>
@@ -24,6 +25,10 @@ Registry& registry() {
                                                           : info.location);
         });
         instance.names.append(QStringLiteral("SQLite"));
+        instance.factories.insert(QStringLiteral("postgresql"), openPostgres);
+        instance.names.append(QStringLiteral("PostgreSQL"));
+        instance.factories.insert(QStringLiteral("sqloledb.1"), openSqlServer);
+        instance.names.append(QStringLiteral("SQLOLEDB.1"));
         return true;
     }();
     Q_UNUSED(builtIns);

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QSettings>
+#include <QUuid>
 
 namespace pubs::testing {
 
@@ -19,6 +20,12 @@ QString engineName(TestEngine engine) {
 }
 
 namespace {
+
+// A connection to the server's maintenance database, for creating and dropping test databases.
+std::unique_ptr<sql::Driver> maintenanceDriver(const QString& location, const QString& user,
+                                               const QString& password) {
+    return sql::openDriver({QStringLiteral("PostgreSQL"), location, QStringLiteral("postgres"), user, password});
+}
 
 void writeSettings(const QString& home, const sql::ConnectInfo& info) {
     QSettings settings(QDir(home).filePath(QStringLiteral("pubs-suite.conf")), QSettings::IniFormat);
@@ -45,9 +52,25 @@ std::unique_ptr<TestDatabase> TestDatabase::create(sql::embedded::Contents conte
         sql::embedded::createDatabase(path, contents);
         db->info_ = {QStringLiteral("SQLite"), path, QStringLiteral("pubs"), QStringLiteral("sa"), {}};
     } else {
-        // The PostgreSQL side is filled in with the ODBC driver.
-        *skipReason = QStringLiteral("PostgreSQL test server not available");
-        return nullptr;
+        const QString location = qEnvironmentVariable("PUBS_TEST_PG_LOCATION");
+        if (location.isEmpty()) {
+            *skipReason = QStringLiteral(
+                "PostgreSQL test server not running (start it with scripts/test-server start)");
+            return nullptr;
+        }
+        const QString user = qEnvironmentVariable("PUBS_TEST_PG_USER");
+        const QString password = qEnvironmentVariable("PUBS_TEST_PG_PASSWORD");
+        // A database of its own, copied from the template that scripts/test-server loaded.
+        // Its name is made here, never taken from outside, so it can stand in the statement.
+        db->serverDatabase_ =
+            QStringLiteral("pubs_test_") + QUuid::createUuid().toString(QUuid::Id128);
+        const QString source = contents == sql::embedded::Contents::SampleData
+                                   ? QStringLiteral("pubs_template")
+                                   : QStringLiteral("pubs_schema_template");
+        maintenanceDriver(location, user, password)
+            ->prepare(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(db->serverDatabase_, source))
+            ->execute();
+        db->info_ = {QStringLiteral("PostgreSQL"), location, db->serverDatabase_, user, password};
     }
     writeSettings(db->home_.path(), db->info_);
     qputenv("PUBS_SUITE_HOME", QFile::encodeName(db->home_.path()));
@@ -61,6 +84,17 @@ std::unique_ptr<TestDatabase> TestDatabase::create(sql::embedded::Contents conte
 TestDatabase::~TestDatabase() {
     qunsetenv("PUBS_SUITE_HOME");
     qunsetenv("PUBS_PASSWORD");
+    if (serverDatabase_.isEmpty())
+        return;
+    try {
+        // FORCE ends the connections a program under test may still hold.
+        maintenanceDriver(info_.location, info_.user, info_.password)
+            ->prepare(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(serverDatabase_))
+            ->execute();
+    } catch (const sql::Error& error) {
+        // A destructor must not throw; the database is left behind and goes with the server.
+        qWarning("Cannot drop the test database %s: %s", qPrintable(serverDatabase_), error.what());
+    }
 }
 
 std::unique_ptr<sql::Driver> TestDatabase::openDriver() const {

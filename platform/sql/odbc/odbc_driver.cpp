@@ -1,0 +1,248 @@
+#include "platform/sql/odbc/odbc_driver.h"
+
+#include "platform/sql/odbc/odbc_dialect.h"
+#include "platform/sql/odbc/odbc_error.h"
+#include "platform/sql/odbc/odbc_statement.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <functional>
+
+#include <sqlext.h>
+
+namespace pubs::sql {
+
+namespace {
+
+const QString kDriverManager = QStringLiteral("ODBC driver manager");
+
+SQLHANDLE odbc3Environment(const OdbcHandle& environment) {
+    checkOdbc(SQLSetEnvAttr(environment.get(), SQL_ATTR_ODBC_VERSION,
+                            reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
+              SQL_HANDLE_ENV, environment.get(), kDriverManager);
+    return environment.get();
+}
+
+}  // namespace
+
+// Chosen by trying each against PostgreSQL 15 with psqlODBC 13.02:
+// - UseServerSidePrepare=0: psqlODBC writes each bound value into the statement as a literal
+//   of its own escaping. With server-side prepare, its default, every "{? = call f(?)}" with a
+//   return value fails ("function f() does not exist").
+// - Bound values other than SQL_INTEGER and SQL_SMALLINT are then written untyped ('1'), and
+//   the server takes their type from where they stand. So integers are bound as SQL_BIGINT:
+//   1 or 0 is accepted for the boolean column contract (the statement way of the author
+//   programs binds 1/0) and is still an integer where one is compared. SQL_INTEGER would be
+//   written as 1::int4, which a boolean column refuses.
+// - BoolsAsChar=0: a boolean column is described as SQL_BIT and reads as a Boolean; by default
+//   it is a varchar holding "1" or "0".
+// - UnknownSizes=2: a column without a declared length (varchar, an expression) is described
+//   with the length of its longest value, so a bound buffer holds it.
+// - CommLog=0, Debug=0: the driver's log files would hold statements and their values, and
+//   odbcinst.ini may switch them on.
+QString psqlOdbcOptions() {
+    return QStringLiteral("UseServerSidePrepare=0;BoolsAsChar=0;UnknownSizes=2;CommLog=0;Debug=0;");
+}
+
+QString bracedConnectionValue(const QString& value) {
+    QString escaped = value;
+    escaped.replace(u'}', QStringLiteral("}}"));
+    return u'{' + escaped + u'}';
+}
+
+QString bareConnectionValue(const QString& what, const QString& value, const QString& source) {
+    if (value.contains(u';') || value.contains(u'{') || value.contains(u'}') || value.contains(QChar()))
+        throw Error::layer(status::kBadConnectionText,
+                           QStringLiteral("The %1 '%2' contains ';', '{' or '}', which cannot be "
+                                          "passed to the ODBC driver.").arg(what, value),
+                           source);
+    return value;
+}
+
+OdbcHandle::OdbcHandle(SQLSMALLINT type, SQLHANDLE parent) : type_(type) {
+    const SQLRETURN rc = SQLAllocHandle(type, parent, &handle_);
+    if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO)
+        return;
+    handle_ = SQL_NULL_HANDLE;
+    if (type == SQL_HANDLE_ENV)
+        throw Error::layer(status::kFail,
+                           QStringLiteral("The ODBC driver manager cannot be started (is unixODBC installed?)."),
+                           kDriverManager);
+    throwOdbcError(rc, type == SQL_HANDLE_STMT ? SQL_HANDLE_DBC : SQL_HANDLE_ENV, parent, kDriverManager);
+}
+
+OdbcHandle::~OdbcHandle() {
+    if (handle_ != SQL_NULL_HANDLE)
+        SQLFreeHandle(type_, handle_);
+}
+
+OdbcConnection::OdbcConnection()
+    : environment(SQL_HANDLE_ENV, SQL_NULL_HANDLE),
+      connection(SQL_HANDLE_DBC, odbc3Environment(environment)) {}
+
+OdbcConnection::~OdbcConnection() {
+    // A failed disconnect (a connection the server dropped) leaves nothing to do but free it.
+    if (connected)
+        SQLDisconnect(connection.get());
+}
+
+namespace {
+
+// Drivers may repeat the connection text in a message: it goes, and so does any password
+// keyword they write back in their own spelling.
+QString withoutSecrets(QString message, const QString& connectionText) {
+    static const QRegularExpression password(
+        QStringLiteral(R"((\bPWD|\bPassword)\s*=\s*(\{(?:[^}]|\}\})*\}|[^;]*))"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (!connectionText.isEmpty())
+        message.remove(connectionText);
+    return message.replace(password, QStringLiteral("\\1=****"));
+}
+
+bool anyRecord(const QList<ErrorRecord>& records, const std::function<bool(const ErrorRecord&)>& test) {
+    return std::any_of(records.begin(), records.end(), test);
+}
+
+Error connectError(QList<ErrorRecord> records, const OdbcTarget& target, const QString& connectionText) {
+    for (ErrorRecord& record : records)
+        record.description = withoutSecrets(record.description, connectionText);
+    QString what;
+    qint32 number = status::kFail;
+    if (anyRecord(records, [](const ErrorRecord& r) {
+            return r.sqlState == QLatin1String("IM002") || r.sqlState == QLatin1String("IM003") ||
+                   r.description.contains(QLatin1String("Can't open lib"));
+        })) {
+        what = target.driverName.isEmpty()
+                   ? QStringLiteral("%1 is not defined in odbc.ini, or its ODBC driver is not "
+                                    "installed.").arg(target.server)
+                   : QStringLiteral("The ODBC driver '%1' is not installed or not registered in "
+                                    "odbcinst.ini; install the package %2.")
+                         .arg(target.driverName, target.driverPackage);
+    } else if (anyRecord(records, [](const ErrorRecord& r) { return r.number == status::kLoginFailed; })) {
+        number = status::kLoginFailed;
+        what = QStringLiteral("%1 refused the login of user '%2': check the user name and password.")
+                   .arg(target.server, target.user);
+    } else if (!target.database.isEmpty() && anyRecord(records, [&](const ErrorRecord& r) {
+                   // PostgreSQL's and SQL Server's words for it
+                   return r.description.contains(QStringLiteral("database \"%1\" does not exist").arg(target.database)) ||
+                          r.description.contains(QLatin1String("Cannot open database"));
+               })) {
+        what = QStringLiteral("%1 has no database '%2'; create it with pubs-admin create-server.")
+                   .arg(target.server, target.database);
+    } else {
+        what = QStringLiteral("Cannot reach %1: check the server name and port in the settings and "
+                              "that the server is running.").arg(target.server);
+    }
+    what[0] = what[0].toUpper();
+    records.prepend({number, what, target.source, records.isEmpty() ? QString() : records.front().sqlState, 0});
+    return Error(std::move(records), Error::Origin::Provider);
+}
+
+SharedOdbcConnection openConnection(const QString& connectionText, const OdbcTarget& target) {
+    auto connection = std::make_shared<OdbcConnection>();
+    const SQLRETURN rc = SQLDriverConnectW(
+        connection->connection.get(), nullptr,
+        const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(connectionText.utf16())),
+        SQLSMALLINT(connectionText.size()), nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+    if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO)
+        throw connectError(odbcDiagnostics(SQL_HANDLE_DBC, connection->connection.get(), target.source),
+                           target, connectionText);
+    connection->connected = true;
+    return connection;
+}
+
+QString infoText(SQLHDBC connection, SQLUSMALLINT item, const QString& source) {
+    SQLWCHAR text[256] = {};
+    SQLSMALLINT bytes = 0;
+    checkOdbc(SQLGetInfoW(connection, item, text, sizeof text, &bytes), SQL_HANDLE_DBC, connection, source);
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(text),
+                              qMin<qsizetype>(bytes / 2, std::size(text) - 1));
+}
+
+}  // namespace
+
+OdbcDriver::OdbcDriver(SharedOdbcConnection connection, QString source)
+    : connection_(std::move(connection)), source_(std::move(source)) {
+    dbmsName_ = infoText(connection_->connection.get(), SQL_DBMS_NAME, source_);
+    dialect_ = dialectForDbms(dbmsName_, source_);
+}
+
+std::unique_ptr<OdbcDriver> OdbcDriver::connect(const QString& connectionText, const OdbcTarget& target) {
+    return std::unique_ptr<OdbcDriver>(new OdbcDriver(openConnection(connectionText, target), target.source));
+}
+
+std::unique_ptr<OdbcDriver> OdbcDriver::connectDataSource(const QString& name, const QString& user,
+                                                          const QString& password) {
+    const OdbcTarget target{QStringLiteral("ODBC data source '%1'").arg(name),
+                            QStringLiteral("the ODBC data source '%1'").arg(name), {}, {}, {}, user};
+    QString text = QStringLiteral("DSN=%1;").arg(bareConnectionValue(QStringLiteral("data source name"), name, target.source));
+    if (!user.isEmpty())
+        text += QStringLiteral("UID=%1;").arg(bareConnectionValue(QStringLiteral("user name"), user, target.source));
+    if (!password.isEmpty())
+        text += QStringLiteral("PWD=%1;").arg(bracedConnectionValue(password));
+    SharedOdbcConnection connection = openConnection(text, target);
+    QString dbms = infoText(connection->connection.get(), SQL_DBMS_NAME, target.source);
+    // The data source's own settings are psqlODBC's defaults, with which booleans read as
+    // texts and return values fail; a second connection adds the suite's options.
+    if (dbms.startsWith(QLatin1String("PostgreSQL"), Qt::CaseInsensitive)) {
+        connection.reset();
+        connection = openConnection(text + psqlOdbcOptions(), target);
+    }
+    return std::unique_ptr<OdbcDriver>(new OdbcDriver(std::move(connection), dbms + QStringLiteral(" ODBC driver")));
+}
+
+OdbcDriver::~OdbcDriver() {
+    if (inTransaction_) {
+        // Whatever was not committed is dropped; the server would do the same on disconnect.
+        SQLEndTran(SQL_HANDLE_DBC, connection_->connection.get(), SQL_ROLLBACK);
+    }
+}
+
+std::unique_ptr<Statement> OdbcDriver::prepare(const QString& sql) {
+    return std::make_unique<OdbcStatement>(connection_, sql, source_);
+}
+
+void OdbcDriver::setAutoCommit(bool on) {
+    checkOdbc(SQLSetConnectAttr(connection_->connection.get(), SQL_ATTR_AUTOCOMMIT,
+                                reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), 0),
+              SQL_HANDLE_DBC, connection_->connection.get(), source_);
+}
+
+// A server takes its locks as rows are written, so a transaction that will write begins as
+// one that reads.
+void OdbcDriver::beginTransaction(TransactionKind) {
+    if (inTransaction_)
+        throw Error::layer(status::kErrorsInCommand, QStringLiteral("A transaction is already running."), source_);
+    setAutoCommit(false);
+    inTransaction_ = true;
+}
+
+void OdbcDriver::endTransaction(SQLSMALLINT completion) {
+    // The transaction is over whatever the outcome: a failed commit or rollback leaves the
+    // server to roll back, and the connection returns to committing each statement.
+    inTransaction_ = false;
+    const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, connection_->connection.get(), completion);
+    try {
+        checkOdbc(rc, SQL_HANDLE_DBC, connection_->connection.get(), source_);
+    } catch (const Error&) {
+        SQLEndTran(SQL_HANDLE_DBC, connection_->connection.get(), SQL_ROLLBACK);
+        SQLSetConnectAttr(connection_->connection.get(), SQL_ATTR_AUTOCOMMIT,
+                          reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+        throw;
+    }
+    setAutoCommit(true);
+}
+
+void OdbcDriver::commit() {
+    if (!inTransaction_)
+        throw Error::layer(status::kErrorsInCommand, QStringLiteral("No transaction is running."), source_);
+    endTransaction(SQL_COMMIT);
+}
+
+void OdbcDriver::rollback() {
+    if (inTransaction_)
+        endTransaction(SQL_ROLLBACK);
+}
+
+}  // namespace pubs::sql

@@ -1,0 +1,67 @@
+#include "platform/sql/odbc/odbc_error.h"
+
+#include <sqlext.h>
+
+#include <vector>
+
+namespace pubs::sql {
+
+qint32 odbcStatus(const QString& sqlState, const QString& message) {
+    if (sqlState.startsWith(QLatin1String("28")) ||
+        message.contains(QLatin1String("authentication failed"), Qt::CaseInsensitive) ||
+        message.contains(QLatin1String("no password supplied"), Qt::CaseInsensitive) ||
+        message.contains(QLatin1String("login failed"), Qt::CaseInsensitive))
+        return status::kLoginFailed;
+    if (sqlState.startsWith(QLatin1String("23")))
+        return status::kIntegrityViolation;
+    if (sqlState == QLatin1String("22001"))
+        return status::kTooLong;
+    // Connection failures (a PostgreSQL server that ended the session reports 57P0x), a
+    // missing driver (IM), time-outs and the driver manager's warnings that come with a
+    // failed call (01000 "Can't open lib").
+    if (sqlState.startsWith(QLatin1String("08")) || sqlState.startsWith(QLatin1String("57P")) ||
+        sqlState.startsWith(QLatin1String("IM")) ||
+        sqlState.startsWith(QLatin1String("HYT")) || sqlState.startsWith(QLatin1String("01")))
+        return status::kFail;
+    return status::kErrorsInCommand;
+}
+
+QList<ErrorRecord> odbcDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle, const QString& source) {
+    QList<ErrorRecord> records;
+    // psqlODBC splits a message longer than the first buffer it is given into several
+    // records, so the buffer is large from the start and grows for a longer message.
+    std::vector<SQLWCHAR> text(8192);
+    for (SQLSMALLINT number = 1;; ++number) {
+        SQLWCHAR state[6] = {};
+        SQLINTEGER native = 0;
+        SQLSMALLINT length = 0;
+        SQLRETURN rc = SQLGetDiagRecW(handleType, handle, number, state, &native, text.data(),
+                                      SQLSMALLINT(text.size()), &length);
+        if (rc == SQL_SUCCESS_WITH_INFO && length >= SQLSMALLINT(text.size())) {
+            text.resize(size_t(length) + 1);
+            rc = SQLGetDiagRecW(handleType, handle, number, state, &native, text.data(),
+                                SQLSMALLINT(text.size()), &length);
+        }
+        if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO)
+            break;
+        const QString sqlState = QString::fromUtf16(reinterpret_cast<const char16_t*>(state), 5);
+        const QString message =
+            QString::fromUtf16(reinterpret_cast<const char16_t*>(text.data()),
+                               qMin<qsizetype>(length, qsizetype(text.size()) - 1))
+                .trimmed();
+        records.append({odbcStatus(sqlState, message), message, source, sqlState, native});
+    }
+    return records;
+}
+
+void throwOdbcError(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle, const QString& source) {
+    QList<ErrorRecord> records =
+        rc == SQL_INVALID_HANDLE ? QList<ErrorRecord>() : odbcDiagnostics(handleType, handle, source);
+    if (records.isEmpty())
+        records.append({status::kFail,
+                        QStringLiteral("The ODBC call failed without a message (return code %1).").arg(rc),
+                        source, {}, 0});
+    throw Error(std::move(records), Error::Origin::Provider);
+}
+
+}  // namespace pubs::sql

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <sql.h>
+
+#include <memory>
+
+namespace pubs::sql {
+
+// Owns one ODBC handle and frees it when it goes.
+class OdbcHandle {
+public:
+    // Allocates a handle of `type` under `parent` (SQL_NULL_HANDLE for an environment);
+    // throws Error when the driver manager refuses.
+    OdbcHandle(SQLSMALLINT type, SQLHANDLE parent);
+    ~OdbcHandle();
+    OdbcHandle(const OdbcHandle&) = delete;
+    OdbcHandle& operator=(const OdbcHandle&) = delete;
+
+    SQLHANDLE get() const { return handle_; }
+    SQLSMALLINT type() const { return type_; }
+
+private:
+    SQLSMALLINT type_;
+    SQLHANDLE handle_ = SQL_NULL_HANDLE;
+};
+
+// One connection: its environment and connection handles. The driver and each of its
+// statements share it, so a statement that outlives its driver still frees its handle into
+// a live connection instead of a freed one.
+struct OdbcConnection {
+    OdbcConnection();
+    ~OdbcConnection();
+    OdbcConnection(const OdbcConnection&) = delete;
+    OdbcConnection& operator=(const OdbcConnection&) = delete;
+
+    OdbcHandle environment;
+    OdbcHandle connection;
+    bool connected = false;
+};
+
+using SharedOdbcConnection = std::shared_ptr<OdbcConnection>;
+
+}  // namespace pubs::sql

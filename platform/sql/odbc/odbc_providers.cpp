@@ -1,0 +1,107 @@
+#include "platform/sql/odbc/odbc_providers.h"
+
+#include "platform/sql/error.h"
+#include "platform/sql/odbc/odbc_driver.h"
+
+namespace pubs::sql {
+
+namespace {
+
+struct Provider {
+    QString label;          // "PostgreSQL server"
+    QString driverName;     // in odbcinst.ini
+    QString driverPackage;  // Debian package of the driver
+    QString source;
+};
+
+const Provider kPostgres{QStringLiteral("PostgreSQL server"), QStringLiteral("PostgreSQL Unicode"),
+                         QStringLiteral("odbc-postgresql"), QStringLiteral("PostgreSQL ODBC driver")};
+const Provider kSqlServer{QStringLiteral("SQL Server"), QStringLiteral("FreeTDS"),
+                          QStringLiteral("tdsodbc"), QStringLiteral("SQL Server ODBC driver")};
+
+Error badLocation(const Provider& provider, const QString& why) {
+    return Error::layer(status::kBadConnectionText, why, provider.source);
+}
+
+struct Address {
+    QString host;
+    QString port;  // empty: the driver's default
+};
+
+Address parseLocation(const Provider& provider, const QString& location) {
+    const QString text = location.trimmed();
+    if (text.isEmpty())
+        throw badLocation(provider, QStringLiteral("No server is set for the %1: set the location "
+                                                   "(host or host:port) in the settings.").arg(provider.label));
+    Address address{text, {}};
+    qsizetype colon = -1;
+    if (text.startsWith(u'/')) {
+        return address;  // a socket folder
+    } else if (text.startsWith(u'[')) {
+        const qsizetype end = text.indexOf(u']');
+        if (end < 0 || (end + 1 < text.size() && text[end + 1] != u':'))
+            throw badLocation(provider, QStringLiteral("The server location '%1' is not host[:port].").arg(text));
+        address.host = text.mid(1, end - 1);
+        colon = end + 1 < text.size() ? end + 1 : -1;
+    } else if (text.count(u':') == 1) {
+        colon = text.indexOf(u':');
+        address.host = text.left(colon);
+    }
+    if (colon >= 0) {
+        address.port = text.mid(colon + 1);
+        bool ok = false;
+        const int port = address.port.toInt(&ok);
+        if (!ok || port < 1 || port > 65535 || address.host.isEmpty())
+            throw badLocation(provider, QStringLiteral("The server location '%1' is not host[:port] "
+                                                       "with a port from 1 to 65535.").arg(text));
+    }
+    return address;
+}
+
+OdbcTarget targetOf(const Provider& provider, const ConnectInfo& info, const QString& database) {
+    return {provider.source, QStringLiteral("the %1 at '%2'").arg(provider.label, info.location.trimmed()),
+            provider.driverName, provider.driverPackage, database, info.user};
+}
+
+QString databaseOf(const ConnectInfo& info) {
+    return info.database.isEmpty() ? QStringLiteral("pubs") : info.database;
+}
+
+QString bareValue(const QString& what, const QString& value) {
+    return bareConnectionValue(what, value, kPostgres.source);
+}
+
+}  // namespace
+
+QString postgresConnectionText(const ConnectInfo& info) {
+    const Address address = parseLocation(kPostgres, info.location);
+    QString text = QStringLiteral("Driver={%1};Server=%2;").arg(kPostgres.driverName,
+                                                               bareValue(QStringLiteral("server"), address.host));
+    if (!address.port.isEmpty())
+        text += QStringLiteral("Port=%1;").arg(address.port);
+    text += QStringLiteral("Database=%1;UID=%2;PWD=%3;")
+                .arg(bareValue(QStringLiteral("database name"), databaseOf(info)),
+                     bareValue(QStringLiteral("user name"), info.user), bracedConnectionValue(info.password));
+    return text + psqlOdbcOptions();
+}
+
+std::unique_ptr<Driver> openPostgres(const ConnectInfo& info) {
+    return OdbcDriver::connect(postgresConnectionText(info), targetOf(kPostgres, info, databaseOf(info)));
+}
+
+QString sqlServerConnectionText(const ConnectInfo& info) {
+    const Address address = parseLocation(kSqlServer, info.location);
+    QString text = QStringLiteral("Driver={%1};Server=%2;").arg(kSqlServer.driverName,
+                                                               bracedConnectionValue(address.host));
+    if (!address.port.isEmpty())
+        text += QStringLiteral("Port=%1;").arg(address.port);
+    return text + QStringLiteral("Database=%1;UID=%2;PWD=%3;ClientCharset=UTF-8;")
+                      .arg(bracedConnectionValue(databaseOf(info)), bracedConnectionValue(info.user),
+                           bracedConnectionValue(info.password));
+}
+
+std::unique_ptr<Driver> openSqlServer(const ConnectInfo& info) {
+    return OdbcDriver::connect(sqlServerConnectionText(info), targetOf(kSqlServer, info, databaseOf(info)));
+}
+
+}  // namespace pubs::sql

@@ -1,0 +1,150 @@
+#include "platform/sql/odbc/odbc_driver.h"
+#include "platform/sql/odbc/odbc_providers.h"
+#include "platform/sql/odbc/tests/odbc_test_support.h"
+
+using namespace pubs;
+using testing::failureOf;
+using testing::kOddPassword;
+using testing::verifyNoSecretIn;
+using sql::status::kBadConnectionText;
+using sql::status::kFail;
+
+// What the server providers do before a server answers: the connection texts they write,
+// the values they refuse, and what a failed connection says when no server, no ODBC driver
+// or no such provider is there. Needs no server.
+class TestOdbcConnect : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void connectionTextKeepsEachValueInItsPlace_data();
+    void connectionTextKeepsEachValueInItsPlace();
+    void refusesValuesAConnectionTextCannotCarry_data();
+    void refusesValuesAConnectionTextCannotCarry();
+    void failedConnectionSaysWhatToFix_data();
+    void failedConnectionSaysWhatToFix();
+    void missingOdbcDriverIsNamed();
+    void keepsEveryDiagnosticRecordInOrder();
+};
+
+void TestOdbcConnect::connectionTextKeepsEachValueInItsPlace_data() {
+    QTest::addColumn<QString>("provider");
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<QString>("expected");
+    const QString pg = QStringLiteral("Driver={PostgreSQL Unicode};");
+    const QString tail = QStringLiteral("Database=pubs;UID=sa;PWD={S3cret;PWD={x}}};") + sql::psqlOdbcOptions();
+    QTest::newRow("host") << "PostgreSQL" << "db.example.org" << pg + "Server=db.example.org;" + tail;
+    QTest::newRow("host and port") << "PostgreSQL" << "db:5433" << pg + "Server=db;Port=5433;" + tail;
+    QTest::newRow("IPv6 and port") << "PostgreSQL" << "[::1]:5433" << pg + "Server=::1;Port=5433;" + tail;
+    QTest::newRow("socket folder") << "PostgreSQL" << "/run/pg:x" << pg + "Server=/run/pg:x;" + tail;
+    QTest::newRow("SQL Server") << "SQLOLEDB.1" << "sql}1:1433"
+                                << "Driver={FreeTDS};Server={sql}}1};Port=1433;Database={pubs};UID={sa};"
+                                   "PWD={S3cret;PWD={x}}};ClientCharset=UTF-8;";
+}
+
+void TestOdbcConnect::connectionTextKeepsEachValueInItsPlace() {
+    QFETCH(QString, provider);
+    QFETCH(QString, location);
+    QFETCH(QString, expected);
+    const sql::ConnectInfo info{provider, location, QStringLiteral("pubs"), QStringLiteral("sa"), kOddPassword};
+    QCOMPARE(provider == QLatin1String("PostgreSQL") ? sql::postgresConnectionText(info)
+                                                     : sql::sqlServerConnectionText(info),
+             expected);
+}
+
+void TestOdbcConnect::refusesValuesAConnectionTextCannotCarry_data() {
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("user");
+    QTest::newRow("no location") << "" << "pubs" << "sa";
+    QTest::newRow("port not a number") << "db:pg" << "pubs" << "sa";
+    QTest::newRow("port out of range") << "db:70000" << "pubs" << "sa";
+    QTest::newRow("keyword in the host") << "db;Database=postgres" << "pubs" << "sa";
+    QTest::newRow("keyword in the database") << "db" << "pubs;UID=postgres" << "sa";
+    QTest::newRow("brace in the user") << "db" << "pubs" << "sa}";
+}
+
+// psqlODBC keeps braces as part of every value but the password, so such values are refused
+// before anything is sent.
+void TestOdbcConnect::refusesValuesAConnectionTextCannotCarry() {
+    QFETCH(QString, location);
+    QFETCH(QString, database);
+    QFETCH(QString, user);
+    const auto error = failureOf(
+        [&] { sql::openDriver({QStringLiteral("PostgreSQL"), location, database, user, kOddPassword}); });
+    QCOMPARE(error.first().number, kBadConnectionText);
+    QCOMPARE(error.first().source, QStringLiteral("PostgreSQL ODBC driver"));
+    verifyNoSecretIn(error, kOddPassword);
+}
+
+void TestOdbcConnect::failedConnectionSaysWhatToFix_data() {
+    QTest::addColumn<QString>("provider");
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<sql::Error::Origin>("origin");
+    QTest::addColumn<qint32>("number");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("unknown provider") << "Oracle" << "db" << sql::Error::Origin::Layer << kBadConnectionText
+                                      << "Provider cannot be found: 'Oracle'";
+    QTest::newRow("server not listening")
+        << "PostgreSQL" << "127.0.0.1:1" << sql::Error::Origin::Provider << kFail
+        << "Cannot reach the PostgreSQL server at '127.0.0.1:1': check the server name and port";
+    QTest::newRow("unknown host") << "PostgreSQL" << "no-such-host.invalid" << sql::Error::Origin::Provider
+                                  << kFail << "Cannot reach the PostgreSQL server at 'no-such-host.invalid'";
+    QTest::newRow("SQL Server not listening") << "SQLOLEDB.1" << "127.0.0.1:1" << sql::Error::Origin::Provider
+                                              << kFail << "Cannot reach the SQL Server at '127.0.0.1:1'";
+}
+
+void TestOdbcConnect::failedConnectionSaysWhatToFix() {
+    QFETCH(QString, provider);
+    QFETCH(QString, location);
+    QFETCH(sql::Error::Origin, origin);
+    QFETCH(qint32, number);
+    QFETCH(QString, message);
+    const auto error = failureOf([&] {
+        sql::openDriver({provider, location, QStringLiteral("pubs"), QStringLiteral("sa"), kOddPassword});
+    });
+    QCOMPARE(error.origin(), origin);
+    QCOMPARE(error.first().number, number);
+    QVERIFY2(error.first().description.contains(message), qPrintable(error.text()));
+    verifyNoSecretIn(error, kOddPassword);
+}
+
+void TestOdbcConnect::missingOdbcDriverIsNamed() {
+    const sql::OdbcTarget target{QStringLiteral("Test ODBC driver"), QStringLiteral("the test server"),
+                                 QStringLiteral("Pubs Missing Driver"), QStringLiteral("odbc-missing"),
+                                 QStringLiteral("pubs"), QStringLiteral("sa")};
+    const QString text = QStringLiteral("Driver={Pubs Missing Driver};Server=db;PWD={%1};").arg(kOddPassword);
+    const auto error = failureOf([&] { sql::OdbcDriver::connect(text, target); });
+    QCOMPARE(error.first().number, kFail);
+    QCOMPARE(error.first().source, target.source);
+    QVERIFY2(error.first().description.contains(
+                 "The ODBC driver 'Pubs Missing Driver' is not installed or not registered in "
+                 "odbcinst.ini; install the package odbc-missing."),
+             qPrintable(error.text()));
+    QVERIFY(error.records().size() >= 2);  // the driver manager's own message follows
+    verifyNoSecretIn(error, kOddPassword);
+}
+
+// FreeTDS reports an unreachable server in several records; all of them follow the suite's
+// own explanation, in the driver's order. (psqlODBC gives one record per failure: it joins
+// notices into one and drops them when an error follows, so a notice cannot be shown here.)
+void TestOdbcConnect::keepsEveryDiagnosticRecordInOrder() {
+    const auto error = failureOf([] {
+        sql::openDriver({QStringLiteral("SQLOLEDB.1"), QStringLiteral("127.0.0.1:1"),
+                         QStringLiteral("pubs"), QStringLiteral("sa"), kOddPassword});
+    });
+    const auto& records = error.records();
+    QVERIFY2(records.size() >= 3, qPrintable(error.text()));
+    QVERIFY(records[0].description.startsWith(QLatin1String("Cannot reach the SQL Server")));
+    QCOMPARE(records[1].sqlState, QStringLiteral("08S01"));
+    QVERIFY(records[1].description.contains(QLatin1String("Unable to connect: Adaptive Server is unavailable")));
+    QCOMPARE(records.last().sqlState, QStringLiteral("08001"));
+    QVERIFY(records.last().description.contains(QLatin1String("Unable to connect to data source")));
+    for (const auto& record : records) {
+        QCOMPARE(record.source, QStringLiteral("SQL Server ODBC driver"));
+        QCOMPARE(record.number, kFail);
+    }
+    QCOMPARE(error.text().count(u'\n'), records.size() - 1);
+}
+
+QTEST_GUILESS_MAIN(TestOdbcConnect)
+#include "tst_odbc_connect.moc"

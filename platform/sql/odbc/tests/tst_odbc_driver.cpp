@@ -1,0 +1,342 @@
+#include "platform/sql/odbc/odbc_driver.h"
+#include "platform/sql/odbc/tests/odbc_test_support.h"
+
+using namespace pubs;
+using testing::failureOf;
+using testing::verifyNoSecretIn;
+using sql::ParamDirection;
+using sql::ParamType;
+using sql::status::kErrorsInCommand;
+using sql::status::kFail;
+using sql::status::kIntegrityViolation;
+using sql::status::kLoginFailed;
+using sql::status::kTooLong;
+
+// The ODBC driver against the PostgreSQL test server; in the sqlite variant the tests that
+// talk to the server are skipped. (What needs no server is in tst_odbc_connect.)
+class TestOdbcDriver : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void refusedLoginOrMissingDatabaseSaysWhatToFix_data();
+    void refusedLoginOrMissingDatabaseSaysWhatToFix();
+    void statementFailureKeepsStateAndStatus_data();
+    void statementFailureKeepsStateAndStatus();
+    void contractTakesIntegersAndBooleansAndReadsBoolean_data();
+    void contractTakesIntegersAndBooleansAndReadsBoolean();
+    void readsValuesOfEveryKind();
+    void readsResultsLargerThanOneBlock();
+    void returnsReturnAndOutputValues();
+    void dialectFitsTheServer();
+    void droppedConnectionFailsCleanly();
+    void connectsToADataSourceByName();
+    void testDatabasesAreFreshAndSeparate();
+};
+
+
+namespace {
+
+// A database on the test server, or a skip when this process does not run against it.
+#define PUBS_TEST_POSTGRES(var)                                                                \
+    if (testing::currentEngine() != testing::TestEngine::PostgreSQL)                           \
+        QSKIP("talks to the PostgreSQL test server (the .postgresql variant)");               \
+    PUBS_TEST_DATABASE(var)
+
+QVariant firstValue(sql::Driver& driver, const QString& sql, const QVariantList& values = {}) {
+    auto st = driver.prepare(sql);
+    for (int i = 0; i < values.size(); ++i)
+        st->bind(i, values[i]);
+    st->execute();
+    if (!st->fetch())
+        return QStringLiteral("<no row>");
+    return st->value(0);
+}
+
+}  // namespace
+
+void TestOdbcDriver::refusedLoginOrMissingDatabaseSaysWhatToFix_data() {
+    QTest::addColumn<QString>("database");  // empty: the test database
+    QTest::addColumn<QString>("user");      // empty: the test server's login
+    QTest::addColumn<QString>("password");  // "<good>": the login's password
+    QTest::addColumn<qint32>("number");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("wrong password") << "" << "" << testing::kOddPassword << kLoginFailed
+                                    << "refused the login of user 'pubs_test': check the user name and password";
+    QTest::newRow("no password") << "" << "" << "" << kLoginFailed << "refused the login of user";
+    QTest::newRow("unknown user") << "" << "nobody_here" << "<good>" << kLoginFailed
+                                  << "refused the login of user 'nobody_here'";
+    QTest::newRow("no pubs database") << "nopubs" << "" << "<good>" << kFail
+                                      << "has no database 'nopubs'; create it with pubs-admin create-server";
+}
+
+void TestOdbcDriver::refusedLoginOrMissingDatabaseSaysWhatToFix() {
+    QFETCH(QString, database);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(qint32, number);
+    QFETCH(QString, message);
+    PUBS_TEST_POSTGRES(db);
+    const sql::ConnectInfo good = db->connectInfo();
+    const sql::ConnectInfo info{good.provider, good.location, database.isEmpty() ? good.database : database,
+                                user.isEmpty() ? good.user : user,
+                                password == QLatin1String("<good>") ? good.password : password};
+    const auto error = failureOf([&] { sql::openDriver(info); });
+    QCOMPARE(error.origin(), sql::Error::Origin::Provider);
+    QCOMPARE(error.first().number, number);
+    QCOMPARE(error.first().source, QStringLiteral("PostgreSQL ODBC driver"));
+    QVERIFY2(error.first().description.contains(message), qPrintable(error.text()));
+    verifyNoSecretIn(error, good.password);
+    verifyNoSecretIn(error, testing::kOddPassword);
+}
+
+void TestOdbcDriver::statementFailureKeepsStateAndStatus_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<qint32>("number");
+    QTest::addColumn<QString>("sqlState");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("duplicate key")
+        << "INSERT INTO authors (au_id, au_lname, au_fname, contract) VALUES ('102-45-7731', 'a', 'b', TRUE)"
+        << kIntegrityViolation << "23505" << "duplicate key value violates unique constraint";
+    QTest::newRow("foreign key") << "DELETE FROM titles WHERE title_id = 'BU1032'" << kIntegrityViolation
+                                 << "23503" << "violates foreign key constraint";
+    QTest::newRow("too long") << "UPDATE authors SET state = 'CAL'" << kTooLong << "22001"
+                              << "value too long for type character varying(2)";
+    QTest::newRow("syntax") << "SELEC 1" << kErrorsInCommand << "42601" << "syntax error";
+    QTest::newRow("notice, then error")
+        << "DO $$ BEGIN RAISE NOTICE 'first a notice'; RAISE EXCEPTION 'then the error'; END $$"
+        << kErrorsInCommand << "P0001" << "then the error";
+}
+
+void TestOdbcDriver::statementFailureKeepsStateAndStatus() {
+    QFETCH(QString, sql);
+    QFETCH(qint32, number);
+    QFETCH(QString, sqlState);
+    QFETCH(QString, message);
+    PUBS_TEST_POSTGRES(db);
+    auto driver = db->openDriver();
+    const auto error = failureOf([&] { driver->prepare(sql)->execute(); });
+    QCOMPARE(error.origin(), sql::Error::Origin::Provider);
+    QCOMPARE(error.first().number, number);
+    QCOMPARE(error.first().sqlState, sqlState);
+    QCOMPARE(error.first().source, QStringLiteral("PostgreSQL ODBC driver"));
+    QVERIFY2(error.first().description.contains(message), qPrintable(error.text()));
+    // The connection is still usable.
+    QCOMPARE(firstValue(*driver, QStringLiteral("SELECT count(*) FROM authors")), QVariant(qint64(26)));
+}
+
+void TestOdbcDriver::contractTakesIntegersAndBooleansAndReadsBoolean_data() {
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<ParamType>("type");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("integer 1") << QVariant(1) << ParamType::Integer << true;
+    QTest::newRow("integer 0") << QVariant(0) << ParamType::Integer << false;
+    QTest::newRow("Boolean true") << QVariant(true) << ParamType::Boolean << true;
+    QTest::newRow("Boolean false") << QVariant(false) << ParamType::Boolean << false;
+}
+
+// The statement way of the author programs binds contract as 1 or 0, the recordset way as a
+// Boolean; both must be written, and contract reads as a Boolean, on every engine.
+void TestOdbcDriver::contractTakesIntegersAndBooleansAndReadsBoolean() {
+    QFETCH(QVariant, value);
+    QFETCH(ParamType, type);
+    QFETCH(bool, expected);
+    PUBS_TEST_DATABASE(db);
+    auto driver = db->openDriver();
+    auto insert = driver->prepare(QStringLiteral(
+        "INSERT INTO authors (au_id, au_lname, au_fname, phone, contract) VALUES (?, 'L', 'F', 'P', ?)"));
+    insert->bind(0, QStringLiteral("998-00-0001"), ParamType::Text);
+    insert->bind(1, value, type);
+    insert->execute();
+    const QString read = QStringLiteral("SELECT contract FROM authors WHERE au_id = ?");
+    const QVariant written = firstValue(*driver, read, {QStringLiteral("998-00-0001")});
+    QCOMPARE(written.metaType().id(), QMetaType::Bool);
+    QCOMPARE(written.toBool(), expected);
+
+    auto update = driver->prepare(QStringLiteral("UPDATE authors SET contract = ? WHERE au_id = ?"));
+    update->bind(0, type == ParamType::Integer ? QVariant(expected ? 0 : 1) : QVariant(!expected), type);
+    update->bind(1, QStringLiteral("998-00-0001"), ParamType::Text);
+    update->execute();
+    QCOMPARE(update->rowsAffected(), 1);
+    QCOMPARE(firstValue(*driver, read, {QStringLiteral("998-00-0001")}), QVariant(!expected));
+}
+
+void TestOdbcDriver::readsValuesOfEveryKind() {
+    PUBS_TEST_POSTGRES(db);
+    auto driver = db->openDriver();
+    auto st = driver->prepare(QStringLiteral(
+        "SELECT 42::bigint, 7::smallint, 2.5::float8, NULL::integer, ''::varchar, "
+        "?::varchar(3), repeat(?, 3000), balance, balance * 3 "
+        "FROM accounts WHERE accountid = ?"));
+    const QString wide = QStringLiteral("a\U0001F600b");  // a character outside the BMP
+    st->bind(0, wide, ParamType::Text);
+    st->bind(1, QStringLiteral("ż"), ParamType::Text);
+    st->bind(2, 5, ParamType::Integer);
+    st->execute();
+    QVERIFY(st->fetch());
+    QCOMPARE(st->value(0), QVariant(qint64(42)));
+    QCOMPARE(st->value(1), QVariant(qint64(7)));
+    QCOMPARE(st->value(2), QVariant(2.5));
+    QVERIFY(sql::isNull(st->value(3)));
+    QVERIFY(!sql::isNull(st->value(4)));
+    QCOMPARE(st->value(4), QVariant(QString(QLatin1String(""))));
+    QCOMPARE(st->value(5), QVariant(wide));
+    QCOMPARE(st->value(6), QVariant(QString(3000, QChar(u'ż'))));  // longer than a bound buffer
+    // Money stays exact: its digits, never a binary fraction.
+    QCOMPARE(st->value(7), QVariant(QStringLiteral("10000.01")));
+    QCOMPARE(st->value(8), QVariant(QStringLiteral("30000.03")));
+    QVERIFY(!st->fetch());
+
+    auto insert = driver->prepare(QStringLiteral("INSERT INTO accounts (accountid, name, balance) VALUES (?, ?, ?)"));
+    insert->bind(0, 99, ParamType::Integer);
+    insert->bind(1, QStringLiteral("Exact"), ParamType::Text);
+    insert->bind(2, QStringLiteral("1234567890.10"), ParamType::Decimal);
+    insert->execute();
+    QCOMPARE(firstValue(*driver, QStringLiteral("SELECT sum(balance) + 0.20 FROM accounts WHERE accountid = ?"), {99}),
+             QVariant(QStringLiteral("1234567890.30")));
+}
+
+void TestOdbcDriver::readsResultsLargerThanOneBlock() {
+    PUBS_TEST_POSTGRES(db);
+    auto driver = db->openDriver();
+    auto st = driver->prepare(QStringLiteral(
+        "SELECT i, repeat('x', i % 7)::varchar(6), i % 2 = 0 FROM generate_series(1, ?) i ORDER BY i"));
+    st->bind(0, 1000, ParamType::Integer);
+    for (int run = 0; run < 2; ++run) {  // a second execute starts over
+        st->execute();
+        qint64 expected = 0;
+        while (st->fetch()) {
+            ++expected;
+            QCOMPARE(st->value(0), QVariant(expected));
+            QCOMPARE(st->value(1).toString().size(), expected % 7);
+            QCOMPARE(st->value(2), QVariant(expected % 2 == 0));
+        }
+        QCOMPARE(expected, 1000);
+        QVERIFY(!st->fetch());
+    }
+}
+
+void TestOdbcDriver::returnsReturnAndOutputValues() {
+    PUBS_TEST_POSTGRES(db);
+    auto driver = db->openDriver();
+    driver->prepare(QStringLiteral("CREATE FUNCTION twice(a integer) RETURNS integer "
+                                   "LANGUAGE sql AS 'SELECT a * 2'"))->execute();
+    driver->prepare(QStringLiteral(
+        "CREATE FUNCTION split_name(full_name varchar, OUT first_name varchar, OUT last_name varchar) "
+        "LANGUAGE sql AS $$ SELECT split_part(full_name, ' ', 1), split_part(full_name, ' ', 2) $$"))
+        ->execute();
+
+    auto twice = driver->prepare(driver->dialect().procedureCall(QStringLiteral("twice"), 2, true));
+    QCOMPARE(twice->parameterCount(), 2);
+    twice->bind(0, {}, ParamType::Integer, ParamDirection::ReturnValue);
+    twice->bind(1, 21, ParamType::Integer);
+    twice->execute();
+    while (twice->fetch()) {
+    }
+    QCOMPARE(twice->parameterValue(0), QVariant(qint64(42)));
+
+    auto split = driver->prepare(QStringLiteral("{call split_name(?, ?, ?)}"));
+    split->bind(0, QStringLiteral("Ada Łovelace"), ParamType::Text);
+    split->bind(1, {}, ParamType::Text, ParamDirection::Output);
+    split->bind(2, {}, ParamType::Text, ParamDirection::Output);
+    split->execute();
+    while (split->fetch()) {
+    }
+    QCOMPARE(split->parameterValue(1), QVariant(QStringLiteral("Ada")));
+    QCOMPARE(split->parameterValue(2), QVariant(QStringLiteral("Łovelace")));
+    QCOMPARE(split->parameterValue(0), QVariant(QStringLiteral("Ada Łovelace")));
+}
+
+void TestOdbcDriver::dialectFitsTheServer() {
+    PUBS_TEST_POSTGRES(db);
+    auto driver = db->openDriver();
+    const sql::Dialect& dialect = driver->dialect();
+    QCOMPARE(dialect.engine(), sql::Engine::PostgreSQL);
+    QCOMPARE(dialect.primaryKey(*driver, QStringLiteral("titleauthor")),
+             QStringList({QStringLiteral("au_id"), QStringLiteral("title_id")}));
+    QCOMPARE(dialect.primaryKey(*driver, QStringLiteral("Accounts")), QStringList({QStringLiteral("accountid")}));
+    QCOMPARE(dialect.primaryKey(*driver, QStringLiteral("no_such_table")), QStringList());
+
+    const QString byAddress = QStringLiteral("SELECT au_id FROM %1 WHERE %2")
+                                  .arg(dialect.quoteIdentifier(QStringLiteral("Authors")),
+                                       dialect.nullSafeEquals(dialect.quoteIdentifier(QStringLiteral("address"))));
+    QCOMPARE(firstValue(*driver, byAddress, {QVariant()}), QVariant(QStringLiteral("189-21-9052")));
+    QCOMPARE(firstValue(*driver, byAddress, {QStringLiteral("14 Larkspur Lane")}),
+             QVariant(QStringLiteral("102-45-7731")));
+
+    // The lock clause holds the row against a second connection until the transaction ends.
+    driver->beginTransaction(sql::TransactionKind::Write);
+    firstValue(*driver, QStringLiteral("SELECT balance FROM accounts WHERE accountid = ? ") + dialect.rowLockClause(), {1});
+    auto other = db->openDriver();
+    const QString tryLock = QStringLiteral("SELECT balance FROM accounts WHERE accountid = ? FOR UPDATE NOWAIT");
+    QCOMPARE(failureOf([&] { firstValue(*other, tryLock, {1}); }).first().sqlState, QStringLiteral("55P03"));
+    driver->commit();
+    QCOMPARE(firstValue(*other, tryLock, {1}), QVariant(QStringLiteral("1250.00")));
+}
+
+// The server ends the connection between two statements of a transaction: the next call
+// fails with a message, and nothing of the transaction is kept.
+void TestOdbcDriver::droppedConnectionFailsCleanly() {
+    PUBS_TEST_POSTGRES(db);
+    auto victim = db->openDriver();
+    victim->beginTransaction(sql::TransactionKind::Write);
+    victim->prepare(QStringLiteral("INSERT INTO authors (au_id, au_lname, au_fname, contract) "
+                                   "VALUES ('997-00-0001', 'Half', 'Written', TRUE)"))->execute();
+    const QVariant pid = firstValue(*victim, QStringLiteral("SELECT pg_backend_pid()"));
+    auto other = db->openDriver();
+    QCOMPARE(firstValue(*other, QStringLiteral("SELECT pg_terminate_backend(?)"), {pid}), QVariant(true));
+
+    const auto error = failureOf([&] {
+        victim->prepare(QStringLiteral("UPDATE authors SET city = 'X' WHERE au_id = '997-00-0001'"))->execute();
+    });
+    QCOMPARE(error.origin(), sql::Error::Origin::Provider);
+    QCOMPARE(error.first().number, kFail);
+    QVERIFY2(error.first().description.contains(QLatin1String("connection")), qPrintable(error.text()));
+    // The rollback cannot reach the server any more; it reports that, and the driver is out of
+    // its transaction either way.
+    failureOf([&] { victim->rollback(); });
+    QVERIFY(!victim->inTransaction());
+    QCOMPARE(firstValue(*other, QStringLiteral("SELECT count(*) FROM authors WHERE au_id = '997-00-0001'")),
+             QVariant(qint64(0)));
+}
+
+void TestOdbcDriver::connectsToADataSourceByName() {
+    PUBS_TEST_POSTGRES(db);
+    const sql::ConnectInfo info = db->connectInfo();
+    QTemporaryDir folder;
+    QFile ini(folder.filePath(QStringLiteral("odbc.ini")));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write(QStringLiteral("[pubs]\nDriver = PostgreSQL Unicode\nServername = %1\nDatabase = %2\n")
+                  .arg(info.location, info.database).toUtf8());
+    ini.close();
+    qputenv("ODBCINI", QFile::encodeName(ini.fileName()));
+
+    auto driver = sql::OdbcDriver::connectDataSource(QStringLiteral("pubs"), info.user, info.password);
+    QCOMPARE(driver->dialect().engine(), sql::Engine::PostgreSQL);
+    QCOMPARE(driver->source(), QStringLiteral("PostgreSQL ODBC driver"));
+    // Read as a Boolean: the suite's options reached psqlODBC, not only the data source's.
+    QCOMPARE(firstValue(*driver, QStringLiteral("SELECT contract FROM authors WHERE au_id = '145-33-8820'")),
+             QVariant(false));
+
+    const auto missing = failureOf([] { sql::OdbcDriver::connectDataSource(QStringLiteral("no_such_source")); });
+    QVERIFY2(missing.first().description.contains(
+                 "The ODBC data source 'no_such_source' is not defined in odbc.ini"),
+             qPrintable(missing.text()));
+    qunsetenv("ODBCINI");
+}
+
+void TestOdbcDriver::testDatabasesAreFreshAndSeparate() {
+    PUBS_TEST_POSTGRES(sample);
+    PUBS_TEST_DATABASE_WITH(empty, sql::embedded::Contents::Schema);
+    auto sampleDriver = sample->openDriver();
+    auto emptyDriver = empty->openDriver();
+    QCOMPARE(firstValue(*emptyDriver, QStringLiteral("SELECT count(*) FROM authors")), QVariant(qint64(0)));
+    QCOMPARE(firstValue(*emptyDriver, QStringLiteral("SELECT count(*) FROM states")), QVariant(qint64(0)));
+    sampleDriver->prepare(QStringLiteral("DELETE FROM titleauthor"))->execute();
+    QCOMPARE(firstValue(*sampleDriver, QStringLiteral("SELECT count(*) FROM titleauthor")), QVariant(qint64(0)));
+    QCOMPARE(firstValue(*sampleDriver, QStringLiteral("SELECT count(*) FROM authors")), QVariant(qint64(26)));
+    PUBS_TEST_DATABASE(fresh);
+    QCOMPARE(firstValue(*fresh->openDriver(), QStringLiteral("SELECT count(*) FROM titleauthor")), QVariant(qint64(26)));
+}
+
+QTEST_GUILESS_MAIN(TestOdbcDriver)
+#include "tst_odbc_driver.moc"

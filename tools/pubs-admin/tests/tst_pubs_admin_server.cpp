@@ -1,0 +1,52 @@
+#include "platform/sql/testing/test_database.h"
+#include "tools/pubs-admin/tests/pubs_admin_process.h"
+
+using namespace pubs;
+using testing::count;
+using testing::pubsAdmin;
+using testing::Run;
+
+// pubs-admin create-server against the PostgreSQL test server (skipped in the sqlite variant).
+class TestPubsAdminServer : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void createsAndCompletesAServerDatabase();
+};
+
+// Made from nothing, then run again over what it made: nothing doubles, nothing fails.
+void TestPubsAdminServer::createsAndCompletesAServerDatabase() {
+    if (testing::currentEngine() != testing::TestEngine::PostgreSQL)
+        QSKIP("talks to the PostgreSQL test server (the .postgresql variant)");
+    PUBS_TEST_DATABASE(db);  // for the server's login, and a connection to drop the new database
+    const sql::ConnectInfo login = db->connectInfo();
+    const QString name = QStringLiteral("pubs_admin_") + QUuid::createUuid().toString(QUuid::Id128);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PUBS_PASSWORD"), login.password);
+    const QStringList arguments = {"create-server", "--host", login.location, "--user", login.user, "--database", name};
+
+    const Run first = pubsAdmin(arguments, environment);
+    QVERIFY2(first.exitCode == 0, qPrintable(first.output));
+    const Run second = pubsAdmin(arguments, environment);
+    QVERIFY2(second.exitCode == 0, qPrintable(second.output));
+    QVERIFY(!second.output.contains(login.password));
+    {
+        auto made = sql::openDriver({login.provider, login.location, name, login.user, login.password});
+        QCOMPARE(count(*made, QStringLiteral("authors")), 26);
+        QCOMPARE(count(*made, QStringLiteral("titleauthor")), 26);
+        QCOMPARE(count(*made, QStringLiteral("states")), 51);
+        auto balance = made->prepare(QStringLiteral("SELECT balance FROM accounts WHERE accountid = 2"));
+        balance->execute();
+        QVERIFY(balance->fetch());
+        QCOMPARE(balance->value(0), QVariant(QStringLiteral("42.50")));  // 4250 cents
+    }
+    db->openDriver()->prepare(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(name))->execute();
+
+    environment.remove(QStringLiteral("PUBS_PASSWORD"));
+    const Run noPassword = pubsAdmin(arguments, environment);
+    QCOMPARE(noPassword.exitCode, 2);
+    QVERIFY2(noPassword.output.contains(QLatin1String("set PUBS_PASSWORD")), qPrintable(noPassword.output));
+}
+
+QTEST_GUILESS_MAIN(TestPubsAdminServer)
+#include "tst_pubs_admin_server.moc"
