@@ -1,0 +1,161 @@
+#include "platform/com/registry_file.h"
+
+#include "platform/com/com_error.h"
+#include "platform/com/detail/ini_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <filesystem>
+#include <functional>
+
+namespace pubs::com {
+
+namespace {
+
+QString classSection(const Guid& clsid) { return QStringLiteral("Class ") + clsid.toString(); }
+QString typeLibrarySection(const Guid& id) { return QStringLiteral("TypeLib ") + id.toString(); }
+
+// The id of a "[<kind> {guid}]" section, matched without regard to case or braces.
+std::optional<Guid> sectionId(QStringView name, QStringView kind) {
+    if (!name.startsWith(kind, Qt::CaseInsensitive) || name.size() <= kind.size() ||
+        !name.at(kind.size()).isSpace())
+        return std::nullopt;
+    return Guid::parse(name.mid(kind.size()).trimmed());
+}
+
+detail::IniFile readFile(const QString& path) {
+    QFile file(path);
+    if (!file.exists())
+        return detail::IniFile::parse({}, path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ComError(kRegistryReadError, QStringLiteral("The component registry %1 cannot be read: %2.")
+                                               .arg(path, file.errorString()));
+    return detail::IniFile::parse(file.readAll(), path);
+}
+
+// The section of `id` whatever case or brace style the file writes it in.
+std::optional<QString> findSection(const detail::IniFile& file, QStringView kind, const Guid& id) {
+    for (const QString& name : file.sectionNames())
+        if (sectionId(name, kind) == id)
+            return name;
+    return std::nullopt;
+}
+
+[[noreturn]] void refuseWrite(const QString& path, const QString& why) {
+    throw ComError(kRegistryWriteError,
+                   QStringLiteral("The component registry %1 cannot be written: %2.").arg(path, why));
+}
+
+// Runs `change` on the file's contents under the registry's lock file and writes the result.
+void rewrite(const QString& path, const std::function<void(detail::IniFile&)>& change) {
+    const QFileInfo info(path);
+    if (!QDir().mkpath(info.absolutePath()))
+        refuseWrite(path, QStringLiteral("its folder cannot be created"));
+    QLockFile lock(path + QStringLiteral(".lock"));
+    if (!lock.tryLock(10'000))
+        refuseWrite(path, QStringLiteral("another program holds its lock file"));
+    detail::IniFile file = readFile(path);
+    change(file);
+    const QByteArray bytes = file.toBytes();
+    if (bytes.isEmpty()) {
+        if (info.exists() && !QFile::remove(path))
+            refuseWrite(path, QStringLiteral("it cannot be removed"));
+        return;
+    }
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        refuseWrite(path, out.errorString());
+}
+
+}  // namespace
+
+RegistryFile::RegistryFile(QString path) : path_(std::move(path)) {}
+
+std::optional<ClassRegistration> RegistryFile::findClass(const Guid& clsid) const {
+    const detail::IniFile file = readFile(path_);
+    const auto section = findSection(file, u"Class", clsid);
+    if (!section)
+        return std::nullopt;
+    const auto value = [&](QStringView key) { return file.value(*section, key).value_or(QString()); };
+    ClassRegistration entry{clsid, value(u"Library"), value(u"ThreadingModel"), value(u"ProgID"), {}};
+    if (const auto typeLibrary = file.value(*section, u"TypeLib"))
+        entry.typeLibrary = Guid::parse(*typeLibrary);
+    return entry;
+}
+
+std::optional<Guid> RegistryFile::findProgId(QStringView progId) const {
+    const detail::IniFile file = readFile(path_);
+    for (const QString& name : file.sectionNames()) {
+        const auto clsid = sectionId(name, u"Class");
+        const auto registered = file.value(name, u"ProgID");
+        if (clsid && registered && progId.compare(*registered, Qt::CaseInsensitive) == 0)
+            return clsid;
+    }
+    return std::nullopt;
+}
+
+std::optional<TypeLibraryRegistration> RegistryFile::findTypeLibrary(const Guid& id) const {
+    const detail::IniFile file = readFile(path_);
+    const auto section = findSection(file, u"TypeLib", id);
+    if (!section)
+        return std::nullopt;
+    const auto value = [&](QStringView key) { return file.value(*section, key).value_or(QString()); };
+    return TypeLibraryRegistration{id, value(u"Name"), value(u"Version"), value(u"Library")};
+}
+
+void RegistryFile::registerServer(const std::vector<ClassRegistration>& classes,
+                                  const std::optional<TypeLibraryRegistration>& typeLibrary) {
+    rewrite(path_, [&](detail::IniFile& file) {
+        for (const ClassRegistration& entry : classes) {
+            detail::IniFile::Entries entries{{QStringLiteral("Library"), entry.library},
+                                             {QStringLiteral("ThreadingModel"), entry.threadingModel}};
+            if (!entry.progId.isEmpty())
+                entries.append({QStringLiteral("ProgID"), entry.progId});
+            if (entry.typeLibrary)
+                entries.append({QStringLiteral("TypeLib"), entry.typeLibrary->toString()});
+            file.setSection(findSection(file, u"Class", entry.clsid).value_or(classSection(entry.clsid)),
+                            entries);
+        }
+        if (typeLibrary)
+            file.setSection(findSection(file, u"TypeLib", typeLibrary->id).value_or(typeLibrarySection(typeLibrary->id)),
+                            {{QStringLiteral("Name"), typeLibrary->name},
+                             {QStringLiteral("Version"), typeLibrary->version},
+                             {QStringLiteral("Library"), typeLibrary->library}});
+    });
+}
+
+void RegistryFile::unregisterServer(const std::vector<Guid>& classes, const std::optional<Guid>& typeLibrary) {
+    rewrite(path_, [&](detail::IniFile& file) {
+        for (const Guid& clsid : classes)
+            while (const auto section = findSection(file, u"Class", clsid))
+                file.removeSection(*section);
+        if (typeLibrary)
+            while (const auto section = findSection(file, u"TypeLib", *typeLibrary))
+                file.removeSection(*section);
+    });
+}
+
+QString registryPath() {
+    const QString fileName = QStringLiteral("registry.ini");
+    if (const QString explicitPath = qEnvironmentVariable("PUBS_COM_REGISTRY"); !explicitPath.isEmpty())
+        return QFileInfo(explicitPath).absoluteFilePath();
+    std::error_code error;
+    const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        const QString besideProgram =
+            QDir(QString::fromStdString(program.parent_path().string())).filePath(fileName);
+        if (QFileInfo::exists(besideProgram))
+            return besideProgram;
+    }
+    if (const QString home = qEnvironmentVariable("PUBS_SUITE_HOME"); !home.isEmpty())
+        return QDir(home).absoluteFilePath(fileName);
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/pubs-suite/") + fileName;
+}
+
+}  // namespace pubs::com

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "platform/com/guid.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace pubs::com {
+
+// What the registry says about one class: section [Class {clsid}].
+struct ClassRegistration {
+    Guid clsid;
+    QString library;         // Library: the absolute path of the shared library
+    QString threadingModel;  // ThreadingModel: "Apartment" for every class of the suite
+    QString progId;          // ProgID, may be empty
+    std::optional<Guid> typeLibrary;  // TypeLib
+};
+
+// Section [TypeLib {id}].
+struct TypeLibraryRegistration {
+    Guid id;
+    QString name;     // Name: the library's name or help string
+    QString version;  // Version: "major.minor"
+    QString library;  // Library: the shared library that carries it
+};
+
+// The component registry: an INI file that maps class ids and ProgIDs to libraries, e.g.
+//
+//     [Class {D7AD0408-DCB0-11D1-A8E4-002078124F06}]
+//     Library=/opt/pubs-suite/lib/libclerkhall.so
+//     ThreadingModel=Apartment
+//     ProgID=Clerkhall.cAuthor
+//     TypeLib={D7AD0406-DCB0-11D1-A8E4-002078124F06}
+//
+//     [TypeLib {D7AD0406-DCB0-11D1-A8E4-002078124F06}]
+//     Name=Clerkhall
+//     Version=6.0
+//     Library=/opt/pubs-suite/lib/libclerkhall.so
+//
+// A missing file is an empty registry. Reading throws ComError(kRegistryReadError) for a file
+// that cannot be read or parsed. Writing takes a lock file beside the registry (two builds may
+// register at once), replaces the file atomically, refuses to write over a file it cannot
+// parse, and changes only the sections it names: registering and then unregistering a library
+// gives back the file as it was (a file left empty is removed).
+class RegistryFile {
+public:
+    explicit RegistryFile(QString path);
+
+    const QString& path() const { return path_; }
+
+    std::optional<ClassRegistration> findClass(const Guid& clsid) const;
+    // ProgIDs match without regard to case.
+    std::optional<Guid> findProgId(QStringView progId) const;
+    std::optional<TypeLibraryRegistration> findTypeLibrary(const Guid& id) const;
+
+    // Throws ComError(kRegistryWriteError) when the file cannot be written.
+    void registerServer(const std::vector<ClassRegistration>& classes,
+                        const std::optional<TypeLibraryRegistration>& typeLibrary);
+    void unregisterServer(const std::vector<Guid>& classes, const std::optional<Guid>& typeLibrary);
+
+private:
+    QString path_;
+};
+
+// Where the registry is: $PUBS_COM_REGISTRY when set; else registry.ini in the running
+// program's folder when that file exists (the build tree registers its components there);
+// else $PUBS_SUITE_HOME/registry.ini, or ~/.config/pubs-suite/registry.ini (what an install
+// writes).
+QString registryPath();
+
+}  // namespace pubs::com

@@ -1,0 +1,250 @@
+#include "platform/com/creation.h"
+#include "platform/com/registry_file.h"
+#include "platform/com/tests/com_test_support.h"
+#include "platform/com/tests/test_component/counter.h"
+
+#include <QtTest>
+
+using namespace pubs::com;
+using namespace pubs::com::testing;
+
+Q_DECLARE_METATYPE(pubs::com::Guid)
+
+namespace {
+
+// A file with a library's name that holds text; its path.
+QString writeNotALibrary(const ScopedRegistry& registry) {
+    const QString path = registry.folder() + QStringLiteral("/libnotalibrary.so");
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write("this is text, not a shared library\n");
+    return path;
+}
+
+}  // namespace
+
+// The registry file, regsvr, and what creation makes of a registry it cannot use.
+class TestComRegistry : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void registrationWritesTheClassAndTypeLibraryEntries();
+    void registerThenUnregisterRestoresTheFile_data();
+    void registerThenUnregisterRestoresTheFile();
+    void registeringAgainReplacesTheEntriesInPlace();
+    void regsvrReportsFailures_data();
+    void regsvrReportsFailures();
+    void regsvrRefusesToOverwriteADamagedRegistry();
+    void unusableRegistryEntries_data();
+    void unusableRegistryEntries();
+    void textThatIsNeitherProgIdNorClassId();
+    void registryPathFollowsTheEnvironment();
+};
+
+void TestComRegistry::registrationWritesTheClassAndTypeLibraryEntries() {
+    ScopedRegistry registry;
+    const QFileInfo component(testComponent());
+    // Given by file name only: the library writes the absolute path it finds for itself.
+    const RegsvrRun run = runRegsvr({QStringLiteral("--registry"), registry.path(), component.fileName()},
+                                    component.absolutePath());
+    QVERIFY2(run.exitCode == 0, qPrintable(run.output));
+    QVERIFY2(run.output.contains(u"Registered"), qPrintable(run.output));
+
+    const RegistryFile file(registry.path());
+    const auto counter = file.findClass(kCounterClassId);
+    QVERIFY(counter);
+    QCOMPARE(counter->library, component.absoluteFilePath());
+    QCOMPARE(counter->threadingModel, QStringLiteral("Apartment"));
+    QCOMPARE(counter->progId, QString::fromUtf16(kCounterProgId));
+    QCOMPARE(counter->typeLibrary, kTypeLibraryId);
+    QCOMPARE(file.findProgId(u"pubscomtest.BROKEN"), kBrokenClassId);
+    const auto typeLibrary = file.findTypeLibrary(kTypeLibraryId);
+    QVERIFY(typeLibrary);
+    QCOMPARE(typeLibrary->name, QStringLiteral("PubsComTest"));
+    QCOMPARE(typeLibrary->version, QStringLiteral("1.0"));
+    QCOMPARE(typeLibrary->library, component.absoluteFilePath());
+}
+
+void TestComRegistry::registerThenUnregisterRestoresTheFile_data() {
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<QByteArray>("contents");
+    QTest::newRow("no registry yet") << false << QByteArray();
+    QTest::newRow("other components, comments, CRLF")
+        << true
+        << QByteArray("; written by hand\r\n"
+                      "[Class {D7AD0408-DCB0-11D1-A8E4-002078124F06}]\r\n"
+                      "Library = /opt/pubs/libclerkhall.so\r\n"
+                      "ThreadingModel=Apartment\r\n"
+                      "\r\n"
+                      "# the control library\r\n"
+                      "[Class {EF50C1D2-C73B-11D1-83D0-002078124F06}]\n"
+                      "Library=/opt/pubs/libcodepick.so\n");
+}
+
+void TestComRegistry::registerThenUnregisterRestoresTheFile() {
+    QFETCH(bool, exists);
+    QFETCH(QByteArray, contents);
+    ScopedRegistry registry;
+    if (exists)
+        registry.write(contents);
+
+    RegsvrRun run = runRegsvr({QStringLiteral("--registry"), registry.path(), testComponent()});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.output));
+    QVERIFY(RegistryFile(registry.path()).findClass(kCounterClassId));
+    if (exists)
+        QVERIFY(RegistryFile(registry.path()).findClass(*Guid::parse(u"{D7AD0408-DCB0-11D1-A8E4-002078124F06}")));
+
+    run = runRegsvr({QStringLiteral("-u"), QStringLiteral("--registry"), registry.path(), testComponent()});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.output));
+    QVERIFY2(run.output.contains(u"Unregistered"), qPrintable(run.output));
+    QCOMPARE(QFileInfo::exists(registry.path()), exists);
+    QCOMPARE(registry.read(), contents);
+}
+
+void TestComRegistry::registeringAgainReplacesTheEntriesInPlace() {
+    ScopedRegistry registry;
+    const QStringList arguments{QStringLiteral("--registry"), registry.path(), testComponent()};
+    QCOMPARE(runRegsvr(arguments).exitCode, 0);
+    const QByteArray once = registry.read();
+    QCOMPARE(runRegsvr(arguments).exitCode, 0);
+    QCOMPARE(registry.read(), once);
+}
+
+void TestComRegistry::regsvrReportsFailures_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing library") << QStringList{QStringLiteral("/nonexistent/libnothing.so")} << 1
+                                     << QStringLiteral("does not exist");
+    QTest::newRow("not a library") << QStringList{QStringLiteral("%NOTALIB%")} << 1
+                                   << QStringLiteral("cannot load");
+    QTest::newRow("library without entry points") << QStringList{QStringLiteral(PUBS_TEST_PLAIN_LIBRARY)} << 1
+                                                  << QStringLiteral("has no DllRegisterServer");
+    QTest::newRow("unregister without entry points")
+        << QStringList{QStringLiteral("-u"), QStringLiteral(PUBS_TEST_PLAIN_LIBRARY)} << 1
+        << QStringLiteral("has no DllUnregisterServer");
+    QTest::newRow("no library") << QStringList{} << 2 << QStringLiteral("usage:");
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("-x"), testComponent()} << 2
+                                    << QStringLiteral("unknown option -x");
+}
+
+void TestComRegistry::regsvrReportsFailures() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    ScopedRegistry registry;
+    arguments.replaceInStrings(QStringLiteral("%NOTALIB%"), writeNotALibrary(registry));
+
+    const RegsvrRun run = runRegsvr(QStringList{QStringLiteral("--registry"), registry.path()} + arguments);
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY2(run.output.contains(message), qPrintable(run.output));
+    QVERIFY(!QFileInfo::exists(registry.path()));
+}
+
+void TestComRegistry::regsvrRefusesToOverwriteADamagedRegistry() {
+    ScopedRegistry registry;
+    const QByteArray damaged("[Class {D7AD0408-DCB0-11D1-A8E4-002078124F06}]\nLibrary=/x.so\n\x01\x02 binary\n");
+    registry.write(damaged);
+    const RegsvrRun run = runRegsvr({QStringLiteral("--registry"), registry.path(), testComponent()});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.output.contains(u"0x80040150") && run.output.contains(u"damaged at line 3"),
+             qPrintable(run.output));
+    QCOMPARE(registry.read(), damaged);
+}
+
+void TestComRegistry::unusableRegistryEntries_data() {
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<Guid>("clsid");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+    const Guid counter = kCounterClassId;
+    const Guid other = *Guid::parse(u"{00000000-1111-2222-3333-444444444444}");
+    const QByteArray section = "[Class " + kCounterClassId.toString().toLatin1() + "]\n";
+    QTest::newRow("no registry file") << QByteArray() << counter << kClassNotRegistered
+                                      << QStringLiteral("is not registered");
+    QTest::newRow("unknown class id") << section + "Library=/x.so\n" << other << kClassNotRegistered
+                                      << QStringLiteral("is not registered");
+    QTest::newRow("no library named") << section + "ProgID=PubsComTest.Counter\n" << counter
+                                      << kClassNotRegistered << QStringLiteral("names no library");
+    QTest::newRow("relative library path") << section + "Library=libpubs_com_test_component.so\n" << counter
+                                           << kClassNotRegistered << QStringLiteral("relative library path");
+    QTest::newRow("missing file") << section + "Library=/nonexistent/libcounter.so\n" << counter
+                                  << kErrorInLibrary << QStringLiteral("there is no such file");
+    QTest::newRow("not a library") << section + "Library=%NOTALIB%\n" << counter << kErrorInLibrary
+                                   << QStringLiteral("cannot be loaded");
+    QTest::newRow("library without entry points") << section + "Library=" PUBS_TEST_PLAIN_LIBRARY "\n"
+                                                  << counter << kErrorInLibrary
+                                                  << QStringLiteral("no entry point DllGetClassObject");
+    QTest::newRow("library without the class")
+        << "[Class " + other.toString().toLatin1() + "]\nLibrary=" PUBS_TEST_COMPONENT "\n" << other
+        << kClassNotAvailable << QStringLiteral("does not provide class");
+    QTest::newRow("garbage") << QByteArray("\x7f" "ELF\x02\x01\x01\x00\x00\x00", 10) << counter
+                             << kRegistryReadError << QStringLiteral("damaged at line 1: it is not text");
+    QTest::newRow("a line that is no entry") << section + "Library=/x.so\nthis line means nothing\n"
+                                             << counter << kRegistryReadError
+                                             << QStringLiteral("damaged at line 3");
+    QTest::newRow("entry before any section") << "Library=/x.so\n" + section << counter
+                                              << kRegistryReadError
+                                              << QStringLiteral("before the first [section]");
+}
+
+void TestComRegistry::unusableRegistryEntries() {
+    QFETCH(QByteArray, contents);
+    QFETCH(Guid, clsid);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    ScopedRegistry registry;
+    contents.replace("%NOTALIB%", QFile::encodeName(writeNotALibrary(registry)));
+    if (!contents.isEmpty())
+        registry.write(contents);
+
+    ComPtr<_Counter> counter;
+    const Status result = createInstance(clsid, iidOf<_Counter>(), counter.putVoid());
+    QCOMPARE(result, status);
+    QVERIFY(!counter);
+    const ComError error = ComError::fromErrorInfo(result);
+    QVERIFY2(error.description().contains(message), qPrintable(error.description()));
+}
+
+void TestComRegistry::textThatIsNeitherProgIdNorClassId() {
+    ScopedRegistry registry;
+    QCOMPARE(runRegsvr({QStringLiteral("--registry"), registry.path(), testComponent()}).exitCode, 0);
+
+    Guid clsid;
+    QCOMPARE(clsidFromProgId(u"PubsComTest.Nothing", &clsid), kBadClassString);
+    QVERIFY2(ComError::fromErrorInfo(kBadClassString).description().contains(u"PubsComTest.Nothing"),
+             "the description names the text");
+    ComPtr<IUnknown> object;
+    QCOMPARE(createInstance(u"not a {guid}", iidOf<IUnknown>(), object.putVoid()), kBadClassString);
+    QVERIFY(!object);
+
+    // A class id written as text is taken as one, registered or not.
+    QCOMPARE(clsidFromProgId(u"{5B1B8F60-3C2A-4E7B-9E0D-0A1C2B3D4E99}", &clsid), kOk);
+    QCOMPARE(clsid, *Guid::parse(u"{5B1B8F60-3C2A-4E7B-9E0D-0A1C2B3D4E99}"));
+    QCOMPARE(clsidFromProgId(kCounterProgId, &clsid), kOk);
+    QCOMPARE(clsid, kCounterClassId);
+}
+
+void TestComRegistry::registryPathFollowsTheEnvironment() {
+    const QByteArray previousRegistry = qgetenv("PUBS_COM_REGISTRY");
+    const QByteArray previousHome = qgetenv("PUBS_SUITE_HOME");
+    QTemporaryDir home;
+    qputenv("PUBS_COM_REGISTRY", "relative/registry.ini");
+    QCOMPARE(registryPath(), QDir::current().absoluteFilePath(QStringLiteral("relative/registry.ini")));
+    qunsetenv("PUBS_COM_REGISTRY");
+    qputenv("PUBS_SUITE_HOME", QFile::encodeName(home.path()));
+    // The build tree's registry sits beside the test program once the build registered a
+    // component; without it the suite's settings folder is next.
+    const QString besideProgram = QCoreApplication::applicationDirPath() + QStringLiteral("/registry.ini");
+    QCOMPARE(registryPath(),
+             QFileInfo::exists(besideProgram) ? besideProgram : home.filePath(QStringLiteral("registry.ini")));
+    qputenv("PUBS_COM_REGISTRY", previousRegistry);
+    qputenv("PUBS_SUITE_HOME", previousHome);
+    if (previousHome.isEmpty())
+        qunsetenv("PUBS_SUITE_HOME");
+    if (previousRegistry.isEmpty())
+        qunsetenv("PUBS_COM_REGISTRY");
+}
+
+QTEST_GUILESS_MAIN(TestComRegistry)
+#include "tst_com_registry.moc"

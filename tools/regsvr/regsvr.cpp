@@ -1,0 +1,114 @@
+// regsvr [-u] [--registry FILE] LIBRARY
+//
+// Registers a component library (or, with -u, unregisters it) by loading it and calling its
+// own DllRegisterServer or DllUnregisterServer, which write the component registry.
+
+#include "platform/com/com_error.h"
+#include "platform/com/registry_file.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+#include <QTextStream>
+
+#include <dlfcn.h>
+
+namespace {
+
+using namespace pubs::com;
+
+enum class Action { Register, Unregister };
+
+struct Options {
+    Action action = Action::Register;
+    QString registry;
+    QString library;
+};
+
+QTextStream& out() {
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+QTextStream& err() {
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+
+int usage(const QString& problem) {
+    err() << "regsvr: " << problem << "\n"
+          << "usage: regsvr [-u] [--registry FILE] LIBRARY\n"
+          << "  -u               unregister instead of register\n"
+          << "  --registry FILE  the registry to write (default: the suite's registry)\n";
+    return kUsage;
+}
+
+// Closes the library however the registration ends.
+struct LoadedLibrary {
+    void* handle;
+    ~LoadedLibrary() { dlclose(handle); }
+};
+
+int run(const Options& options) {
+    if (!options.registry.isEmpty())
+        qputenv("PUBS_COM_REGISTRY", QFile::encodeName(QFileInfo(options.registry).absoluteFilePath()));
+    const QString registry = registryPath();
+    const QString library = QFileInfo(options.library).absoluteFilePath();
+    const char* entryPoint =
+        options.action == Action::Register ? "DllRegisterServer" : "DllUnregisterServer";
+
+    if (!QFileInfo::exists(library)) {
+        err() << "regsvr: " << library << " does not exist\n";
+        return kFailed;
+    }
+    void* handle = dlopen(QFile::encodeName(library).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        err() << "regsvr: cannot load " << library << ": " << QString::fromLocal8Bit(dlerror()) << "\n";
+        return kFailed;
+    }
+    const LoadedLibrary loaded{handle};
+    const auto call = reinterpret_cast<Status (*)()>(dlsym(handle, entryPoint));
+    if (!call) {
+        err() << "regsvr: " << library << " is not a component library: it has no " << entryPoint << "\n";
+        return kFailed;
+    }
+    const Status status = call();
+    if (failed(status)) {
+        const ComError error = ComError::fromErrorInfo(status);
+        err() << "regsvr: " << entryPoint << " of " << library << " failed with 0x"
+              << QString::number(static_cast<std::uint32_t>(status), 16).toUpper() << ": "
+              << error.description() << "\n";
+        return kFailed;
+    }
+    out() << (options.action == Action::Register ? "Registered " : "Unregistered ") << library
+          << (options.action == Action::Register ? " in " : " from ") << registry << "\n";
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        if (argument == QLatin1String("-u")) {
+            options.action = Action::Unregister;
+        } else if (argument == QLatin1String("--registry")) {
+            if (++i == argc)
+                return usage(QStringLiteral("--registry needs a file"));
+            options.registry = QString::fromLocal8Bit(argv[i]);
+        } else if (argument.startsWith(u'-')) {
+            return usage(QStringLiteral("unknown option %1").arg(argument));
+        } else if (options.library.isEmpty()) {
+            options.library = argument;
+        } else {
+            return usage(QStringLiteral("one library at a time"));
+        }
+    }
+    if (options.library.isEmpty())
+        return usage(QStringLiteral("no library given"));
+    return run(options);
+}
