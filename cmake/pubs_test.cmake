@@ -3,7 +3,8 @@
 # Builds one Qt Test executable. With ENGINES the same executable is registered twice:
 # NAME.sqlite against a fresh SQLite file and NAME.postgresql (label "server") against the
 # PostgreSQL server that scripts/test-server started; the engine reaches the test through
-# PUBS_TEST_ENGINE, and the test fixture reads it.
+# PUBS_TEST_ENGINE, and the test fixture reads it. The PostgreSQL run counts as skipped only for
+# the fixture's own "no server" message, so no other skip can hide a failure.
 function(pubs_add_test name)
   cmake_parse_arguments(ARG "ENGINES" "" "SOURCES;LIBRARIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -12,10 +13,11 @@ function(pubs_add_test name)
   if(ARG_ENGINES)
     add_test(NAME ${name}.sqlite COMMAND ${name})
     set_tests_properties(${name}.sqlite PROPERTIES ENVIRONMENT "${env};PUBS_TEST_ENGINE=sqlite"
-                         LABELS "sqlite" SKIP_REGULAR_EXPRESSION "SKIP   :")
+                         LABELS "sqlite")
     add_test(NAME ${name}.postgresql COMMAND ${name})
     set_tests_properties(${name}.postgresql PROPERTIES ENVIRONMENT "${env};PUBS_TEST_ENGINE=postgresql"
-                         LABELS "server" SKIP_REGULAR_EXPRESSION "SKIP   :")
+                         LABELS "server"
+                         SKIP_REGULAR_EXPRESSION "PostgreSQL test server not running")
   else()
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")

@@ -156,16 +156,6 @@ void createServer(const QStringList& arguments) {
     info.database = name;
     auto driver = openDriver(info);
     run(*driver, serverSql(QStringLiteral("pubs_schema.sql")));
-    try {
-        run(*driver, serverSql(QStringLiteral("integer_to_boolean.sql")));
-    } catch (const Error& error) {
-        if (error.first().sqlState != QLatin1String("42501"))
-            throw;
-        // Not a superuser: the suite still works, since it binds 1 and 0 untyped.
-        print(stderr, QStringLiteral("Warning: only a superuser can let integers be written into "
-                                     "boolean columns; SQL that writes a literal 1 or 0 into "
-                                     "contract will be refused."));
-    }
     if (authors < 0) {
         // In one session: the prologue's temporary table lives only as long as it.
         driver->beginTransaction(TransactionKind::Write);

@@ -98,7 +98,7 @@ void TestDriver::constraintFailureCarriesNumberDescriptionAndSource() {
     PUBS_TEST_DATABASE(db);
     auto driver = db->openDriver();
     auto insert = driver->prepare(QStringLiteral(
-        "INSERT INTO authors (au_id, au_lname, au_fname, phone, contract) VALUES (?, 'a', 'b', 'c', 1)"));
+        "INSERT INTO authors (au_id, au_lname, au_fname, phone, contract) VALUES (?, 'a', 'b', 'c', TRUE)"));
     insert->bind(0, QStringLiteral("102-45-7731"), ParamType::Text);
     try {
         insert->execute();
