@@ -1,0 +1,440 @@
+#include "author_editor/frm_authors.h"
+
+#include "author_list/author_list_fill.h"
+#include "contracts/ado/command.h"
+#include "contracts/ado/recordset.h"
+#include "contracts/ado/variant_text.h"
+#include "contracts/settings.h"
+#include "platform/forms/list_view.h"
+#include "platform/forms/message_boxes.h"
+#include "platform/forms/twips.h"
+#include "platform/sql/error.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <utility>
+
+namespace pubs::author_editor {
+
+namespace {
+
+const QString kSelectAuthor = QStringLiteral("select * from authors where au_id = ?");
+const QString kContract = QStringLiteral("contract");
+
+// A statement on `connection` with each value bound to its marker, in order: texts as
+// adVarChar, anything else as adInteger.
+ado::Command boundCommand(const ado::Connection& connection, const QString& text,
+                          const QVariantList& values) {
+    ado::Command command;
+    command.SetActiveConnection(connection);
+    command.SetCommandText(text);
+    for (const QVariant& value : values) {
+        const bool isText = value.metaType().id() == QMetaType::QString;
+        command.Parameters().Append(command.CreateParameter(
+            {}, isText ? ado::adVarChar : ado::adInteger, ado::adParamInput,
+            isText ? long(value.toString().size()) : 0, value));
+    }
+    return command;
+}
+
+}  // namespace
+
+frmAuthors::frmAuthors(QWidget* parent)
+    : QWidget(parent),
+      penroll(new forms::ListView(this)),
+      lblId(new QLabel(QStringLiteral("Id"), this)),
+      txtId(new QLineEdit(this)),
+      lblFirstName(new QLabel(QStringLiteral("First"), this)),
+      txtFirstName(new QLineEdit(this)),
+      lblLastName(new QLabel(QStringLiteral("Last"), this)),
+      txtLastName(new QLineEdit(this)),
+      lblAddress(new QLabel(QStringLiteral("Address"), this)),
+      txtAddress(new QLineEdit(this)),
+      lblCity(new QLabel(QStringLiteral("City"), this)),
+      txtCity(new QLineEdit(this)),
+      lblState(new QLabel(QStringLiteral("State"), this)),
+      txtState(new QLineEdit(this)),
+      lblZip(new QLabel(QStringLiteral("Zip Code"), this)),
+      txtZip(new QLineEdit(this)),
+      lblPhone(new QLabel(QStringLiteral("Phone"), this)),
+      txtPhone(new QLineEdit(this)),
+      chkContract(new QCheckBox(QStringLiteral("Contract"), this)),
+      cmdNew(new QPushButton(QStringLiteral("New"), this)),
+      cmdUpdate(new QPushButton(QStringLiteral("Update"), this)),
+      cmdDelete(new QPushButton(QStringLiteral("Delete"), this)),
+      chkExecute(new QCheckBox(QStringLiteral("Use Execute"), this)),
+      boxColumns_{{txtId, QStringLiteral("au_id")},
+                  {txtFirstName, QStringLiteral("au_fname")},
+                  {txtLastName, QStringLiteral("au_lname")},
+                  {txtAddress, QStringLiteral("address")},
+                  {txtCity, QStringLiteral("city")},
+                  {txtState, QStringLiteral("state")},
+                  {txtZip, QStringLiteral("zip")},
+                  {txtPhone, QStringLiteral("phone")}} {
+    setObjectName(QStringLiteral("frmAuthors"));
+    setWindowTitle(QStringLiteral("Authors"));
+    forms::setClientSizeTwips(this, 7725, 6390);
+
+    // The window's geometry in twips, in tab order (the labels take no focus).
+    const struct {
+        QWidget* control;
+        const char* name;
+        int left, top, width, height;
+    } layout[] = {
+        {penroll, "penroll", 120, 120, 7455, 2535},
+        {lblId, "lblId", 120, 2760, 1935, 375},
+        {txtId, "txtId", 120, 3000, 2535, 375},
+        {lblFirstName, "lblFirstName", 120, 3480, 1935, 375},
+        {txtFirstName, "txtFirstName", 120, 3720, 2535, 375},
+        {lblLastName, "lblLastName", 2760, 3480, 1335, 375},
+        {txtLastName, "txtLastName", 2760, 3720, 2535, 375},
+        {lblAddress, "lblAddress", 120, 4200, 2175, 255},
+        {txtAddress, "txtAddress", 120, 4440, 5175, 375},
+        {lblCity, "lblCity", 120, 4920, 1695, 375},
+        {txtCity, "txtCity", 120, 5160, 2535, 375},
+        {lblState, "lblState", 2760, 4920, 855, 255},
+        {txtState, "txtState", 2760, 5160, 855, 375},
+        {lblZip, "lblZip", 3720, 4920, 1575, 375},
+        {txtZip, "txtZip", 3720, 5160, 1575, 375},
+        {lblPhone, "lblPhone", 120, 5640, 1095, 375},
+        {txtPhone, "txtPhone", 120, 5880, 2535, 375},
+        {chkContract, "chkContract", 2760, 5880, 1935, 375},
+        {cmdNew, "cmdNew", 6360, 2880, 1215, 375},
+        {cmdUpdate, "cmdUpdate", 6360, 3360, 1215, 375},
+        {cmdDelete, "cmdDelete", 6360, 3840, 1215, 375},
+        {chkExecute, "chkExecute", 6360, 4440, 1215, 375},
+    };
+    QWidget* previous = nullptr;
+    for (const auto& place : layout) {
+        place.control->setObjectName(QLatin1String(place.name));
+        forms::placeTwips(place.control, place.left, place.top, place.width, place.height);
+        // The layout was drawn for a smaller font than today's desktops use: a caption that
+        // would be clipped widens its control to the left, so its right edge stays in line.
+        if (auto* button = qobject_cast<QAbstractButton*>(place.control)) {
+            const int missing = button->sizeHint().width() - button->width();
+            if (missing > 0)
+                button->setGeometry(button->geometry().adjusted(-missing, 0, 0, 0));
+        }
+        if (place.control->focusPolicy() == Qt::NoFocus)
+            continue;
+        if (previous)
+            setTabOrder(previous, place.control);
+        previous = place.control;
+    }
+
+    author_list::addAuthorColumns(*penroll);
+    penroll->setAccessibleName(QStringLiteral("Authors"));
+    const std::pair<QLabel*, QLineEdit*> captions[] = {
+        {lblId, txtId},         {lblFirstName, txtFirstName}, {lblLastName, txtLastName},
+        {lblAddress, txtAddress}, {lblCity, txtCity},         {lblState, txtState},
+        {lblZip, txtZip},       {lblPhone, txtPhone},
+    };
+    for (const auto& [label, box] : captions) {
+        // A label's box overlaps its lower part, so the caption sits at the top, clear of it.
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setBuddy(box);
+        box->setAccessibleName(label->text());
+    }
+    cmdUpdate->setEnabled(false);
+
+    // textChanged and toggled are raised by changes from code too, which loading an author
+    // relies on: it fills the boxes and then clears the mark they leave.
+    for (const BoxColumn& b : boxColumns_)
+        connect(b.box, &QLineEdit::textChanged, this, &frmAuthors::MarkDirty);
+    connect(chkContract, &QCheckBox::toggled, this, &frmAuthors::MarkDirty);
+    connect(penroll, &forms::ListView::itemClicked, this, &frmAuthors::penrollItemClick);
+    connect(cmdNew, &QPushButton::clicked, this, &frmAuthors::cmdNewClick);
+    connect(cmdUpdate, &QPushButton::clicked, this, &frmAuthors::cmdUpdateClick);
+    connect(cmdDelete, &QPushButton::clicked, this, &frmAuthors::cmdDeleteClick);
+}
+
+void frmAuthors::load() {
+    try {
+        settings::openConfiguredConnection(mConnection);
+        ado::Recordset authors;
+        authors.Open(QStringLiteral("authors"), mConnection, ado::adOpenForwardOnly,
+                     ado::adLockReadOnly, ado::adCmdUnspecified);
+        author_list::fillAuthorList(*penroll, authors);
+        authors.Close();
+    } catch (const sql::Error& error) {
+        // The window stays, with an empty list: a half-read list would look complete, and
+        // without a connection there is nothing to edit.
+        penroll->clear();
+        ShowErrors(error);
+    }
+    if (penroll->count() == 0) {
+        showNoAuthor();
+        return;
+    }
+    penroll->setSelectedItem(0);
+    penrollItemClick(0);
+}
+
+void frmAuthors::closeEvent(QCloseEvent* event) {
+    unload();
+    QWidget::closeEvent(event);
+}
+
+void frmAuthors::unload() {
+    // Pending edits are dropped without a question.
+    if (mConnection.State() == ado::adStateOpen)
+        mConnection.Close();
+}
+
+void frmAuthors::penrollItemClick(int item) {
+    if (mbDirty) {
+        if (!SaveAuthor()) {
+            reselectCurrentItem();
+            return;
+        }
+        // Saving a new author selected its item; the list shows the author asked for.
+        penroll->setSelectedItem(item);
+    }
+
+    // The row is read whole before any box changes, so a failed read leaves the boxes, the
+    // flags and msCurrentId telling the same story.
+    QStringList values;
+    bool contract = false;
+    try {
+        ado::Recordset authors;
+        authors.Open(boundCommand(mConnection, kSelectAuthor, {penroll->key(item)}),
+                     ado::adOpenForwardOnly, ado::adLockReadOnly);
+        while (!authors.Eof()) {
+            values.clear();
+            for (const BoxColumn& b : boxColumns_)
+                values.append(ado::textOf(authors.Fields(b.column).Value()));
+            contract = authors.Fields(kContract).Value().toBool();
+            authors.MoveNext();
+        }
+        authors.Close();
+    } catch (const sql::Error& error) {
+        ShowErrors(error);
+        reselectCurrentItem();
+        return;
+    }
+
+    // A row deleted by someone else leaves the boxes and the item as they were.
+    if (!values.isEmpty()) {
+        for (int i = 0; i < boxColumns_.size(); ++i)
+            boxColumns_[i].box->setText(values[i]);
+        chkContract->setChecked(contract);
+        author_list::setAuthorItem(*penroll, item, txtLastName->text(), txtFirstName->text(),
+                                   txtAddress->text(), txtCity->text(), txtState->text(),
+                                   txtZip->text());
+    }
+    setBoxesEnabled(true);
+    mbDirty = false;
+    cmdUpdate->setEnabled(false);
+    cmdDelete->setEnabled(true);
+    msCurrentId = txtId->text();
+}
+
+void frmAuthors::MarkDirty() {
+    mbDirty = true;
+    cmdUpdate->setEnabled(true);
+}
+
+void frmAuthors::cmdNewClick() {
+    setBoxesEnabled(true);
+    for (const BoxColumn& b : boxColumns_)
+        b.box->setText(QString());
+    chkContract->setChecked(true);
+    mbNewAuthor = true;
+    mbDirty = true;
+    cmdDelete->setEnabled(false);
+    penroll->setSelectedItem(-1);
+    txtId->setFocus();
+}
+
+void frmAuthors::cmdUpdateClick() {
+    SaveAuthor();
+}
+
+bool frmAuthors::SaveAuthor() {
+    const bool byStatement = chkExecute->isChecked();
+    try {
+        if (mbNewAuthor) {
+            if (byStatement)
+                insertByStatement();
+            else
+                insertByRecordset();
+        } else {
+            if (byStatement)
+                updateByStatement();
+            else
+                updateByRecordset();
+        }
+    } catch (const sql::Error& error) {
+        // A recordset opened for the write is released without Update: nothing is written.
+        ShowErrors(error);
+        return false;
+    }
+    if (mbNewAuthor)
+        afterInsert();
+    else
+        afterUpdate();
+    mbDirty = false;
+    cmdUpdate->setEnabled(false);
+    cmdDelete->setEnabled(true);
+    return true;
+}
+
+void frmAuthors::insertByRecordset() {
+    ado::Recordset authors;
+    authors.Open(boundCommand(mConnection, kSelectAuthor, {txtId->text()}), ado::adOpenKeyset,
+                 ado::adLockOptimistic);
+    authors.AddNew();
+    for (const BoxColumn& b : boxColumns_)
+        authors.Fields(b.column).SetValue(b.box->text());
+    authors.Fields(kContract).SetValue(chkContract->isChecked());
+    authors.Update();
+    authors.Close();
+}
+
+void frmAuthors::insertByStatement() {
+    QVariantList values;
+    for (const BoxColumn& b : boxColumns_)
+        values.append(b.box->text());
+    values.append(chkContract->isChecked() ? 1 : 0);
+    boundCommand(mConnection,
+                 QStringLiteral("insert into authors (au_id, au_fname, au_lname, address, city, "
+                                "state, zip, phone, contract) values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                 values)
+        .Execute();
+}
+
+void frmAuthors::updateByRecordset() {
+    ado::Recordset authors;
+    authors.Open(boundCommand(mConnection, kSelectAuthor, {msCurrentId}), ado::adOpenKeyset,
+                 ado::adLockOptimistic);
+    // Reading au_id is where a row deleted by someone else shows: there is no current row.
+    ado::Field id = authors.Fields(boxColumns_.front().column);
+    if (txtId->text() != ado::textOf(id.Value()))
+        id.SetValue(txtId->text());
+    for (const BoxColumn& b : boxColumns_.sliced(1))
+        authors.Fields(b.column).SetValue(b.box->text());
+    authors.Fields(kContract).SetValue(chkContract->isChecked());
+    authors.Update();
+    authors.Close();
+}
+
+void frmAuthors::updateByStatement() {
+    QVariantList values;
+    for (const BoxColumn& b : boxColumns_)
+        values.append(b.box->text());
+    values.append(chkContract->isChecked() ? 1 : 0);
+    values.append(msCurrentId);
+    boundCommand(mConnection,
+                 QStringLiteral("update authors set au_id = ?, au_fname = ?, au_lname = ?, "
+                                "address = ?, city = ?, state = ?, zip = ?, phone = ?, "
+                                "contract = ? where au_id = ?"),
+                 values)
+        .Execute();
+}
+
+void frmAuthors::afterInsert() {
+    mbNewAuthor = false;
+    const int item = penroll->add(txtId->text(), QString());
+    author_list::setAuthorItem(*penroll, item, txtLastName->text(), txtFirstName->text(),
+                               txtAddress->text(), txtCity->text(), txtState->text(),
+                               txtZip->text());
+    penroll->setSelectedItem(item);
+    msCurrentId = txtId->text();
+}
+
+void frmAuthors::afterUpdate() {
+    const int item = penroll->find(msCurrentId);
+    penroll->setKey(item, txtId->text());
+    author_list::setAuthorItem(*penroll, item, txtLastName->text(), txtFirstName->text(),
+                               txtAddress->text(), txtCity->text(), txtState->text(),
+                               txtZip->text());
+    msCurrentId = txtId->text();
+}
+
+void frmAuthors::cmdDeleteClick() {
+    try {
+        if (chkExecute->isChecked())
+            deleteByStatement();
+        else
+            deleteByRecordset();
+    } catch (const sql::Error& error) {
+        ShowErrors(error);
+        return;
+    }
+    penroll->remove(penroll->find(msCurrentId));
+    mbDirty = false;
+    cmdUpdate->setEnabled(false);
+    const int next = penroll->selectedItem();
+    if (next == -1) {
+        showNoAuthor();
+        return;
+    }
+    penrollItemClick(next);
+}
+
+void frmAuthors::deleteByStatement() {
+    boundCommand(mConnection, QStringLiteral("delete from authors where au_id = ?"), {msCurrentId})
+        .Execute();
+}
+
+void frmAuthors::deleteByRecordset() {
+    ado::Recordset authors;
+    authors.Open(boundCommand(mConnection, kSelectAuthor, {msCurrentId}), ado::adOpenKeyset,
+                 ado::adLockOptimistic);
+    while (!authors.Eof()) {
+        authors.Delete(ado::adAffectCurrent);
+        authors.MoveNext();
+    }
+}
+
+// No author to show: the authors table is empty, the connection could not be opened, or the
+// last author was deleted. The boxes are emptied and disabled, and Update and Delete stay off
+// until New starts an author (or the user picks one from the list).
+void frmAuthors::showNoAuthor() {
+    for (const BoxColumn& b : boxColumns_)
+        b.box->setText(QString());
+    // Unticked, so that New, finding the boxes empty already, still raises a change (its tick)
+    // that turns Update on.
+    chkContract->setChecked(false);
+    setBoxesEnabled(false);
+    mbDirty = false;
+    mbNewAuthor = false;
+    msCurrentId.clear();
+    cmdUpdate->setEnabled(false);
+    cmdDelete->setEnabled(false);
+}
+
+void frmAuthors::setBoxesEnabled(bool enabled) {
+    for (const BoxColumn& b : boxColumns_)
+        b.box->setEnabled(enabled);
+    chkContract->setEnabled(enabled);
+}
+
+void frmAuthors::reselectCurrentItem() {
+    penroll->setSelectedItem(penroll->find(msCurrentId));
+}
+
+// One line per provider message of the failure: number, " - ", description, CR LF. The
+// layer's own failures (a field read on a row that has gone, a closed connection) are not in
+// the connection's collection; they show their own number and description instead, so the
+// box never comes up empty.
+void frmAuthors::ShowErrors(const sql::Error& error) {
+    QString text;
+    const auto appendLine = [&text](qint32 number, const QString& description) {
+        text += QString::number(number) + QStringLiteral(" - ") + description +
+                QStringLiteral("\r\n");
+    };
+    if (error.origin() == sql::Error::Origin::Provider && mConnection.Errors().Count() > 0) {
+        for (const ado::Error& e : mConnection.Errors())
+            appendLine(e.Number(), e.Description());
+    } else {
+        for (const sql::ErrorRecord& record : error.records())
+            appendLine(record.number, record.description);
+    }
+    forms::showMessage(this, text, forms::Buttons::Ok, forms::Icon::None);
+}
+
+}  // namespace pubs::author_editor

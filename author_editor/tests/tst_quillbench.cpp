@@ -1,0 +1,811 @@
+#include "author_editor/frm_authors.h"
+#include "platform/forms/list_view.h"
+#include "platform/forms/program.h"
+#include "platform/forms/testing/message_recorder.h"
+#include "platform/forms/twips.h"
+#include "platform/sql/testing/fault_injecting_driver.h"
+#include "platform/sql/testing/test_database.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace pubs;
+using pubs::author_editor::frmAuthors;
+
+namespace {
+
+// Authors of the sample data without titles, so they can be deleted and renamed.
+const QString kWhitcombe = QStringLiteral("378-23-4479");
+const QString kYellowhorse = QStringLiteral("389-67-2230");
+const QString kNewId = QStringLiteral("900-00-0001");
+
+// What a failed write shows: "number - description" and CR LF per message. A server's
+// description may hold line feeds of its own.
+const QRegularExpression kErrorLines(QStringLiteral("\\A(-?\\d+ - [^\\r]+\\r\\n)+\\z"));
+
+// The editor's state by its flags and its buttons, which must agree; "NoAuthor" when there is
+// nothing to edit.
+QString stateOf(const frmAuthors& w) {
+    const struct {
+        const char* name;
+        bool dirty, newAuthor, update, remove;
+    } states[] = {
+        {"Viewing", false, false, false, true},
+        {"Editing", true, false, true, true},
+        {"Adding", true, true, true, false},
+        {"NoAuthor", false, false, false, false},
+    };
+    for (const auto& s : states)
+        if (w.dirty() == s.dirty && w.newAuthor() == s.newAuthor &&
+            w.cmdUpdate->isEnabled() == s.update && w.cmdDelete->isEnabled() == s.remove)
+            return QString::fromLatin1(s.name);
+    return QStringLiteral("dirty %1, new %2, Update %3, Delete %4")
+        .arg(w.dirty())
+        .arg(w.newAuthor())
+        .arg(w.cmdUpdate->isEnabled())
+        .arg(w.cmdDelete->isEnabled());
+}
+
+bool start(frmAuthors& w) {
+    w.load();
+    w.show();
+    return QTest::qWaitForWindowExposed(&w);
+}
+
+void clickItem(frmAuthors& w, const QString& key) {
+    QCoreApplication::processEvents();  // the list announces appended rows from a posted call
+    const QModelIndex index = w.penroll->model()->index(w.penroll->find(key), 0);
+    w.penroll->scrollTo(index);
+    QTest::mouseClick(w.penroll->viewport(), Qt::LeftButton, {}, w.penroll->visualRect(index).center());
+}
+
+void click(QAbstractButton* button) {
+    // A check box takes clicks on its box and caption only: aim at the box.
+    const QPoint at = qobject_cast<QCheckBox*>(button)
+                          ? QPoint(button->height() / 2, button->height() / 2)
+                          : button->rect().center();
+    QTest::mouseClick(button, Qt::LeftButton, {}, at);
+}
+
+// Replaces the box's text key by key. Each character comes as a key event carrying it, as an
+// input method delivers letters without a key of their own (é, ñ).
+void retype(QLineEdit* box, const QString& text) {
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_Backspace);
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+void typeNewAuthor(frmAuthors& w, const QString& id) {
+    click(w.cmdNew);
+    QTest::keyClicks(w.txtId, id);
+    QTest::keyClicks(w.txtFirstName, QStringLiteral("Ann"));
+    QTest::keyClicks(w.txtLastName, QStringLiteral("Able"));
+    QTest::keyClicks(w.txtPhone, QStringLiteral("212 555-0100"));
+}
+
+// The row as the server holds it, by column; empty when there is none.
+QVariantMap authorRow(const testing::TestDatabase& db, const QString& id) {
+    auto driver = db.openDriver();
+    auto st = driver->prepare(QStringLiteral(
+        "select au_id, au_fname, au_lname, address, city, state, zip, phone, contract "
+        "from authors where au_id = ?"));
+    st->bind(0, id, sql::ParamType::Text);
+    st->execute();
+    QVariantMap row;
+    if (st->fetch())
+        for (int c = 0; c < st->columnCount(); ++c)
+            row.insert(st->columnName(c), st->value(c));
+    return row;
+}
+
+int authorCount(const testing::TestDatabase& db) {
+    auto driver = db.openDriver();
+    auto st = driver->prepare(QStringLiteral("select count(*) from authors"));
+    st->execute();
+    st->fetch();
+    return st->value(0).toInt();
+}
+
+QStringList boxTexts(const frmAuthors& w) {
+    return {w.txtId->text(),   w.txtFirstName->text(), w.txtLastName->text(), w.txtAddress->text(),
+            w.txtCity->text(), w.txtState->text(),     w.txtZip->text(),      w.txtPhone->text()};
+}
+
+}  // namespace
+
+// Quillbench's window, through its class, on every engine: the user's clicks and keys go to the
+// real controls, and what they did is read from the controls and the database.
+class TestQuillbench : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void controlsTabOrderAndCaptions();
+    void startsWithTheFirstAuthorShown();
+    void everyBoxAndContractMarkDirty_data();
+    void everyBoxAndContractMarkDirty();
+    void stateTransitions_data();
+    void stateTransitions();
+    void newStartsAnEmptyAuthorAndDropsPendingEdits();
+    void insertByBothWaysGivesTheSameRow_data();
+    void insertByBothWaysGivesTheSameRow();
+    void changedIdIsWhatUpdateAndDeleteAddressNext_data();
+    void changedIdIsWhatUpdateAndDeleteAddressNext();
+    void recordsetWritesTheIdOnlyWhenChanged_data();
+    void recordsetWritesTheIdOnlyWhenChanged();
+    void failedSaveOnSelectionKeepsTheEdits_data();
+    void failedSaveOnSelectionKeepsTheEdits();
+    void refusedIdKeepsTheEditor_data();
+    void refusedIdKeepsTheEditor();
+    void twoProviderErrorsGiveTwoLines_data();
+    void twoProviderErrorsGiveTwoLines();
+    void rowDeletedElsewhere_data();
+    void rowDeletedElsewhere();
+    void awkwardValuesRoundTrip_data();
+    void awkwardValuesRoundTrip();
+    void noAuthorToShow();
+    void unreachableDatabaseAtLoad();
+    void lostConnectionKeepsTheAuthorShown();
+    void closingDropsPendingEdits();
+};
+
+void TestQuillbench::initTestCase() {
+    forms::initProgram(static_cast<QApplication&>(*QCoreApplication::instance()),
+                       QStringLiteral("Quillbench"));
+}
+
+void TestQuillbench::controlsTabOrderAndCaptions() {
+    frmAuthors w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(w.windowTitle(), QStringLiteral("Authors"));
+    QCOMPARE(w.size(), QSize(forms::twipsToPixelsX(7725), forms::twipsToPixelsY(6390)));
+
+    QStringList tabOrder;
+    QWidget* at = w.penroll;
+    do {
+        if (at->focusPolicy() & Qt::TabFocus)
+            tabOrder.append(at->objectName());
+        at = at->nextInFocusChain();
+    } while (at != w.penroll);
+    QCOMPARE(tabOrder, (QStringList{"penroll", "txtId", "txtFirstName", "txtLastName", "txtAddress",
+                                    "txtCity", "txtState", "txtZip", "txtPhone", "chkContract",
+                                    "cmdNew", "cmdUpdate", "cmdDelete", "chkExecute"}));
+
+    const QList<std::pair<QString, QString>> captions{
+        {"txtId", "Id"},     {"txtFirstName", "First"}, {"txtLastName", "Last"},
+        {"txtAddress", "Address"}, {"txtCity", "City"}, {"txtState", "State"},
+        {"txtZip", "Zip Code"}, {"txtPhone", "Phone"}};
+    for (const auto& [boxName, caption] : captions) {
+        auto* box = w.findChild<QLineEdit*>(boxName);
+        QVERIFY2(box, qPrintable(boxName));
+        QCOMPARE(box->accessibleName(), caption);
+        auto* label = w.findChild<QLabel*>(QStringLiteral("lbl") + boxName.mid(3));
+        QVERIFY2(label, qPrintable(boxName));
+        QCOMPARE(label->text(), caption);
+        QCOMPARE(label->buddy(), box);
+        // The caption must be readable above its box, which overlaps the label's lower part.
+        const QFontMetrics fm = label->fontMetrics();
+        QVERIFY2(label->y() + fm.height() <= box->y(), qPrintable(caption));
+        QVERIFY2(fm.horizontalAdvance(caption) <= label->width(), qPrintable(caption));
+    }
+    for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{
+             w.chkContract, w.cmdNew, w.cmdUpdate, w.cmdDelete, w.chkExecute})
+        QVERIFY2(button->sizeHint().width() <= button->width(), qPrintable(button->text()));
+    QVERIFY(!w.chkContract->isChecked());
+    QVERIFY(!w.chkExecute->isChecked());
+    QVERIFY(!w.cmdUpdate->isEnabled());
+}
+
+void TestQuillbench::startsWithTheFirstAuthorShown() {
+    PUBS_TEST_DATABASE(db);
+    forms::MessageRecorder messages;
+    frmAuthors w;
+    QVERIFY(start(w));
+    QCOMPARE(w.penroll->count(), 26);
+    QCOMPARE(w.penroll->selectedItem(), 0);
+    const QVariantMap row = authorRow(*db, w.penroll->key(0));
+    QCOMPARE(boxTexts(w), (QStringList{row["au_id"].toString(), row["au_fname"].toString(),
+                                       row["au_lname"].toString(), row["address"].toString(),
+                                       row["city"].toString(), row["state"].toString(),
+                                       row["zip"].toString(), row["phone"].toString()}));
+    QCOMPARE(w.chkContract->isChecked(), row["contract"].toBool());
+    QCOMPARE(stateOf(w), QStringLiteral("Viewing"));
+    QVERIFY(messages.requests().isEmpty());
+
+    // Loading an author whose Contract differs from the one shown is not an edit either.
+    clickItem(w, kWhitcombe);
+    QVERIFY(!w.chkContract->isChecked());
+    QCOMPARE(w.txtLastName->text(), QStringLiteral("Whitcombe"));
+    QCOMPARE(stateOf(w), QStringLiteral("Viewing"));
+}
+
+void TestQuillbench::everyBoxAndContractMarkDirty_data() {
+    QTest::addColumn<QString>("control");
+    for (const char* name : {"txtId", "txtFirstName", "txtLastName", "txtAddress", "txtCity",
+                             "txtState", "txtZip", "txtPhone", "chkContract"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void TestQuillbench::everyBoxAndContractMarkDirty() {
+    QFETCH(QString, control);
+    PUBS_TEST_DATABASE(db);
+    frmAuthors w;
+    QVERIFY(start(w));
+    QCOMPARE(stateOf(w), QStringLiteral("Viewing"));
+    if (auto* box = w.findChild<QLineEdit*>(control))
+        QTest::keyClicks(box, QStringLiteral("9"));
+    else
+        click(w.chkContract);
+    QCOMPARE(stateOf(w), QStringLiteral("Editing"));
+}
+
+// Viewing, Editing and Adding, each met by every action, by both ways of writing.
+void TestQuillbench::stateTransitions_data() {
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("useExecute");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("shownId");  // txtId afterwards
+    QTest::addColumn<int>("authorsAdded");
+    QTest::addColumn<int>("messages");
+
+    const struct {
+        const char* from;
+        const char* action;
+        const char* to;
+        QString shownId;
+        int authorsAdded;
+        int messages;
+    } cases[] = {
+        {"Viewing", "edit", "Editing", kWhitcombe, 0, 0},
+        {"Viewing", "new", "Adding", {}, 0, 0},
+        {"Viewing", "save ok", "Viewing", kWhitcombe, 0, 0},  // Update is disabled
+        {"Viewing", "save failed", "Editing", kWhitcombe, 0, 1},
+        {"Viewing", "select", "Viewing", kYellowhorse, 0, 0},
+        {"Viewing", "delete", "Viewing", kYellowhorse, -1, 0},
+        {"Editing", "edit", "Editing", kWhitcombe, 0, 0},
+        {"Editing", "new", "Adding", {}, 0, 0},
+        {"Editing", "save ok", "Viewing", kWhitcombe, 0, 0},
+        {"Editing", "save failed", "Editing", kWhitcombe, 0, 1},
+        {"Editing", "select", "Viewing", kYellowhorse, 0, 0},
+        {"Editing", "delete", "Viewing", kYellowhorse, -1, 0},
+        {"Adding", "edit", "Adding", kNewId, 0, 0},
+        {"Adding", "new", "Adding", {}, 0, 0},
+        {"Adding", "save ok", "Viewing", kNewId, 1, 0},
+        {"Adding", "save failed", "Adding", kNewId, 0, 1},
+        {"Adding", "select", "Viewing", kYellowhorse, 1, 0},
+        {"Adding", "delete", "Adding", kNewId, 0, 0},  // Delete is disabled
+    };
+    for (bool useExecute : {false, true})
+        for (const auto& c : cases)
+            QTest::addRow("%s, %s, %s", c.from, c.action, useExecute ? "statement" : "recordset")
+                << c.from << c.action << useExecute << c.to << c.shownId << c.authorsAdded
+                << c.messages;
+}
+
+void TestQuillbench::stateTransitions() {
+    QFETCH(QString, from);
+    QFETCH(QString, action);
+    QFETCH(bool, useExecute);
+    QFETCH(QString, to);
+    QFETCH(QString, shownId);
+    QFETCH(int, authorsAdded);
+    QFETCH(int, messages);
+    PUBS_TEST_DATABASE(db);
+    forms::MessageRecorder recorder;
+    frmAuthors w;
+    QVERIFY(start(w));
+    if (useExecute)
+        click(w.chkExecute);
+    clickItem(w, kWhitcombe);
+    if (from == QStringLiteral("Editing"))
+        QTest::keyClicks(w.txtCity, QStringLiteral("x"));
+    else if (from == QStringLiteral("Adding"))
+        typeNewAuthor(w, kNewId);
+    QCOMPARE(stateOf(w), from);
+    const int authorsBefore = authorCount(*db);
+
+    if (action == QStringLiteral("edit")) {
+        QTest::keyClicks(w.txtFirstName, QStringLiteral("y"));
+    } else if (action == QStringLiteral("new")) {
+        click(w.cmdNew);
+    } else if (action == QStringLiteral("save ok")) {
+        click(w.cmdUpdate);
+    } else if (action == QStringLiteral("save failed")) {
+        retype(w.txtState, QStringLiteral("TOO LONG"));  // the server refuses it
+        click(w.cmdUpdate);
+    } else if (action == QStringLiteral("select")) {
+        clickItem(w, kYellowhorse);
+    } else if (action == QStringLiteral("delete")) {
+        click(w.cmdDelete);
+    }
+
+    QCOMPARE(stateOf(w), to);
+    QCOMPARE(w.txtId->text(), shownId);
+    QCOMPARE(authorCount(*db) - authorsBefore, authorsAdded);
+    QCOMPARE(recorder.requests().size(), messages);
+    // Until a save or a load, the author being edited is the one shown before.
+    QCOMPARE(w.currentId(), to == QStringLiteral("Viewing") ? shownId : kWhitcombe);
+    if (to == QStringLiteral("Viewing")) {
+        QCOMPARE(w.penroll->key(w.penroll->selectedItem()), shownId);
+        QCOMPARE(authorRow(*db, shownId).value("au_id").toString(), shownId);
+    }
+}
+
+void TestQuillbench::newStartsAnEmptyAuthorAndDropsPendingEdits() {
+    PUBS_TEST_DATABASE(db);
+    frmAuthors w;
+    QVERIFY(start(w));
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    clickItem(w, kWhitcombe);
+    QTest::keyClicks(w.txtCity, QStringLiteral(" Port"));
+    click(w.cmdNew);
+    QCOMPARE(boxTexts(w), QStringList(8, QString()));
+    QVERIFY(w.chkContract->isChecked());
+    QCOMPARE(w.penroll->selectedItem(), -1);
+    QVERIFY(w.txtId->hasFocus());
+    QCOMPARE(stateOf(w), QStringLiteral("Adding"));
+    QCOMPARE(authorRow(*db, kWhitcombe).value("city").toString(), QStringLiteral("Cambridge"));
+}
+
+void TestQuillbench::insertByBothWaysGivesTheSameRow_data() {
+    QTest::addColumn<bool>("useExecute");
+    QTest::addColumn<bool>("contract");
+    QTest::newRow("recordset, contract") << false << true;
+    QTest::newRow("recordset, no contract") << false << false;
+    QTest::newRow("statement, contract") << true << true;
+    QTest::newRow("statement, no contract") << true << false;
+}
+
+void TestQuillbench::insertByBothWaysGivesTheSameRow() {
+    QFETCH(bool, useExecute);
+    QFETCH(bool, contract);
+    PUBS_TEST_DATABASE(db);
+    forms::MessageRecorder messages;
+    frmAuthors w;
+    QVERIFY(start(w));
+    if (useExecute)
+        click(w.chkExecute);
+    typeNewAuthor(w, kNewId);
+    QTest::keyClicks(w.txtAddress, QStringLiteral("1 Main St"));
+    QTest::keyClicks(w.txtCity, QStringLiteral("Albany"));
+    QTest::keyClicks(w.txtState, QStringLiteral("NY"));
+    QTest::keyClicks(w.txtZip, QStringLiteral("12207"));
+    if (!contract)
+        click(w.chkContract);
+    click(w.cmdUpdate);
+    QVERIFY(messages.requests().isEmpty());
+
+    const QVariantMap row = authorRow(*db, kNewId);
+    QCOMPARE(row.value("au_fname").toString(), QStringLiteral("Ann"));
+    QCOMPARE(row.value("au_lname").toString(), QStringLiteral("Able"));
+    QCOMPARE(row.value("address").toString(), QStringLiteral("1 Main St"));
+    QCOMPARE(row.value("city").toString(), QStringLiteral("Albany"));
+    QCOMPARE(row.value("state").toString(), QStringLiteral("NY"));
+    QCOMPARE(row.value("zip").toString(), QStringLiteral("12207"));
+    QCOMPARE(row.value("phone").toString(), QStringLiteral("212 555-0100"));
+    QCOMPARE(row.value("contract").toBool(), contract);
+
+    // Appended at the end and selected, and the author the next Delete removes.
+    const int item = w.penroll->count() - 1;
+    QCOMPARE(w.penroll->key(item), kNewId);
+    QCOMPARE(w.penroll->text(item), QStringLiteral("Able, Ann"));
+    QCOMPARE(w.penroll->subItem(item, 2), QStringLiteral("Albany"));
+    QCOMPARE(w.penroll->selectedItem(), item);
+    QCOMPARE(stateOf(w), QStringLiteral("Viewing"));
+    click(w.cmdDelete);
+    QVERIFY(authorRow(*db, kNewId).isEmpty());
+    QCOMPARE(w.penroll->find(kNewId), -1);
+    QCOMPARE(authorCount(*db), 26);
+}
+
+void TestQuillbench::changedIdIsWhatUpdateAndDeleteAddressNext_data() {
+    QTest::addColumn<bool>("useExecute");
+    QTest::newRow("recordset") << false;
+    QTest::newRow("statement") << true;
+}
+
+void TestQuillbench::changedIdIsWhatUpdateAndDeleteAddressNext() {
+    QFETCH(bool, useExecute);
+    PUBS_TEST_DATABASE(db);
+    forms::MessageRecorder messages;
+    frmAuthors w;
+    QVERIFY(start(w));
+    if (useExecute)
+        click(w.chkExecute);
+    clickItem(w, kWhitcombe);
+    const int item = w.penroll->selectedItem();
+    const QString changed = QStringLiteral("378-23-0000");
+    retype(w.txtId, changed);
+    click(w.cmdUpdate);
+    QVERIFY(authorRow(*db, kWhitcombe).isEmpty());
+    QCOMPARE(authorRow(*db, changed).value("au_lname").toString(), QStringLiteral("Whitcombe"));
+    QCOMPARE(w.penroll->key(item), changed);
+
+    retype(w.txtCity, QStringLiteral("Boston"));
+    click(w.cmdUpdate);
+    QCOMPARE(authorRow(*db, changed).value("city").toString(), QStringLiteral("Boston"));
+    QCOMPARE(w.penroll->subItem(item, 2), QStringLiteral("Boston"));
+
+    click(w.cmdDelete);
+    QVERIFY(authorRow(*db, changed).isEmpty());
+    QCOMPARE(w.penroll->find(changed), -1);
+    QCOMPARE(authorCount(*db), 25);
+    QVERIFY(messages.requests().isEmpty());
+}
+
+// An UPDATE whose SET list names au_id fails, so the test sees which way assigns it.
+void TestQuillbench::recordsetWritesTheIdOnlyWhenChanged_data() {
+    QTest::addColumn<bool>("useExecute");
+    QTest::addColumn<bool>("changeId");
+    QTest::addColumn<bool>("idWritten");
+    QTest::newRow("recordset, same id") << false << false << false;
+    QTest::newRow("recordset, changed id") << false << true << true;
+    QTest::newRow("statement, same id") << true << false << true;
+}
+
+void TestQuillbench::recordsetWritesTheIdOnlyWhenChanged() {
+    QFETCH(bool, useExecute);
+    QFETCH(bool, changeId);
+    QFETCH(bool, idWritten);
+    PUBS_TEST_DATABASE(db);
+    auto faults = testing::FaultInjectingDriver::install(*db);
+    forms::MessageRecorder messages;
+    frmAuthors w;
+    QVERIFY(start(w));
+    faults->failStatements(
+        QRegularExpression(QStringLiteral("^\\s*update\\s+\\S+\\s+set\\s+(?:(?!\\swhere\\s).)*\\bau_id\\b"),
+                           QRegularExpression::CaseInsensitiveOption),
+        testing::Faults::providerError({{1, QStringLiteral("au_id written")}}));
+    if (useExecute)
+        click(w.chkExecute);
+    clickItem(w, kWhitcombe);
+    QTest::keyClicks(w.txtCity, QStringLiteral("x"));
+    if (changeId)
+        retype(w.txtId, QStringLiteral("378-23-0000"));
+    click(w.cmdUpdate);
+    QCOMPARE(faults->thrown(), idWritten ? 1 : 0);
+}
+
+void TestQuillbench::failedSaveOnSelectionKeepsTheEdits_data() {
+    QTest::addColumn<bool>("useExecute");
+    QTest::addColumn<bool>("newAuthor");
+    QTest::newRow("edit, recordset") << false << false;
+    QTest::newRow("edit, statement") << true << false;
+    QTest::newRow("new, recordset") << false << true;
+    QTest::newRow("new, statement") << true << true;
+}
+
+void TestQuillbench::failedSaveOnSelectionKeepsTheEdits() {
+    QFETCH(bool, useExecute);
+    QFETCH(bool, newAuthor);
+    PUBS_TEST_DATABASE(db);
+    forms::MessageRecorder messages;
+    frmAuthors w;
+    QVERIFY(start(w));
+    if (useExecute)
+        click(w.chkExecute);
+    clickItem(w, kWhitcombe);
+    if (newAuthor)
+        typeNewAuthor(w, kNewId);
+    retype(w.txtState, QStringLiteral("TOO LONG"));
+    const QStringList edits = boxTexts(w);
+    const QString state = stateOf(w);
+
+    clickItem(w, kYellowhorse);
+    QCOMPARE(messages.requests().size(), 1);
+    QVERIFY2(kErrorLines.match(messages.requests()[0].text).hasMatch(),
+             qPrintable(messages.requests()[0].text));
+    // Back on the author being edited; for a new one, the author shown before New.
+    QCOMPARE(w.penroll->key(w.penroll->selectedItem()), kWhitcombe);
+    QCOMPARE(boxTexts(w), edits);
+    QCOMPARE(stateOf(w), state);
+
+    // Corrected, the same edits save.
+    retype(w.txtState, QStringLiteral("MA"));
+    click(w.cmdUpdate);
+    QCOMPARE(messages.requests().size(), 1);
+    QCOMPARE(stateOf(w), QStringLiteral("Viewing"));
+    QCOMPARE(authorRow(*db, edits[0]).value("state").toString(), QStringLiteral("MA"));
+}
+
+void TestQuillbench::refusedIdKeepsTheEditor_data() {
+    QTest::addColumn<bool>("useExecute");
+    QTest::addColumn<bool>("newAuthor");
+    QTest::newRow("duplicate id, recordset") << false << true;
+    QTest::newRow("duplicate id, statement") << true << true;
+    QTest::newRow("changed id collides, recordset") << false << false;
+    QTest::newRow("changed id collides, statement") << true << false;
+}
+
+void TestQuillbench::refusedIdKeepsTheEditor() {
+    QFETCH(bool, useExecute);
+    QFETCH(bool, newAuthor);
+    PUBS_TEST_DATABASE(db);
+    forms::MessageRecorder messages;
+    frmAuthors w;
+    QVERIFY(start(w));
+    if (useExecute)
+        click(w.chkExecute);
+    clickItem(w, kWhitcombe);
+    if (newAuthor)
+        typeNewAuthor(w, kYellowhorse);
+    else
+        retype(w.txtId, kYellowhorse);
+    const QStringList edits = boxTexts(w);
+    const QString state = stateOf(w);
+    const QVariantMap yellowhorse = authorRow(*db, kYellowhorse);
+
+    click(w.cmdUpdate);
+    QCOMPARE(messages.requests().size(), 1);
+    const forms::MessageRequest& box = messages.requests()[0];
+    QVERIFY2(kErrorLines.match(box.text).hasMatch(), qPrintable(box.text));
+    QCOMPARE(box.title, QStringLiteral("Quillbench"));
+    QCOMPARE(box.icon, forms::Icon::None);
+    QCOMPARE(box.buttons, forms::Buttons::Ok);
+    QCOMPARE(stateOf(w), state);
+    QCOMPARE(boxTexts(w), edits);
+    QCOMPARE(authorRow(*db, kYellowhorse), yellowhorse);
+    QCOMPARE(authorRow(*db, kWhitcombe).value("au_lname").toString(), QStringLiteral("Whitcombe"));
+    QCOMPARE(w.penroll->count(), 26);
+
+    retype(w.txtId, QStringLiteral("900-00-0002"));
+    click(w.cmdUpdate);
+    QCOMPARE(messages.requests().size(), 1);
+    QCOMPARE(stateOf(w), QStringLiteral("Viewing"));
+    QCOMPARE(authorRow(*db, QStringLiteral("900-00-0002")).value("au_lname").toString(),
+             newAuthor ? QStringLiteral("Able") : QStringLiteral("Whitcombe"));
+}
+
+void TestQuillbench::twoProviderErrorsGiveTwoLines_data() {
+    QTest::addColumn<bool>("useExecute");
+    QTest::addColumn<bool>("newAuthor");
+    QTest::newRow("insert, recordset") << false << true;
+    QTest::newRow("insert, statement") << true << true;
+    QTest::newRow("update, recordset") << false << false;
+    QTest::newRow("update, statement") << true << false;
+}
+
+void TestQuillbench::twoProviderErrorsGiveTwoLines() {
+    QFETCH(bool, useExecute);
+    QFETCH(bool, newAuthor);
+    PUBS_TEST_DATABASE(db);
+    auto faults = testing::FaultInjectingDriver::install(*db);
+    forms::MessageRecorder messages;
+    frmAuthors w;
+    QVERIFY(start(w));
+    faults->failStatements(
+        QRegularExpression(QStringLiteral("^\\s*(insert\\s+into|update)\\s+\\W?authors\\b"),
+                           QRegularExpression::CaseInsensitiveOption),
+        testing::Faults::providerError(
+            {{-2147217873, QStringLiteral("Violation of PRIMARY KEY constraint 'UPKCL_auidind'.")},
+             {3621, QStringLiteral("The statement has been terminated.")}}));
+    if (useExecute)
+        click(w.chkExecute);
+    clickItem(w, kWhitcombe);
+    if (newAuthor)
+        typeNewAuthor(w, kNewId);
+    else
+        QTest::keyClicks(w.txtCity, QStringLiteral("x"));
+    const QString state = stateOf(w);
+    click(w.cmdUpdate);
+
+    QCOMPARE(faults->thrown(), 1);
+    QCOMPARE(messages.requests().size(), 1);
+    const forms::MessageRequest& box = messages.requests()[0];
+    QCOMPARE(box.text, QStringLiteral("-2147217873 - Violation of PRIMARY KEY constraint "
+                                      "'UPKCL_auidind'.\r\n"
+                                      "3621 - The statement has been terminated.\r\n"));
+    QCOMPARE(box.title, QStringLiteral("Quillbench"));
+    QCOMPARE(box.icon, forms::Icon::None);
+    QCOMPARE(box.buttons, forms::Buttons::Ok);
+    QCOMPARE(stateOf(w), state);
+}
+
+// The author's row goes behind the editor's back; what each way then does.
+void TestQuillbench::rowDeletedElsewhere_data() {
+    QTest::addColumn<bool>("useExecute");
+    QTest::addColumn<bool>("deleting");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("shownId");
+
+    // The recordset finds no row and reading its au_id fails in the object model itself: the
+    // connection's collection is empty, so the message is that failure's own.
+    QTest::newRow("update, recordset")
+        << false << false
+        << QStringLiteral("-2146825267 - Either BOF or EOF is True, or the current record has been "
+                          "deleted. Requested operation requires a current record.\r\n")
+        << QStringLiteral("Editing") << kWhitcombe;
+    QTest::newRow("update, statement") << true << false << QString() << QStringLiteral("Viewing")
+                                       << kWhitcombe;
+    QTest::newRow("delete, recordset") << false << true << QString() << QStringLiteral("Viewing")
+                                       << kYellowhorse;
+    QTest::newRow("delete, statement") << true << true << QString() << QStringLiteral("Viewing")
+                                       << kYellowhorse;
+}
+
+void TestQuillbench::rowDeletedElsewhere() {
+    QFETCH(bool, useExecute);
+    QFETCH(bool, deleting);
+    QFETCH(QString, message);
+    QFETCH(QString, to);
+    QFETCH(QString, shownId);
+    PUBS_TEST_DATABASE(db);
+    forms::MessageRecorder messages;
+    frmAuthors w;
+    QVERIFY(start(w));
+    if (useExecute)
+        click(w.chkExecute);
+    clickItem(w, kWhitcombe);
+    const int item = w.penroll->selectedItem();
+    if (!deleting)
+        retype(w.txtCity, QStringLiteral("Boston"));
+    db->execute(QStringLiteral("delete from authors where au_id = '378-23-4479'"));
+
+    click(deleting ? w.cmdDelete : w.cmdUpdate);
+    if (message.isEmpty()) {
+        QVERIFY(messages.requests().isEmpty());
+    } else {
+        QCOMPARE(messages.requests().size(), 1);
+        QCOMPARE(messages.requests()[0].text, message);
+    }
+    QCOMPARE(stateOf(w), to);
+    QCOMPARE(w.txtId->text(), shownId);
+    if (deleting) {
+        QCOMPARE(w.penroll->find(kWhitcombe), -1);
+    } else {
+        // The statement way changes no row and still brings the item up to date.
+        QCOMPARE(w.penroll->subItem(item, 2),
+                 useExecute ? QStringLiteral("Boston") : QStringLiteral("Cambridge"));
+    }
+}
+
+void TestQuillbench::awkwardValuesRoundTrip_data() {
+    QTest::addColumn<bool>("useExecute");
+    QTest::addColumn<bool>("newAuthor");
+    QTest::newRow("update, recordset") << false << false;
+    QTest::newRow("update, statement") << true << false;
+    QTest::newRow("insert, recordset") << false << true;
+    QTest::newRow("insert, statement") << true << true;
+}
+
+void TestQuillbench::awkwardValuesRoundTrip() {
+    QFETCH(bool, useExecute);
+    QFETCH(bool, newAuthor);
+    PUBS_TEST_DATABASE(db);
+    forms::MessageRecorder messages;
+    frmAuthors w;
+    QVERIFY(start(w));
+    if (useExecute)
+        click(w.chkExecute);
+    clickItem(w, kWhitcombe);
+    const QString id = newAuthor ? kNewId : kWhitcombe;
+    if (newAuthor)
+        typeNewAuthor(w, kNewId);
+    const QString last = QStringLiteral("O'Brien \"Bo\"; --");
+    const QString first = QStringLiteral("Zoë Ñ'a");
+    const QString address = QStringLiteral("1 Rue de l'Église; \"B\"");
+    const QString city = QStringLiteral("Kraków");
+    retype(w.txtLastName, last);
+    retype(w.txtFirstName, first);
+    retype(w.txtAddress, address);
+    retype(w.txtCity, city);
+    click(w.cmdUpdate);
+    QVERIFY(messages.requests().isEmpty());
+
+    const QVariantMap row = authorRow(*db, id);
+    QCOMPARE(row.value("au_lname").toString(), last);
+    QCOMPARE(row.value("au_fname").toString(), first);
+    QCOMPARE(row.value("address").toString(), address);
+    QCOMPARE(row.value("city").toString(), city);
+    const int item = w.penroll->find(id);
+    QCOMPARE(w.penroll->text(item), last + QStringLiteral(", ") + first);
+
+    // Read back from the server into the boxes.
+    clickItem(w, kYellowhorse);
+    clickItem(w, id);
+    QCOMPARE(w.txtLastName->text(), last);
+    QCOMPARE(w.txtFirstName->text(), first);
+    QCOMPARE(w.txtAddress->text(), address);
+    QCOMPARE(w.txtCity->text(), city);
+    QCOMPARE(authorCount(*db), newAuthor ? 27 : 26);
+}
+
+void TestQuillbench::noAuthorToShow() {
+    PUBS_TEST_DATABASE_WITH(db, sql::embedded::Contents::Schema);
+    forms::MessageRecorder messages;
+    frmAuthors w;
+    QVERIFY(start(w));
+    QCOMPARE(w.penroll->count(), 0);
+    QCOMPARE(stateOf(w), QStringLiteral("NoAuthor"));
+    QCOMPARE(boxTexts(w), QStringList(8, QString()));
+    QVERIFY(!w.txtId->isEnabled());
+
+    // The boxes were empty already, so New itself must bring Update on.
+    click(w.cmdNew);
+    QCOMPARE(stateOf(w), QStringLiteral("Adding"));
+    QVERIFY(w.txtId->isEnabled());
+    typeNewAuthor(w, kNewId);
+    click(w.cmdUpdate);
+    QCOMPARE(w.penroll->count(), 1);
+    QCOMPARE(stateOf(w), QStringLiteral("Viewing"));
+
+    // Deleting the last author leaves nothing to edit until New.
+    click(w.cmdDelete);
+    QCOMPARE(w.penroll->count(), 0);
+    QCOMPARE(authorCount(*db), 0);
+    QCOMPARE(stateOf(w), QStringLiteral("NoAuthor"));
+    QCOMPARE(boxTexts(w), QStringList(8, QString()));
+    QVERIFY(!w.txtId->isEnabled());
+    QTest::keyClicks(w.txtId, QStringLiteral("1"));
+    QCOMPARE(stateOf(w), QStringLiteral("NoAuthor"));
+    click(w.cmdNew);
+    QCOMPARE(stateOf(w), QStringLiteral("Adding"));
+    QVERIFY(messages.requests().isEmpty());
+}
+
+void TestQuillbench::unreachableDatabaseAtLoad() {
+    PUBS_TEST_DATABASE(db);
+    QFile conf(QDir(db->homePath()).filePath(QStringLiteral("pubs-suite.conf")));
+    QVERIFY(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    conf.write("[server]\nprovider=SQLite\nlocation=" + QFile::encodeName(db->homePath()) +
+               "/no/such/folder/pubs.db\n");
+    conf.close();
+    forms::MessageRecorder messages;
+    frmAuthors w;
+    QVERIFY(start(w));
+    QCOMPARE(messages.requests().size(), 1);
+    QVERIFY2(kErrorLines.match(messages.requests()[0].text).hasMatch(),
+             qPrintable(messages.requests()[0].text));
+    QVERIFY(messages.requests()[0].text.contains(QStringLiteral("folder does not exist")));
+    QCOMPARE(messages.requests()[0].title, QStringLiteral("Quillbench"));
+    QCOMPARE(w.penroll->count(), 0);
+    QCOMPARE(stateOf(w), QStringLiteral("NoAuthor"));
+
+    // Saving on the closed connection fails in the object model; the box still says why.
+    typeNewAuthor(w, kNewId);
+    click(w.cmdUpdate);
+    QCOMPARE(messages.requests().size(), 2);
+    QVERIFY2(kErrorLines.match(messages.requests()[1].text).hasMatch(),
+             qPrintable(messages.requests()[1].text));
+    QCOMPARE(stateOf(w), QStringLiteral("Adding"));
+}
+
+void TestQuillbench::lostConnectionKeepsTheAuthorShown() {
+    PUBS_TEST_DATABASE(db);
+    auto faults = testing::FaultInjectingDriver::install(*db);
+    forms::MessageRecorder messages;
+    frmAuthors w;
+    QVERIFY(start(w));
+    clickItem(w, kWhitcombe);
+    faults->dropConnections();
+    clickItem(w, kYellowhorse);
+    QCOMPARE(messages.requests().size(), 1);
+    QVERIFY2(messages.requests()[0].text.contains(QStringLiteral("Communication link failure")),
+             qPrintable(messages.requests()[0].text));
+    QCOMPARE(w.txtId->text(), kWhitcombe);
+    QCOMPARE(w.penroll->key(w.penroll->selectedItem()), kWhitcombe);
+    QCOMPARE(stateOf(w), QStringLiteral("Viewing"));
+}
+
+void TestQuillbench::closingDropsPendingEdits() {
+    PUBS_TEST_DATABASE(db);
+    forms::MessageRecorder messages;
+    frmAuthors w;
+    QVERIFY(start(w));
+    clickItem(w, kWhitcombe);
+    retype(w.txtCity, QStringLiteral("Boston"));
+    QVERIFY(w.close());
+    QVERIFY(messages.requests().isEmpty());
+    QCOMPARE(authorRow(*db, kWhitcombe).value("city").toString(), QStringLiteral("Cambridge"));
+}
+
+QTEST_MAIN(TestQuillbench)
+#include "tst_quillbench.moc"
