@@ -22,22 +22,47 @@ void setAuthorItem(forms::ListView& list, int item, const QString& lastName,
     list.setSubItem(item, 4, zip);
 }
 
+namespace {
+
+// The columns of the list, looked up by name once per recordset rather than once per row; a
+// Field follows its recordset's current row.
+struct AuthorFields {
+    explicit AuthorFields(const ado::Recordset& authors)
+        : id(authors.Fields(QStringLiteral("au_id"))),
+          lastName(authors.Fields(QStringLiteral("au_lname"))),
+          firstName(authors.Fields(QStringLiteral("au_fname"))),
+          address(authors.Fields(QStringLiteral("address"))),
+          city(authors.Fields(QStringLiteral("city"))),
+          state(authors.Fields(QStringLiteral("state"))),
+          zip(authors.Fields(QStringLiteral("zip"))) {}
+
+    int addItem(forms::ListView& list) const {
+        using ado::textOf;
+        const int item = list.add(textOf(id.Value()), textOf(lastName.Value()) +
+                                                          QStringLiteral(", ") +
+                                                          textOf(firstName.Value()));
+        list.setSubItem(item, 1, textOf(address.Value()));
+        list.setSubItem(item, 2, textOf(city.Value()));
+        list.setSubItem(item, 3, textOf(state.Value()));
+        list.setSubItem(item, 4, textOf(zip.Value()));
+        return item;
+    }
+
+    ado::Field id, lastName, firstName, address, city, state, zip;
+};
+
+}  // namespace
+
 int addAuthorItem(forms::ListView& list, const ado::Recordset& authors) {
-    using ado::textOf;
-    const int item = list.add(textOf(authors.Fields(QStringLiteral("au_id")).Value()),
-                              textOf(authors.Fields(QStringLiteral("au_lname")).Value()) +
-                                  QStringLiteral(", ") +
-                                  textOf(authors.Fields(QStringLiteral("au_fname")).Value()));
-    list.setSubItem(item, 1, textOf(authors.Fields(QStringLiteral("address")).Value()));
-    list.setSubItem(item, 2, textOf(authors.Fields(QStringLiteral("city")).Value()));
-    list.setSubItem(item, 3, textOf(authors.Fields(QStringLiteral("state")).Value()));
-    list.setSubItem(item, 4, textOf(authors.Fields(QStringLiteral("zip")).Value()));
-    return item;
+    return AuthorFields(authors).addItem(list);
 }
 
 void fillAuthorList(forms::ListView& list, ado::Recordset& authors) {
+    if (authors.Eof())
+        return;
+    const AuthorFields fields(authors);
     while (!authors.Eof()) {
-        addAuthorItem(list, authors);
+        fields.addItem(list);
         authors.MoveNext();
     }
 }

@@ -98,6 +98,7 @@ ServerSettings serverSettings() {
         server.provider = file.value(QStringLiteral("provider")).toString().trimmed();
         server.location = file.value(QStringLiteral("location")).toString().trimmed();
         server.user = file.value(QStringLiteral("user")).toString().trimmed();
+        server.database = file.value(QStringLiteral("database")).toString().trimmed();
     }
     if (server.provider.isEmpty())
         server.provider = QStringLiteral("SQLite");
@@ -115,14 +116,16 @@ ServerSettings serverSettings() {
         server.location = sql::embedded::defaultDatabasePath();
     if (server.user.isEmpty())
         server.user = QStringLiteral("sa");
+    if (server.database.isEmpty())
+        server.database = QStringLiteral("pubs");
     return server;
 }
 
 QString describe(const ServerSettings& server) {
     if (server.embedded())
         return QStringLiteral("Embedded database %1").arg(QDir::toNativeSeparators(server.location));
-    return QStringLiteral("%1 server %2, database pubs, user %3")
-        .arg(server.provider, server.location, server.user);
+    return QStringLiteral("%1 server %2, database %3, user %4")
+        .arg(server.provider, server.location, server.database, server.user);
 }
 
 sql::ConnectInfo configuredConnectInfo() {
@@ -130,7 +133,7 @@ sql::ConnectInfo configuredConnectInfo() {
     QString password = qEnvironmentVariable("PUBS_PASSWORD");
     if (password.isEmpty() && !server.embedded())
         password = passwordFromKeyring(server);
-    return {server.provider, server.location, QStringLiteral("pubs"), server.user, password};
+    return {server.provider, server.location, server.database, server.user, password};
 }
 
 QString configuredConnectionText() {

@@ -18,6 +18,7 @@ struct ServerSettings {
     QString provider;  // "SQLite", "PostgreSQL" or "SQLOLEDB.1"
     QString location;  // a file for SQLite, host[:port] for a server
     QString user;      // "sa" unless set
+    QString database;  // "pubs" unless set
     bool embedded() const { return provider.compare(QStringLiteral("SQLite"), Qt::CaseInsensitive) == 0; }
 };
 

@@ -37,11 +37,17 @@ struct RecordsetState {
     void close();
     void rowsDone();
 
+    // Runs one operation; a failure is recorded in the connection's error collection. The
+    // connection is looked up only then: field reads are the hottest path of every list.
     template <class Operation>
     decltype(auto) run(Operation&& operation) const {
-        if (ConnectionState* c = connectionState())
-            return c->run(std::forward<Operation>(operation));
-        return operation();
+        try {
+            return operation();
+        } catch (const sql::Error& error) {
+            if (ConnectionState* c = connectionState())
+                c->errors.record(error);
+            throw;
+        }
     }
 };
 

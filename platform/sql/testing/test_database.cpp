@@ -33,6 +33,7 @@ void writeSettings(const QString& home, const sql::ConnectInfo& info) {
     settings.setValue(QStringLiteral("provider"), info.provider);
     settings.setValue(QStringLiteral("location"), info.location);
     settings.setValue(QStringLiteral("user"), info.user);
+    settings.setValue(QStringLiteral("database"), info.database);
     settings.endGroup();
     settings.sync();
 }
