@@ -1,0 +1,417 @@
+#include "platform/forms/detail/list_items.h"
+
+#include "platform/forms/key_not_unique_error.h"
+
+#include <QByteArray>
+#include <QHashFunctions>
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace pubs::forms::detail {
+
+namespace {
+
+// Lengths are written 7 bits a byte, low bits first: texts under 128 bytes take one byte, and so
+// does the field count of a record with fewer than 128 fields.
+constexpr std::size_t kMaxLengthBytes = 5;
+
+char* putLength(char* out, std::size_t length) {
+    while (length >= 0x80) {
+        *out++ = static_cast<char>((length & 0x7f) | 0x80);
+        length >>= 7;
+    }
+    *out++ = static_cast<char>(length);
+    return out;
+}
+
+std::size_t takeLength(const char*& p) {
+    std::size_t length = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto byte = static_cast<unsigned char>(*p++);
+        length |= std::size_t{byte & 0x7fu} << shift;
+        if (byte < 0x80)
+            return length;
+    }
+}
+
+// The most bytes a field of `text` takes: UTF-8 needs at most 3 bytes for one UTF-16 unit.
+std::size_t fieldRoom(QStringView text) {
+    return kMaxLengthBytes + 3 * static_cast<std::size_t>(text.size());
+}
+
+char* putField(char* out, std::string_view bytes) {
+    out = putLength(out, bytes.size());
+    std::memcpy(out, bytes.data(), bytes.size());
+    return out + bytes.size();
+}
+
+// Writes a field at `out`, which has fieldRoom(text) bytes, and returns its end. Ids, names and
+// codes are nearly always ASCII, which is narrowed unit by unit behind a length known up front;
+// anything else is written again through Qt's encoder.
+char* putField(char* out, QStringView text) {
+    const auto size = static_cast<std::size_t>(text.size());
+    const char16_t* units = text.utf16();
+    char* ascii = putLength(out, size);
+    char16_t any = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        any |= units[i];
+        ascii[i] = static_cast<char>(units[i]);
+    }
+    if (any < 0x80)
+        return ascii + size;
+    const QByteArray utf8 = text.toUtf8();
+    return putField(out, std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+}
+
+// Reads the fields of one record in order; past its last field they read as empty.
+class FieldReader {
+public:
+    explicit FieldReader(const char* record) : p_(record), left_(takeLength(p_)) {}
+
+    std::size_t left() const { return left_; }
+    const char* position() const { return p_; }
+    std::string_view next() {
+        if (left_ == 0)
+            return {};
+        --left_;
+        const std::size_t length = takeLength(p_);
+        const std::string_view field(p_, length);
+        p_ += length;
+        return field;
+    }
+
+private:
+    const char* p_;
+    std::size_t left_;
+};
+
+std::string_view fieldOf(const char* record, int field) {
+    FieldReader reader(record);
+    for (int i = 0; i < field; ++i)
+        reader.next();
+    return reader.next();
+}
+
+std::size_t recordSize(const char* record) {
+    FieldReader reader(record);
+    while (reader.left() > 0)
+        reader.next();
+    return static_cast<std::size_t>(reader.position() - record);
+}
+
+std::size_t hashOf(std::string_view key) {
+    return qHashBits(key.data(), key.size());
+}
+
+constexpr std::uint32_t kItemMask = (1u << ListItems::kItemBits) - 1;
+
+std::uint32_t tagOf(std::size_t hash) {
+    return static_cast<std::uint32_t>(hash >> (8 * sizeof hash - (32 - ListItems::kItemBits)))
+           << ListItems::kItemBits;
+}
+
+// A key's word and bits in the filter come from a remix of its hash, apart from the low bits
+// that place it in the table.
+constexpr std::size_t kSlotsPerFilterWord = 16;
+
+std::uint64_t spreadOf(std::size_t hash) {
+    return static_cast<std::uint64_t>(hash) * 0x9e3779b97f4a7c15u;
+}
+
+std::uint64_t filterBits(std::uint64_t spread) {
+    return (std::uint64_t{1} << ((spread >> 22) & 63)) |
+           (std::uint64_t{1} << ((spread >> 28) & 63)) |
+           (std::uint64_t{1} << ((spread >> 34) & 63));
+}
+
+}  // namespace
+
+const char* ListItems::Arena::at(std::uint32_t ref) const {
+    return blocks[ref >> kOffsetBits].get() + (ref & (kBlockSize - 1));
+}
+
+char* ListItems::Arena::at(std::uint32_t ref) {
+    return blocks[ref >> kOffsetBits].get() + (ref & (kBlockSize - 1));
+}
+
+char* ListItems::Arena::begin(std::size_t size) {
+    begunInTail = size <= kBlockSize;
+    if (!begunInTail) {
+        begun = addBlock(size) << kOffsetBits;
+    } else {
+        if (kBlockSize - tailUsed < size) {
+            tailBlock = addBlock(kBlockSize);
+            tailUsed = 0;
+            lastRecord = kNoRecord;
+        }
+        begun = (tailBlock << kOffsetBits) | tailUsed;
+    }
+    return at(begun);
+}
+
+std::uint32_t ListItems::Arena::finish(const char* end) {
+    const auto size = static_cast<std::size_t>(end - at(begun));
+    // A record in a block of its own leaves the tail as it was.
+    if (begunInTail) {
+        tailUsed += static_cast<std::uint32_t>(size);
+        lastRecord = begun;
+    }
+    used += size;
+    return begun;
+}
+
+char* ListItems::Arena::behindLast(std::size_t size) {
+    if (lastRecord == kNoRecord || kBlockSize - tailUsed < size)
+        return nullptr;
+    return blocks[tailBlock].get() + tailUsed;
+}
+
+void ListItems::Arena::extendLast(const char* end) {
+    const auto size = static_cast<std::uint32_t>(end - (blocks[tailBlock].get() + tailUsed));
+    tailUsed += size;
+    used += size;
+}
+
+std::uint32_t ListItems::Arena::addBlock(std::size_t size) {
+    if (blocks.size() == kMaxBlocks)
+        throw std::length_error("The list holds more text than it can address");
+    blocks.push_back(std::make_unique_for_overwrite<char[]>(size));
+    return static_cast<std::uint32_t>(blocks.size() - 1);
+}
+
+void ListItems::checkItem(int item) const {
+    if (item < 0 || item >= count())
+        throw std::out_of_range("No list item " + std::to_string(item));
+}
+
+int ListItems::append(QStringView key, QStringView text) {
+    const int item = count();
+    if (item == kMaxItems)
+        throw std::length_error("The list cannot hold more items");
+    char* const record = arena_.begin(kMaxLengthBytes + fieldRoom(key) + fieldRoom(text));
+    char* end = putLength(record, 2);
+    end = putField(end, key);
+    end = putField(end, text);
+
+    const std::string_view newKey = fieldOf(record, 0);
+    std::size_t hash = 0;
+    std::size_t slot = 0;
+    bool probed = false;
+    if (!newKey.empty()) {
+        hash = hashOf(newKey);
+        prepareIndex(1);
+        if (mayHave(hash)) {
+            indexPending();
+            slot = probe(newKey, hash);
+            if (slots_[slot] != 0)
+                throw KeyNotUniqueError();
+            probed = true;
+        }
+    }
+    records_.push_back(arena_.finish(end));
+    if (probed) {
+        occupy(slot, item, hash);
+        indexed_ = item + 1;
+    } else if (!newKey.empty()) {
+        remember(hash);
+    }
+    return item;
+}
+
+QString ListItems::field(int item, int field) const {
+    checkItem(item);
+    const std::string_view bytes = fieldOf(arena_.at(records_[item]), field);
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+void ListItems::setField(int item, int field, QStringView value) {
+    checkItem(item);
+    const std::uint32_t ref = records_[item];
+    char* const old = arena_.at(ref);
+
+    // A field past the last one of the record written last goes right behind it, after empty
+    // fields for any skipped; only the count (one byte below 128) changes.
+    const auto fields = static_cast<unsigned char>(*old);
+    if (ref == arena_.lastRecord && field >= fields && field < 0x7f) {
+        const auto skipped = static_cast<std::size_t>(field - fields);
+        if (char* end = arena_.behindLast(skipped + fieldRoom(value))) {
+            std::memset(end, 0, skipped);
+            arena_.extendLast(putField(end + skipped, value));
+            *old = static_cast<char>(field + 1);
+            return;
+        }
+    }
+
+    const std::size_t oldSize = recordSize(old);
+    FieldReader reader(old);
+    const std::size_t count = std::max(reader.left(), static_cast<std::size_t>(field) + 1);
+    char* const record = arena_.begin(kMaxLengthBytes + oldSize + count + fieldRoom(value));
+    char* end = putLength(record, count);
+    std::string_view oldKey;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string_view current = reader.next();
+        if (i == 0)
+            oldKey = current;
+        end = i == static_cast<std::size_t>(field) ? putField(end, value) : putField(end, current);
+    }
+
+    bool indexIt = false;
+    std::size_t hash = 0;
+    std::size_t slot = 0;
+    if (field == 0) {
+        const std::string_view newKey = fieldOf(record, 0);
+        if (newKey != oldKey && !newKey.empty()) {
+            hash = hashOf(newKey);
+            prepareIndex(1);
+            indexPending();
+            slot = probe(newKey, hash);
+            if (slots_[slot] != 0)
+                throw KeyNotUniqueError();
+        }
+        // A key cannot be taken out of an open-addressing table in place.
+        if (newKey != oldKey && !oldKey.empty())
+            indexStale_ = true;
+        indexIt = oldKey.empty() && !newKey.empty();
+    }
+    records_[item] = arena_.finish(end);
+    garbage_ += oldSize;
+    if (indexIt)
+        occupy(slot, item, hash);
+    compactIfWasteful();
+}
+
+int ListItems::find(QStringView key) const {
+    lookup_.resize(fieldRoom(key));
+    putField(lookup_.data(), key);
+    const char* field = lookup_.data();
+    const std::size_t length = takeLength(field);
+    const std::string_view bytes(field, length);
+    if (bytes.empty())
+        return -1;
+    const std::size_t hash = hashOf(bytes);
+    prepareIndex(0);
+    if (!mayHave(hash))
+        return -1;
+    indexPending();
+    return static_cast<int>(slots_[probe(bytes, hash)] & kItemMask) - 1;
+}
+
+void ListItems::remove(int item) {
+    checkItem(item);
+    garbage_ += recordSize(arena_.at(records_[item]));
+    records_.erase(records_.begin() + item);
+    indexStale_ = true;
+    compactIfWasteful();
+}
+
+void ListItems::clear() {
+    arena_ = {};
+    garbage_ = 0;
+    records_ = {};
+    slots_ = {};
+    filter_ = {};
+    indexed_ = 0;
+    indexStale_ = false;
+}
+
+std::string_view ListItems::keyOf(int item) const {
+    return fieldOf(arena_.at(records_[item]), 0);
+}
+
+void ListItems::compactIfWasteful() {
+    if (garbage_ <= kBlockSize || garbage_ * 2 <= arena_.used)
+        return;
+    // Built aside and swapped in, so a failure leaves the items as they were.
+    Arena compacted;
+    std::vector<std::uint32_t> records;
+    records.reserve(records_.size());
+    for (const std::uint32_t ref : records_) {
+        const char* record = arena_.at(ref);
+        const std::size_t size = recordSize(record);
+        char* copy = compacted.begin(size);
+        std::memcpy(copy, record, size);
+        records.push_back(compacted.finish(copy + size));
+    }
+    arena_ = std::move(compacted);
+    records_ = std::move(records);
+    garbage_ = 0;
+}
+
+void ListItems::prepareIndex(std::size_t extra) const {
+    if (indexStale_ || slots_.empty() || (records_.size() + extra) * 2 > slots_.size())
+        rebuildIndex(extra);
+}
+
+void ListItems::rebuildIndex(std::size_t extra) const {
+    std::size_t size = 16;
+    while (size < (records_.size() + extra) * 2)
+        size *= 2;
+    slots_ = std::vector<std::uint32_t>(size, 0);
+    filter_ = std::vector<std::uint64_t>(size / kSlotsPerFilterWord, 0);
+    indexed_ = 0;
+    indexStale_ = false;
+    indexPending();
+}
+
+void ListItems::indexPending() const {
+    const std::size_t mask = slots_.size() - 1;
+    // The slots are written at random: hashing a batch of keys first and fetching their slots
+    // ahead lets the cache misses overlap.
+    constexpr int kBatch = 32;
+    std::string_view keys[kBatch];
+    std::size_t hashes[kBatch];
+    for (int first = indexed_; first < count(); first += kBatch) {
+        const int batch = std::min(kBatch, count() - first);
+        for (int i = 0; i < batch; ++i) {
+            keys[i] = keyOf(first + i);
+            hashes[i] = hashOf(keys[i]);
+            __builtin_prefetch(&slots_[hashes[i] & mask], 1);
+        }
+        for (int i = 0; i < batch; ++i) {
+            if (keys[i].empty())
+                continue;
+            // The keys of the list are unique: only a free slot is looked for.
+            std::size_t slot = hashes[i] & mask;
+            while (slots_[slot] != 0)
+                slot = (slot + 1) & mask;
+            occupy(slot, first + i, hashes[i]);
+        }
+    }
+    indexed_ = count();
+}
+
+std::size_t ListItems::probe(std::string_view key, std::size_t hash) const {
+    const std::size_t mask = slots_.size() - 1;
+    const std::uint32_t tag = tagOf(hash);
+    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        const std::uint32_t entry = slots_[slot];
+        if (entry == 0 || ((entry & ~kItemMask) == tag &&
+                           keyOf(static_cast<int>((entry & kItemMask) - 1)) == key))
+            return slot;
+    }
+}
+
+void ListItems::occupy(std::size_t slot, int item, std::size_t hash) const {
+    slots_[slot] = tagOf(hash) | (static_cast<std::uint32_t>(item) + 1);
+    remember(hash);
+}
+
+void ListItems::remember(std::size_t hash) const {
+    const std::uint64_t spread = spreadOf(hash);
+    filterWord(spread) |= filterBits(spread);
+}
+
+bool ListItems::mayHave(std::size_t hash) const {
+    const std::uint64_t spread = spreadOf(hash);
+    const std::uint64_t bits = filterBits(spread);
+    return (filterWord(spread) & bits) == bits;
+}
+
+std::uint64_t& ListItems::filterWord(std::uint64_t spread) const {
+    return filter_[(spread >> 40) & (filter_.size() - 1)];
+}
+
+}  // namespace pubs::forms::detail

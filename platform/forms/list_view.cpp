@@ -1,0 +1,194 @@
+#include "platform/forms/list_view.h"
+
+#include "platform/forms/detail/list_model.h"
+#include "platform/forms/twips.h"
+
+#include <QHeaderView>
+#include <QMouseEvent>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+namespace pubs::forms {
+
+namespace {
+
+constexpr int kKeyField = 0;
+constexpr int kTextField = 1;
+
+}  // namespace
+
+ListView::ListView(QWidget* parent) : QTreeView(parent) {
+    model_ = new detail::ListModel(this);
+    setModel(model_);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setSelectionBehavior(SelectRows);
+    setSelectionMode(SingleSelection);
+    setAllColumnsShowFocus(true);
+    setEditTriggers(NoEditTriggers);
+    setSortingEnabled(false);
+    setHeaderHidden(false);
+    header()->setStretchLastSection(false);
+    header()->setSectionsMovable(false);
+    connect(this, &ListView::doubleClicked, this,
+            [this](const QModelIndex& index) { Q_EMIT itemDoubleClicked(index.row()); });
+    // Screen readers name the list by its accessible name; a window that sets none gets the
+    // control's name.
+    connect(this, &QObject::objectNameChanged, this, [this](const QString& name) {
+        if (accessibleName().isEmpty() || accessibleName() == defaultAccessibleName_) {
+            setAccessibleName(name);
+            defaultAccessibleName_ = name;
+        }
+    });
+}
+
+void ListView::addColumn(const QString& header, int widthTwips) {
+    model_->addColumn(header, widthTwips);
+    const int column = model_->columnCount() - 1;
+    this->header()->resizeSection(column, std::max(twipsToPixelsX(widthTwips, this),
+                                                   this->header()->sectionSizeHint(column)));
+}
+
+int ListView::columnCount() const {
+    return model_->columnCount();
+}
+
+QString ListView::columnHeader(int column) const {
+    return model_->columnHeader(column);
+}
+
+int ListView::columnWidthTwips(int column) const {
+    return model_->columnWidthTwips(column);
+}
+
+int ListView::add(const QString& key, const QString& text) {
+    return model_->add(key, text);
+}
+
+QString ListView::text(int item) const {
+    return model_->items().field(item, kTextField);
+}
+
+void ListView::setText(int item, const QString& text) {
+    model_->setField(item, kTextField, text);
+}
+
+QString ListView::subItem(int item, int index) const {
+    checkSubItem(index);
+    return model_->items().field(item, kTextField + index);
+}
+
+void ListView::setSubItem(int item, int index, const QString& text) {
+    checkSubItem(index);
+    model_->setField(item, kTextField + index, text);
+}
+
+QString ListView::key(int item) const {
+    return model_->items().field(item, kKeyField);
+}
+
+void ListView::setKey(int item, const QString& key) {
+    model_->setField(item, kKeyField, key);
+}
+
+int ListView::find(const QString& key) const {
+    return model_->items().find(key);
+}
+
+void ListView::remove(int item) {
+    const bool wasSelected = selectedItem() == item;
+    model_->remove(item);
+    if (wasSelected && count() > 0)
+        setSelectedItem(std::min(item, count() - 1));
+}
+
+void ListView::clear() {
+    model_->clear();
+}
+
+int ListView::count() const {
+    return model_->items().count();
+}
+
+int ListView::selectedItem() const {
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void ListView::setSelectedItem(int item) {
+    if (item == -1) {
+        selectionModel()->clear();
+        return;
+    }
+    model_->items().checkItem(item);
+    model_->flush();
+    const QModelIndex index = model_->index(item, 0);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                 QItemSelectionModel::Rows);
+    scrollTo(index);
+}
+
+bool ListView::event(QEvent* event) {
+    flushRows();
+    return QTreeView::event(event);
+}
+
+bool ListView::viewportEvent(QEvent* event) {
+    flushRows();
+    return QTreeView::viewportEvent(event);
+}
+
+void ListView::flushRows() {
+    // The model's own construction sends the view its first event.
+    if (model_)
+        model_->flush();
+}
+
+void ListView::mousePressEvent(QMouseEvent* event) {
+    const int before = selectedItem();
+    QTreeView::mousePressEvent(event);
+    const int after = selectedItem();
+    // A click on the item that is already selected is reported as well.
+    const bool onSelected = event->button() == Qt::LeftButton && after != -1 &&
+                            indexAt(event->position().toPoint()).row() == after;
+    if (onSelected && after == before)
+        Q_EMIT itemClicked(after);
+    else
+        reportSelectionChange(before);
+}
+
+void ListView::mouseMoveEvent(QMouseEvent* event) {
+    const int before = selectedItem();
+    QTreeView::mouseMoveEvent(event);
+    reportSelectionChange(before);
+}
+
+void ListView::keyPressEvent(QKeyEvent* event) {
+    const int before = selectedItem();
+    QTreeView::keyPressEvent(event);
+    reportSelectionChange(before);
+}
+
+QItemSelectionModel::SelectionFlags ListView::selectionCommand(const QModelIndex& index,
+                                                               const QEvent* event) const {
+    const QItemSelectionModel::SelectionFlags command = QTreeView::selectionCommand(index, event);
+    if (!index.isValid() || command.testFlag(QItemSelectionModel::Deselect))
+        return QItemSelectionModel::NoUpdate;
+    return command;
+}
+
+void ListView::checkSubItem(int index) const {
+    if (index < 1 || index >= columnCount())
+        throw std::out_of_range("No sub-item " + std::to_string(index));
+}
+
+void ListView::reportSelectionChange(int before) {
+    const int after = selectedItem();
+    if (after != -1 && after != before)
+        Q_EMIT itemClicked(after);
+}
+
+}  // namespace pubs::forms

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "platform/forms/key_not_unique_error.h"
+
+#include <QString>
+#include <QTreeView>
+
+namespace pubs::forms {
+
+namespace detail {
+class ListModel;
+}
+
+// The report view of the suite's list views: columns with headers and widths in twips, items
+// with a text, sub-items and an optional key that is unique in the list.
+//
+// Items are addressed by their row, counted from 0; a row stays valid until an item is removed
+// or the list cleared. A row or sub-item index that does not exist throws std::out_of_range.
+//
+//   list->addColumn("Name", 2000);                 // column 0 shows the item's text
+//   list->addColumn("City", 1440);                 // column 1 shows sub-item 1
+//   const int row = list->add("172-32-1176", "White, Johnson");
+//   list->setSubItem(row, 1, "Menlo Park");
+//   list->find("172-32-1176");                     // == row
+//
+// Filling is cheap enough for a million items: texts are stored compactly and the rows reach
+// the view in batches (see detail::ListModel).
+//
+// itemClicked is raised when the user selects an item: a mouse press on an item (the selected
+// one too) or a key that moves the selection. Selecting from code raises nothing. The user
+// cannot take the selection away (a click on blank space or a Ctrl+click on the selected item
+// keeps it), so the item a window shows as current stays the selected one.
+class ListView : public QTreeView {
+    Q_OBJECT
+
+public:
+    explicit ListView(QWidget* parent = nullptr);
+
+    // A column is never narrower than its header text, so no header is clipped.
+    void addColumn(const QString& header, int widthTwips);
+    int columnCount() const;
+    QString columnHeader(int column) const;
+    int columnWidthTwips(int column) const;
+
+    // Appends an item and returns its row. A key may be empty; a non-empty key that another
+    // item has throws KeyNotUniqueError and adds nothing.
+    int add(const QString& key, const QString& text);
+    QString text(int item) const;
+    void setText(int item, const QString& text);
+    // Sub-items are numbered from 1 up to columnCount() - 1.
+    QString subItem(int item, int index) const;
+    void setSubItem(int item, int index, const QString& text);
+    QString key(int item) const;
+    // Refused like add() when another item has the key.
+    void setKey(int item, const QString& key);
+    // The row of the item with this key, or -1.
+    int find(const QString& key) const;
+    // When the removed item was selected, the item after it (or else before it) is selected.
+    void remove(int item);
+    // Removes every item; the columns stay.
+    void clear();
+    int count() const;
+
+    // The selected row, or -1 when none is.
+    int selectedItem() const;
+    // Selects the row and scrolls it into view; -1 clears the selection. Raises no itemClicked.
+    void setSelectedItem(int item);
+
+Q_SIGNALS:
+    void itemClicked(int item);
+    void itemDoubleClicked(int item);
+
+protected:
+    bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(
+        const QModelIndex& index, const QEvent* event = nullptr) const override;
+
+private:
+    void flushRows();
+    void checkSubItem(int index) const;
+    void reportSelectionChange(int before);
+
+    detail::ListModel* model_ = nullptr;
+    QString defaultAccessibleName_;
+};
+
+}  // namespace pubs::forms

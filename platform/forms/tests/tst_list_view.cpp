@@ -1,0 +1,406 @@
+#include "platform/forms/list_view.h"
+#include "platform/forms/twips.h"
+
+#include <QAbstractItemModelTester>
+#include <QAccessible>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+#include <stdexcept>
+
+using pubs::forms::KeyNotUniqueError;
+using pubs::forms::ListView;
+
+namespace {
+
+// The author list: its columns, and authors with ids as keys.
+void addAuthorColumns(ListView& list) {
+    list.addColumn(QStringLiteral("Name"), 2000);
+    list.addColumn(QStringLiteral("Address"), 2000);
+    list.addColumn(QStringLiteral("City"), 1440);
+    list.addColumn(QStringLiteral("State"), 500);
+    list.addColumn(QStringLiteral("Zip"), 700);
+}
+
+QString authorId(int n) {
+    return QStringLiteral("%1-%2-%3")
+        .arg(n / 1000000, 3, 10, QLatin1Char('0'))
+        .arg(n / 10000 % 100, 2, 10, QLatin1Char('0'))
+        .arg(n % 10000, 4, 10, QLatin1Char('0'));
+}
+
+QString nameOf(int n) {
+    return QStringLiteral("Author%1, Ann").arg(n);
+}
+
+void addAuthors(ListView& list, int from, int count) {
+    for (int n = from; n < from + count; ++n) {
+        const int row = list.add(authorId(n), nameOf(n));
+        list.setSubItem(row, 1, QStringLiteral("%1 Bigge Rd.").arg(n));
+        list.setSubItem(row, 2, QStringLiteral("Menlo Park"));
+        list.setSubItem(row, 3, QStringLiteral("CA"));
+        list.setSubItem(row, 4, QStringLiteral("94025"));
+    }
+}
+
+// A list of `count` authors, shown and laid out.
+std::unique_ptr<ListView> shownList(int count) {
+    auto list = std::make_unique<ListView>();
+    addAuthorColumns(*list);
+    addAuthors(*list, 0, count);
+    list->resize(500, 300);
+    list->show();
+    if (!QTest::qWaitForWindowExposed(list.get()))
+        qFatal("the list was not shown");
+    return list;
+}
+
+QPoint centreOf(const ListView& list, int row) {
+    return list.visualRect(list.model()->index(row, 0)).center();
+}
+
+// Every item is found by its key at its row.
+void verifyKeys(const ListView& list) {
+    for (int row = 0; row < list.count(); ++row) {
+        if (!list.key(row).isEmpty())
+            QCOMPARE(list.find(list.key(row)), row);
+    }
+}
+
+}  // namespace
+
+class TestListView : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void itemsAreFoundByKey();
+    void duplicateKeyChangesNothing_data();
+    void duplicateKeyChangesNothing();
+    void itemsWithoutKeyAreNeverFound();
+    void textsComeBackAsGiven_data();
+    void textsComeBackAsGiven();
+    void rewrittenTextsSurviveCompaction();
+    void removeSelectsANeighbourOfTheSelectedItem_data();
+    void removeSelectsANeighbourOfTheSelectedItem();
+    void clearKeepsTheColumns();
+    void selectingFromCodeRaisesNoItemClicked();
+    void userSelectionRaisesItemClicked();
+    void largeFillReachesTheViewInOneInsertion();
+    void columnsAndHeadersAreExposed();
+    void missingItemsAndSubItemsThrow();
+};
+
+void TestListView::itemsAreFoundByKey() {
+    ListView list;
+    addAuthorColumns(list);
+    addAuthors(list, 0, 3);
+    QCOMPARE(list.count(), 3);
+    QCOMPARE(list.find(authorId(1)), 1);
+    QCOMPARE(list.key(2), authorId(2));
+    QCOMPARE(list.text(1), nameOf(1));
+    QCOMPARE(list.subItem(1, 1), QStringLiteral("1 Bigge Rd."));
+    QCOMPARE(list.subItem(1, 4), QStringLiteral("94025"));
+    QCOMPARE(list.find(QStringLiteral("999-99-9999")), -1);
+    QCOMPARE(list.find(QString()), -1);
+
+    list.setText(1, QStringLiteral("Able, Ann"));
+    list.setKey(1, QStringLiteral("111-11-1111"));
+    QCOMPARE(list.text(1), QStringLiteral("Able, Ann"));
+    QCOMPARE(list.find(QStringLiteral("111-11-1111")), 1);
+    QCOMPARE(list.find(authorId(1)), -1);
+    QCOMPARE(list.subItem(1, 2), QStringLiteral("Menlo Park"));
+    verifyKeys(list);
+}
+
+void TestListView::duplicateKeyChangesNothing_data() {
+    QTest::addColumn<bool>("bySetKey");
+    QTest::newRow("add") << false;
+    QTest::newRow("setKey") << true;
+}
+
+void TestListView::duplicateKeyChangesNothing() {
+    QFETCH(bool, bySetKey);
+    ListView list;
+    addAuthorColumns(list);
+    addAuthors(list, 0, 3);
+    try {
+        if (bySetKey)
+            list.setKey(2, authorId(0));
+        else
+            list.add(authorId(0), QStringLiteral("Other, Otto"));
+        QFAIL("a duplicate key was accepted");
+    } catch (const KeyNotUniqueError& error) {
+        QCOMPARE(error.number(), 35602);
+        QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("Key is not unique in collection"));
+    }
+    QCOMPARE(list.count(), 3);
+    for (int row = 0; row < 3; ++row) {
+        QCOMPARE(list.key(row), authorId(row));
+        QCOMPARE(list.text(row), nameOf(row));
+    }
+    verifyKeys(list);
+}
+
+void TestListView::itemsWithoutKeyAreNeverFound() {
+    ListView list;
+    addAuthorColumns(list);
+    list.add({}, QStringLiteral("first"));
+    list.add({}, QStringLiteral("second"));
+    QCOMPARE(list.count(), 2);
+    QCOMPARE(list.key(1), QString());
+    QCOMPARE(list.find(QString()), -1);
+
+    list.setKey(0, QStringLiteral("K"));
+    QCOMPARE(list.find(QStringLiteral("K")), 0);
+    QVERIFY_THROWS_EXCEPTION(KeyNotUniqueError, list.setKey(1, QStringLiteral("K")));
+    list.setKey(0, QString());
+    QCOMPARE(list.find(QStringLiteral("K")), -1);
+    list.setKey(1, QStringLiteral("K"));
+    QCOMPARE(list.find(QStringLiteral("K")), 1);
+}
+
+void TestListView::textsComeBackAsGiven_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("ascii") << QStringLiteral("White, Johnson");
+    QTest::newRow("accents") << QStringLiteral("Zielińska, Åsa");
+    QTest::newRow("beyond the basic plane") << QStringLiteral("Smile \U0001F600");
+    QTest::newRow("over 127 bytes") << QString(200, QLatin1Char('x'));
+    QTest::newRow("longer than a block") << QString(70000, QChar(0x00e9));
+    QTest::newRow("empty") << QString();
+}
+
+void TestListView::textsComeBackAsGiven() {
+    QFETCH(QString, text);
+    // First in the list, and then after others, with items following each time.
+    ListView list;
+    addAuthorColumns(list);
+    const int first = list.add(text, text);
+    list.setSubItem(first, 3, text);
+    addAuthors(list, 1, 2);
+    const int row = list.add(text + QLatin1Char('2'), text);
+    list.setSubItem(row, 3, text);
+    addAuthors(list, 4, 2);
+    for (const int item : {first, row}) {
+        QCOMPARE(list.text(item), text);
+        QCOMPARE(list.subItem(item, 3), text);
+        QCOMPARE(list.subItem(item, 2), QString());
+    }
+    QCOMPARE(list.key(row), text + QLatin1Char('2'));
+    QCOMPARE(list.find(text), text.isEmpty() ? -1 : first);
+    QCOMPARE(list.text(row + 1), nameOf(4));
+    QCOMPARE(list.subItem(1, 4), QStringLiteral("94025"));
+    QCoreApplication::processEvents();
+    QCOMPARE(list.model()->index(row, 3).data().toString(), text);
+    verifyKeys(list);
+}
+
+void TestListView::rewrittenTextsSurviveCompaction() {
+    ListView list;
+    addAuthorColumns(list);
+    addAuthors(list, 0, 2000);
+    // Each round rewrites every record, so old ones pile up and are compacted many times.
+    for (int round = 0; round < 20; ++round) {
+        list.remove(list.count() - 1 - round * 7);
+        for (int row = 0; row < list.count(); ++row)
+            list.setSubItem(row, 2, QStringLiteral("City %1 of round %2").arg(row).arg(round));
+        list.setKey(round, QStringLiteral("key of round %1").arg(round));
+    }
+    QCOMPARE(list.count(), 1980);
+    for (int row = 0; row < list.count(); ++row) {
+        QCOMPARE(list.subItem(row, 2), QStringLiteral("City %1 of round 19").arg(row));
+        QCOMPARE(list.subItem(row, 4), QStringLiteral("94025"));
+    }
+    QCOMPARE(list.key(5), QStringLiteral("key of round 5"));
+    QCOMPARE(list.text(5), nameOf(5));
+    QCOMPARE(list.key(100), authorId(100));
+    verifyKeys(list);
+}
+
+void TestListView::removeSelectsANeighbourOfTheSelectedItem_data() {
+    QTest::addColumn<int>("items");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<QString>("selectedAfter");  // the key of the item selected then
+    QTest::newRow("selected in the middle") << 5 << 2 << 2 << authorId(3);
+    QTest::newRow("selected last") << 5 << 4 << 4 << authorId(3);
+    QTest::newRow("selected first") << 5 << 0 << 0 << authorId(1);
+    QTest::newRow("other before the selected") << 5 << 3 << 1 << authorId(3);
+    QTest::newRow("other after the selected") << 5 << 1 << 3 << authorId(1);
+    QTest::newRow("nothing selected") << 5 << -1 << 2 << QString();
+    QTest::newRow("only item") << 1 << 0 << 0 << QString();
+}
+
+void TestListView::removeSelectsANeighbourOfTheSelectedItem() {
+    QFETCH(int, items);
+    QFETCH(int, selected);
+    QFETCH(int, removed);
+    QFETCH(QString, selectedAfter);
+    auto list = shownList(items);
+    QSignalSpy clicked(list.get(), &ListView::itemClicked);
+    list->setSelectedItem(selected);
+    list->remove(removed);
+
+    QCOMPARE(list->count(), items - 1);
+    QCOMPARE(list->model()->rowCount(), items - 1);
+    QCOMPARE(list->find(authorId(removed)), -1);
+    verifyKeys(*list);
+    const int row = list->selectedItem();
+    QCOMPARE(row == -1 ? QString() : list->key(row), selectedAfter);
+    QCOMPARE(clicked.count(), 0);
+}
+
+void TestListView::clearKeepsTheColumns() {
+    auto list = shownList(10);
+    const int stateWidth = list->header()->sectionSize(3);
+    list->setSelectedItem(4);
+    list->clear();
+    QCOMPARE(list->count(), 0);
+    QCOMPARE(list->model()->rowCount(), 0);
+    QCOMPARE(list->selectedItem(), -1);
+    QCOMPARE(list->find(authorId(4)), -1);
+    QCOMPARE(list->columnCount(), 5);
+    QCOMPARE(list->header()->sectionSize(3), stateWidth);
+
+    addAuthors(*list, 4, 1);
+    QCOMPARE(list->find(authorId(4)), 0);
+    QCOMPARE(list->subItem(0, 4), QStringLiteral("94025"));
+}
+
+void TestListView::selectingFromCodeRaisesNoItemClicked() {
+    auto list = shownList(200);
+    QSignalSpy clicked(list.get(), &ListView::itemClicked);
+    list->setSelectedItem(150);
+    QCOMPARE(list->selectedItem(), 150);
+    QCOMPARE(list->currentIndex().row(), 150);
+    const QRect shown = list->visualRect(list->model()->index(150, 0));
+    QVERIFY(list->viewport()->rect().contains(shown));
+    list->setSelectedItem(-1);
+    QCOMPARE(list->selectedItem(), -1);
+    QCOMPARE(clicked.count(), 0);
+}
+
+void TestListView::userSelectionRaisesItemClicked() {
+    auto list = shownList(8);
+    QSignalSpy clicked(list.get(), &ListView::itemClicked);
+    QSignalSpy doubleClicked(list.get(), &ListView::itemDoubleClicked);
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centreOf(*list, 2));
+    QCOMPARE(list->selectedItem(), 2);
+    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(clicked.last().at(0).toInt(), 2);
+
+    // A click on the selected item is an item click too.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centreOf(*list, 2));
+    QCOMPARE(clicked.count(), 2);
+
+    // What a double click delivers: press, release, double click, release.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centreOf(*list, 5));
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, centreOf(*list, 5));
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, centreOf(*list, 5));
+    QCOMPARE(doubleClicked.count(), 1);
+    QCOMPARE(doubleClicked.last().at(0).toInt(), 5);
+    QCOMPARE(clicked.count(), 3);
+    QCOMPARE(clicked.last().at(0).toInt(), 5);
+
+    QTest::keyClick(list.get(), Qt::Key_Down);
+    QCOMPARE(list->selectedItem(), 6);
+    QCOMPARE(clicked.last().at(0).toInt(), 6);
+    const int clicks = static_cast<int>(clicked.count());
+
+    // Neither a click below the last item nor a Ctrl+click takes the selection away.
+    QVERIFY(centreOf(*list, 7).y() < list->viewport()->height() - 30);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      QPoint(10, list->viewport()->height() - 2));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, centreOf(*list, 6));
+    QCOMPARE(list->selectedItem(), 6);
+    QCOMPARE(clicked.count(), clicks + 1);
+}
+
+void TestListView::largeFillReachesTheViewInOneInsertion() {
+    constexpr int kItems = 100000;
+    ListView list;
+    addAuthorColumns(list);
+    QAbstractItemModelTester tester(list.model(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy inserted(list.model(), &QAbstractItemModel::rowsInserted);
+    addAuthors(list, 0, kItems);
+    list.resize(500, 300);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(inserted.first().at(1).toInt(), 0);
+    QCOMPARE(inserted.first().at(2).toInt(), kItems - 1);
+    QCOMPARE(list.model()->rowCount(), kItems);
+    QCOMPARE(list.model()->index(kItems - 1, 1).data().toString(),
+             QStringLiteral("%1 Bigge Rd.").arg(kItems - 1));
+    QCOMPARE(list.find(authorId(54321)), 54321);
+
+    // Changes that follow pending rows keep the view in step: the tester checks every signal.
+    list.remove(10);
+    addAuthors(list, kItems, 5);
+    list.setText(3, QStringLiteral("Changed, Carl"));
+    list.setSelectedItem(kItems + 3);
+    QCOMPARE(list.model()->rowCount(), list.count());
+    QCOMPARE(list.model()->index(3, 0).data().toString(), QStringLiteral("Changed, Carl"));
+    QCOMPARE(list.find(authorId(kItems + 4)), kItems + 3);
+
+    QSignalSpy clicked(&list, &ListView::itemClicked);
+    QTest::keyClick(&list, Qt::Key_Home);
+    QCOMPARE(list.selectedItem(), 0);
+    QCOMPARE(clicked.count(), 1);
+}
+
+void TestListView::columnsAndHeadersAreExposed() {
+    ListView list;
+    list.setObjectName(QStringLiteral("penroll"));
+    addAuthorColumns(list);
+    addAuthors(list, 0, 3);
+    list.resize(200, 150);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+
+    QCOMPARE(list.columnCount(), 5);
+    QCOMPARE(list.columnHeader(3), QStringLiteral("State"));
+    QCOMPARE(list.columnWidthTwips(3), 500);
+    QCOMPARE(list.model()->headerData(4, Qt::Horizontal).toString(), QStringLiteral("Zip"));
+    for (int column = 0; column < list.columnCount(); ++column) {
+        QVERIFY(list.header()->sectionSize(column) >=
+                pubs::forms::twipsToPixelsX(list.columnWidthTwips(column)));
+        QVERIFY(list.header()->sectionSize(column) >= list.header()->sectionSizeHint(column));
+    }
+    QCOMPARE(list.header()->sectionSize(0), 133);
+    QVERIFY(list.horizontalScrollBar()->maximum() > 0);
+
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&list);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("penroll"));
+    QVERIFY(accessible->tableInterface());
+    QCOMPARE(accessible->tableInterface()->columnDescription(1), QStringLiteral("Address"));
+
+    list.setAccessibleName(QStringLiteral("Authors"));
+    list.setObjectName(QStringLiteral("renamed"));
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Authors"));
+}
+
+void TestListView::missingItemsAndSubItemsThrow() {
+    ListView list;
+    addAuthorColumns(list);
+    addAuthors(list, 0, 2);
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, list.text(2));
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, list.key(-1));
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, list.setText(2, QStringLiteral("x")));
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, list.setSubItem(0, 0, QStringLiteral("x")));
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, list.setSubItem(0, 5, QStringLiteral("x")));
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, list.subItem(0, 5));
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, list.remove(2));
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, list.setSelectedItem(2));
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, list.columnHeader(5));
+    QCOMPARE(list.count(), 2);
+}
+
+QTEST_MAIN(TestListView)
+#include "tst_list_view.moc"
