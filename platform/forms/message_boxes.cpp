@@ -33,7 +33,7 @@ QMessageBox::Icon boxIcon(Icon icon) {
 Answer showMessage(QWidget* parent, const QString& text, Buttons buttons, Icon icon,
                    const QString& title) {
     const MessageRequest request{
-        text, title.isEmpty() ? QGuiApplication::applicationDisplayName() : title, buttons, icon};
+        text, title.isEmpty() ? QCoreApplication::applicationName() : title, buttons, icon};
     if (responder())
         return responder()(request);
 

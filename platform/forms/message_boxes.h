@@ -22,7 +22,7 @@ struct MessageRequest {
 
 // The one place the suite's windows show a message box. It is modal and returns when the user
 // closes it. The text is shown as plain text, as it came: an error description holding '<' is
-// no markup. An empty title means the program's title (QGuiApplication::applicationDisplayName).
+// no markup. An empty title means the program's title (QCoreApplication::applicationName).
 //
 // With a responder installed the box is not shown: the responder gets the request and its
 // answer is returned. Tests answer boxes this way (see testing/message_recorder.h).

@@ -1,0 +1,77 @@
+#include "contracts/ado/connection.h"
+#include "contracts/settings.h"
+#include "platform/forms/login_dialog.h"
+#include "platform/forms/testing/dialog_responder.h"
+#include "platform/sql/error.h"
+#include "platform/sql/testing/test_database.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace pubs;
+
+// The connect path asks for the login that a server refused, and Cancel ends in the normal
+// failure. Only servers have logins, so this runs on PostgreSQL.
+class TestLoginDialog : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { forms::installLoginDialog(); }
+    void refusedLoginIsAskedAndRetried_data();
+    void refusedLoginIsAskedAndRetried();
+};
+
+void TestLoginDialog::refusedLoginIsAskedAndRetried_data() {
+    QTest::addColumn<QByteArray>("environmentPassword");
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("missing password, answered") << QByteArray() << true;
+    QTest::newRow("wrong password, answered") << QByteArray("wrong") << true;
+    QTest::newRow("missing password, cancelled") << QByteArray() << false;
+}
+
+void TestLoginDialog::refusedLoginIsAskedAndRetried() {
+    QFETCH(QByteArray, environmentPassword);
+    QFETCH(bool, answer);
+    PUBS_TEST_DATABASE(db);
+    if (db->engine() != testing::TestEngine::PostgreSQL)
+        QSKIP("the embedded database has no logins");
+    if (environmentPassword.isEmpty())
+        qunsetenv("PUBS_PASSWORD");
+    else
+        qputenv("PUBS_PASSWORD", environmentPassword);
+
+    const QString password = db->connectInfo().password;
+    forms::DialogResponder responder([&](QDialog& dialog) {
+        auto* user = dialog.findChild<QLineEdit*>(QStringLiteral("txtUser"));
+        QCOMPARE(user->text(), db->connectInfo().user);
+        auto* box = dialog.findChild<QDialogButtonBox*>();
+        if (!answer) {
+            box->button(QDialogButtonBox::Cancel)->click();
+            return;
+        }
+        QTest::keyClicks(dialog.findChild<QLineEdit*>(QStringLiteral("txtPassword")), password);
+        QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("txtPassword"))->echoMode(),
+                 QLineEdit::Password);
+        box->button(QDialogButtonBox::Ok)->click();
+    });
+    ado::Connection cn;
+    if (answer) {
+        settings::openConfiguredConnection(cn);
+        QCOMPARE(cn.State(), ado::adStateOpen);
+    } else {
+        try {
+            settings::openConfiguredConnection(cn);
+            QFAIL("a cancelled login opened the connection");
+        } catch (const sql::Error& error) {
+            QCOMPARE(error.first().number, sql::status::kLoginFailed);
+            QVERIFY(!error.text().contains(password));
+        }
+    }
+    QCOMPARE(responder.titles().size(), 1);
+}
+
+QTEST_MAIN(TestLoginDialog)
+#include "tst_login_dialog.moc"
