@@ -2,6 +2,8 @@
 
 #include "contracts/ado/variant_text.h"
 
+#include <QStringBuilder>
+
 namespace pubs::author_list {
 
 void addAuthorColumns(forms::ListView& list) {
@@ -38,8 +40,9 @@ struct AuthorFields {
 
     int addItem(forms::ListView& list) const {
         using ado::textOf;
-        const int item = list.add(textOf(id.Value()), textOf(lastName.Value()) +
-                                                          QStringLiteral(", ") +
+        // One allocation for the joined name (QStringBuilder), not one per part.
+        const int item = list.add(textOf(id.Value()), textOf(lastName.Value()) %
+                                                          QLatin1String(", ") %
                                                           textOf(firstName.Value()));
         list.setSubItem(item, 1, textOf(address.Value()));
         list.setSubItem(item, 2, textOf(city.Value()));

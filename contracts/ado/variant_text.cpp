@@ -12,4 +12,12 @@ QString textOf(const QVariant& value) {
     return value.toString();
 }
 
+QString textOf(QVariant&& value) {
+    // A QString always lives inline in a QVariant, never in storage shared with a copy, so the
+    // text can be moved out without data()'s detach.
+    if (value.metaType().id() == QMetaType::QString)
+        return std::move(*const_cast<QString*>(static_cast<const QString*>(value.constData())));
+    return textOf(std::as_const(value));
+}
+
 }  // namespace pubs::ado

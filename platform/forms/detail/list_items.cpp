@@ -102,8 +102,22 @@ std::size_t recordSize(const char* record) {
     return static_cast<std::size_t>(reader.position() - record);
 }
 
+// FNV-1a over the key's bytes, then a full 64-bit mix so that the high bits (tag, filter) are as
+// good as the low ones (slot). Keys are short ids: this is a fraction of qHashBits' cost on
+// them, and the process seed keeps the layout of the table unpredictable.
 std::size_t hashOf(std::string_view key) {
-    return qHashBits(key.data(), key.size());
+    static const std::uint64_t kSeed = 0xcbf29ce484222325ull ^ std::uint64_t(qGlobalQHashSeed());
+    std::uint64_t h = kSeed;
+    for (const char c : key) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 0x100000001b3ull;
+    }
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 33;
+    return static_cast<std::size_t>(h);
 }
 
 constexpr std::uint32_t kItemMask = (1u << ListItems::kItemBits) - 1;

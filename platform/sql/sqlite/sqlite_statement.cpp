@@ -9,11 +9,17 @@ namespace pubs::sql {
 namespace {
 
 // A column declared bit or boolean holds 0/1 and reads as a Boolean, as it does on a server.
-bool isBooleanDeclaration(const char* declared) {
+// Text affinity (a declared type naming CHAR, CLOB or TEXT) stores every value given to the
+// column as text, so its values can be read as text without asking their type first.
+SqliteStatement::ColumnKind kindOf(const char* declared) {
     if (!declared)
-        return false;
+        return SqliteStatement::ColumnKind::Plain;
     const QByteArray type = QByteArray(declared).toLower();
-    return type == "bit" || type == "boolean" || type == "bool";
+    if (type == "bit" || type == "boolean" || type == "bool")
+        return SqliteStatement::ColumnKind::Boolean;
+    if (type.contains("char") || type.contains("clob") || type.contains("text"))
+        return SqliteStatement::ColumnKind::Text;
+    return SqliteStatement::ColumnKind::Plain;
 }
 
 }  // namespace
@@ -38,9 +44,7 @@ SqliteStatement::SqliteStatement(sqlite3* db, const QString& sql) : db_(db) {
     const int columns = sqlite3_column_count(stmt_);
     columnKinds_.reserve(columns);
     for (int c = 0; c < columns; ++c)
-        columnKinds_.append(isBooleanDeclaration(sqlite3_column_decltype(stmt_, c))
-                                ? ColumnKind::Boolean
-                                : ColumnKind::Plain);
+        columnKinds_.append(kindOf(sqlite3_column_decltype(stmt_, c)));
     parameters_.resize(sqlite3_bind_parameter_count(stmt_));
 }
 
@@ -142,6 +146,12 @@ QString SqliteStatement::columnName(int column) const {
 Value SqliteStatement::value(int column) const {
     if (!hasRow_ || !rowShown_ || column < 0 || column >= columnKinds_.size())
         return nullValue();
+    if (columnKinds_[column] == ColumnKind::Text) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+        if (!text)
+            return nullValue();
+        return QString::fromUtf8(text, sqlite3_column_bytes(stmt_, column));
+    }
     switch (sqlite3_column_type(stmt_, column)) {
     case SQLITE_NULL:
         return nullValue();

@@ -11,6 +11,10 @@ namespace pubs::sql {
 
 class SqliteStatement final : public Statement {
 public:
+    // How a column's values are read: text columns as text at once (SQLite keeps nothing else
+    // in them but NULL), bit columns as Booleans, the others by the type of each value.
+    enum class ColumnKind { Plain, Boolean, Text };
+
     SqliteStatement(sqlite3* db, const QString& sql);
     ~SqliteStatement() override;
     SqliteStatement(const SqliteStatement&) = delete;
@@ -27,7 +31,6 @@ public:
     Value parameterValue(int index) const override;
 
 private:
-    enum class ColumnKind { Plain, Boolean };
     void step();
     void rewind();
 
