@@ -1,0 +1,59 @@
+#include "launcher/launcher_window.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QtTest>
+
+using pubs::launcher::LauncherWindow;
+
+// The launcher offers the programs that are built beside it and says which database the
+// suite will use.
+class TestLauncher : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void listsOnlyTheProgramsBuiltBesideIt();
+    void showsTheConfiguredDatabaseOrWhyItIsUnusable();
+};
+
+void TestLauncher::listsOnlyTheProgramsBuiltBesideIt() {
+    QTemporaryDir bin;
+    for (const char* name : {"penroll", "quillbench", "notes.txt"}) {
+        QFile file(QDir(bin.path()).filePath(QString::fromLatin1(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        if (QByteArray(name) != "notes.txt")
+            file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+    }
+    QFile::setPermissions(QDir(bin.path()).filePath(QStringLiteral("notes.txt")), QFileDevice::ReadOwner);
+    LauncherWindow window(bin.path());
+    QCOMPARE(window.lstPrograms->count(), 2);
+    QVERIFY(window.lstPrograms->item(0)->text().startsWith(QStringLiteral("Penroll")));
+    QVERIFY(window.lstPrograms->item(1)->text().startsWith(QStringLiteral("Quillbench")));
+    QVERIFY(window.cmdOpen->isEnabled());
+
+    QTemporaryDir empty;
+    LauncherWindow nothing(empty.path());
+    QCOMPARE(nothing.lstPrograms->count(), 0);
+    QVERIFY(!nothing.cmdOpen->isEnabled());
+}
+
+void TestLauncher::showsTheConfiguredDatabaseOrWhyItIsUnusable() {
+    QTemporaryDir home;
+    qputenv("PUBS_SUITE_HOME", QFile::encodeName(home.path()));
+    {
+        LauncherWindow window(home.path());
+        QVERIFY2(window.lblDatabase->text().contains(QDir(home.path()).filePath(QStringLiteral("pubs.db"))),
+                 qPrintable(window.lblDatabase->text()));
+    }
+    QFile conf(QDir(home.path()).filePath(QStringLiteral("pubs-suite.conf")));
+    QVERIFY(conf.open(QIODevice::WriteOnly));
+    conf.write("[server]\nprovider=Nonsense\n");
+    conf.close();
+    LauncherWindow window(home.path());
+    QVERIFY2(window.lblDatabase->text().contains(QStringLiteral("unknown provider")),
+             qPrintable(window.lblDatabase->text()));
+}
+
+QTEST_MAIN(TestLauncher)
+#include "tst_launcher.moc"
