@@ -32,6 +32,7 @@ qint64 heapInUse() {
 struct Figures {
     double seconds = 0;
     qint64 bytes = 0;
+    qint64 shownBytes = 0;  // once the window is on screen and its list laid out
 };
 
 template <class Fill>
@@ -104,6 +105,11 @@ Figures penrollFill(const QString& home) {
     f.bytes = heapInUse() - before;
     if (window->penroll->count() == 0)
         std::printf("Penroll read no rows\n");
+    window->show();
+    QCoreApplication::processEvents();
+    window->penroll->scrollToBottom();
+    QCoreApplication::processEvents();
+    f.shownBytes = heapInUse() - before;
     return f;
 }
 
@@ -136,6 +142,8 @@ int main(int argc, char* argv[]) {
                 double(raw.bytes) / rows);
     std::printf("(b) QTreeWidget item by item:  %8.3f s  %10.1f bytes/row held\n", tree.seconds,
                 double(tree.bytes) / rows);
+    std::printf("    Penroll shown and scrolled:            %10.1f bytes/row held\n",
+                double(penroll.shownBytes) / rows);
     std::printf("    Penroll list fill:          %8.3f s  %10.1f bytes/row held\n", penroll.seconds,
                 double(penroll.bytes) / rows);
     std::printf("Penroll time / (a):  %.2f  (target at most 1.6)\n", penroll.seconds / raw.seconds);

@@ -1,5 +1,7 @@
 #include "platform/forms/list_view.h"
 
+#include <QScrollBar>
+
 #include "platform/forms/detail/list_model.h"
 #include "platform/forms/twips.h"
 
@@ -19,18 +21,24 @@ constexpr int kTextField = 1;
 
 }  // namespace
 
-ListView::ListView(QWidget* parent) : QTreeView(parent) {
+// A table view, not a tree view: a tree view keeps a record of every row it lays out (40 bytes
+// each, a million rows or not), where a table's fixed-height rows cost their header a few bytes.
+ListView::ListView(QWidget* parent) : QTableView(parent) {
     model_ = new detail::ListModel(this);
     setModel(model_);
-    setRootIsDecorated(false);
-    setItemsExpandable(false);
-    setUniformRowHeights(true);
+    setShowGrid(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    setTabKeyNavigation(false);  // Tab leaves the list for the next control, as in a list view
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 2);
     setSelectionBehavior(SelectRows);
     setSelectionMode(SingleSelection);
-    setAllColumnsShowFocus(true);
     setEditTriggers(NoEditTriggers);
     setSortingEnabled(false);
-    setHeaderHidden(false);
+    header()->setHighlightSections(false);
+    header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header()->setStretchLastSection(false);
     header()->setSectionsMovable(false);
     connect(this, &ListView::doubleClicked, this,
@@ -133,12 +141,12 @@ void ListView::setSelectedItem(int item) {
 
 bool ListView::event(QEvent* event) {
     flushRows();
-    return QTreeView::event(event);
+    return QTableView::event(event);
 }
 
 bool ListView::viewportEvent(QEvent* event) {
     flushRows();
-    return QTreeView::viewportEvent(event);
+    return QTableView::viewportEvent(event);
 }
 
 void ListView::flushRows() {
@@ -149,7 +157,7 @@ void ListView::flushRows() {
 
 void ListView::mousePressEvent(QMouseEvent* event) {
     const int before = selectedItem();
-    QTreeView::mousePressEvent(event);
+    QTableView::mousePressEvent(event);
     const int after = selectedItem();
     // A click on the item that is already selected is reported as well.
     const bool onSelected = event->button() == Qt::LeftButton && after != -1 &&
@@ -162,19 +170,19 @@ void ListView::mousePressEvent(QMouseEvent* event) {
 
 void ListView::mouseMoveEvent(QMouseEvent* event) {
     const int before = selectedItem();
-    QTreeView::mouseMoveEvent(event);
+    QTableView::mouseMoveEvent(event);
     reportSelectionChange(before);
 }
 
 void ListView::keyPressEvent(QKeyEvent* event) {
     const int before = selectedItem();
-    QTreeView::keyPressEvent(event);
+    QTableView::keyPressEvent(event);
     reportSelectionChange(before);
 }
 
 QItemSelectionModel::SelectionFlags ListView::selectionCommand(const QModelIndex& index,
                                                                const QEvent* event) const {
-    const QItemSelectionModel::SelectionFlags command = QTreeView::selectionCommand(index, event);
+    const QItemSelectionModel::SelectionFlags command = QTableView::selectionCommand(index, event);
     if (!index.isValid() || command.testFlag(QItemSelectionModel::Deselect))
         return QItemSelectionModel::NoUpdate;
     return command;
@@ -189,6 +197,25 @@ void ListView::reportSelectionChange(int before) {
     const int after = selectedItem();
     if (after != -1 && after != before)
         Q_EMIT itemClicked(after);
+}
+
+// The keys of a list of rows rather than of a table of cells: Home and End go to the first and
+// last item, Left and Right scroll sideways instead of moving between cells.
+QModelIndex ListView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    const int rows = model()->rowCount();
+    switch (action) {
+    case MoveHome:
+        return rows > 0 ? model()->index(0, 0) : QModelIndex();
+    case MoveEnd:
+        return rows > 0 ? model()->index(rows - 1, 0) : QModelIndex();
+    case MoveLeft:
+    case MoveRight:
+        horizontalScrollBar()->triggerAction(action == MoveLeft ? QAbstractSlider::SliderSingleStepSub
+                                                                : QAbstractSlider::SliderSingleStepAdd);
+        return currentIndex();
+    default:
+        return QTableView::moveCursor(action, modifiers);
+    }
 }
 
 }  // namespace pubs::forms

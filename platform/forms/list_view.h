@@ -3,7 +3,8 @@
 #include "platform/forms/key_not_unique_error.h"
 
 #include <QString>
-#include <QTreeView>
+#include <QHeaderView>
+#include <QTableView>
 
 namespace pubs::forms {
 
@@ -30,11 +31,14 @@ class ListModel;
 // one too) or a key that moves the selection. Selecting from code raises nothing. The user
 // cannot take the selection away (a click on blank space or a Ctrl+click on the selected item
 // keeps it), so the item a window shows as current stays the selected one.
-class ListView : public QTreeView {
+class ListView : public QTableView {
     Q_OBJECT
 
 public:
     explicit ListView(QWidget* parent = nullptr);
+
+    // The column headers.
+    QHeaderView* header() const { return horizontalHeader(); }
 
     // A column is never narrower than its header text, so no header is clipped.
     void addColumn(const QString& header, int widthTwips);
@@ -76,6 +80,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     QItemSelectionModel::SelectionFlags selectionCommand(
         const QModelIndex& index, const QEvent* event = nullptr) const override;
 
