@@ -96,7 +96,7 @@ void TestAdo::executeOptions() {
     QCOMPARE(seen, rows);
 
     long affected = -1;
-    Recordset none = cn.Execute(QStringLiteral("update authors set contract = 1 where state = 'UT'"),
+    Recordset none = cn.Execute(QStringLiteral("update authors set city = city where state = 'UT'"),
                                 &affected, adCmdText);
     QCOMPARE(affected, 2L);
     QCOMPARE(none.State(), adStateClosed);
