@@ -11,9 +11,20 @@ function(pubs_register_component target)
     COMMENT "Registering component ${target}"
     VERBATIM)
   add_dependencies(${target} regsvr)
-  # Installing registers for the user who installs, in ~/.config/pubs-suite/registry.ini (or
-  # $PUBS_SUITE_HOME/registry.ini): once the suite has install rules for its components, run
-  # the installed regsvr on the installed library here, e.g.
-  #   install(CODE "execute_process(COMMAND \${CMAKE_INSTALL_PREFIX}/bin/regsvr
-  #                 \${CMAKE_INSTALL_PREFIX}/lib/$<TARGET_FILE_NAME:${target}> COMMAND_ERROR_IS_FATAL ANY)")
+  # An install registers the installed library for the user who installs, in the user's
+  # registry (~/.config/pubs-suite/registry.ini, or $PUBS_SUITE_HOME/registry.ini).
+  install(TARGETS ${target} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  install(CODE "
+    if(DEFINED ENV{PUBS_SUITE_HOME})
+      set(registry \"\$ENV{PUBS_SUITE_HOME}/registry.ini\")
+    elseif(DEFINED ENV{XDG_CONFIG_HOME})
+      set(registry \"\$ENV{XDG_CONFIG_HOME}/pubs-suite/registry.ini\")
+    else()
+      set(registry \"\$ENV{HOME}/.config/pubs-suite/registry.ini\")
+    endif()
+    get_filename_component(folder \"\${registry}\" DIRECTORY)
+    file(MAKE_DIRECTORY \"\${folder}\")
+    execute_process(COMMAND \"$<TARGET_FILE:regsvr>\" --registry \"\${registry}\"
+                    \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:${target}>\"
+                    COMMAND_ERROR_IS_FATAL ANY)")
 endfunction()
