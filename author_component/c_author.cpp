@@ -1,6 +1,7 @@
 #include "author_component/c_author.h"
 
 #include "contracts/ado/automation/recordset_object.h"
+#include "contracts/ado/bound_command.h"
 #include "contracts/ado/command.h"
 #include "contracts/ado/connection.h"
 #include "contracts/ado/recordset.h"
@@ -160,15 +161,7 @@ private:
     // integer. Any rows it returns are dropped.
     void execute(cAuthorErrors number, const QString& message, const QString& text,
                  const QVariantList& values) {
-        ado::Command command;
-        command.SetActiveConnection(mConnection);
-        command.SetCommandText(text);
-        for (const QVariant& value : values) {
-            const bool isText = value.metaType().id() == QMetaType::QString;
-            command.Parameters().Append(command.CreateParameter(
-                {}, isText ? ado::adVarChar : ado::adInteger, ado::adParamInput,
-                isText ? long(value.toString().size()) : 0, value));
-        }
+        ado::Command command = ado::boundCommand(mConnection, text, values);
         raiseOnFailure(number, message, [&] { command.Execute(nullptr, ado::adCmdUnspecified); });
     }
 

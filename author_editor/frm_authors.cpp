@@ -1,6 +1,7 @@
 #include "author_editor/frm_authors.h"
 
 #include "author_list/author_list_fill.h"
+#include "contracts/ado/bound_command.h"
 #include "contracts/ado/command.h"
 #include "contracts/ado/recordset.h"
 #include "contracts/ado/variant_text.h"
@@ -24,21 +25,6 @@ namespace {
 const QString kSelectAuthor = QStringLiteral("select * from authors where au_id = ?");
 const QString kContract = QStringLiteral("contract");
 
-// A statement on `connection` with each value bound to its marker, in order: texts as
-// adVarChar, anything else as adInteger.
-ado::Command boundCommand(const ado::Connection& connection, const QString& text,
-                          const QVariantList& values) {
-    ado::Command command;
-    command.SetActiveConnection(connection);
-    command.SetCommandText(text);
-    for (const QVariant& value : values) {
-        const bool isText = value.metaType().id() == QMetaType::QString;
-        command.Parameters().Append(command.CreateParameter(
-            {}, isText ? ado::adVarChar : ado::adInteger, ado::adParamInput,
-            isText ? long(value.toString().size()) : 0, value));
-    }
-    return command;
-}
 
 }  // namespace
 
@@ -200,7 +186,7 @@ void frmAuthors::penrollItemClick(int item) {
     bool contract = false;
     try {
         ado::Recordset authors;
-        authors.Open(boundCommand(mConnection, kSelectAuthor, {penroll->key(item)}),
+        authors.Open(ado::boundCommand(mConnection, kSelectAuthor, {penroll->key(item)}),
                      ado::adOpenForwardOnly, ado::adLockReadOnly);
         while (!authors.Eof()) {
             values.clear();
@@ -284,7 +270,7 @@ bool frmAuthors::SaveAuthor() {
 
 void frmAuthors::insertByRecordset() {
     ado::Recordset authors;
-    authors.Open(boundCommand(mConnection, kSelectAuthor, {txtId->text()}), ado::adOpenKeyset,
+    authors.Open(ado::boundCommand(mConnection, kSelectAuthor, {txtId->text()}), ado::adOpenKeyset,
                  ado::adLockOptimistic);
     authors.AddNew();
     for (const BoxColumn& b : boxColumns_)
@@ -299,7 +285,7 @@ void frmAuthors::insertByStatement() {
     for (const BoxColumn& b : boxColumns_)
         values.append(b.box->text());
     values.append(chkContract->isChecked() ? 1 : 0);
-    boundCommand(mConnection,
+    ado::boundCommand(mConnection,
                  QStringLiteral("insert into authors (au_id, au_fname, au_lname, address, city, "
                                 "state, zip, phone, contract) values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                  values)
@@ -308,7 +294,7 @@ void frmAuthors::insertByStatement() {
 
 void frmAuthors::updateByRecordset() {
     ado::Recordset authors;
-    authors.Open(boundCommand(mConnection, kSelectAuthor, {msCurrentId}), ado::adOpenKeyset,
+    authors.Open(ado::boundCommand(mConnection, kSelectAuthor, {msCurrentId}), ado::adOpenKeyset,
                  ado::adLockOptimistic);
     // Reading au_id is where a row deleted by someone else shows: there is no current row.
     ado::Field id = authors.Fields(boxColumns_.front().column);
@@ -327,7 +313,7 @@ void frmAuthors::updateByStatement() {
         values.append(b.box->text());
     values.append(chkContract->isChecked() ? 1 : 0);
     values.append(msCurrentId);
-    boundCommand(mConnection,
+    ado::boundCommand(mConnection,
                  QStringLiteral("update authors set au_id = ?, au_fname = ?, au_lname = ?, "
                                 "address = ?, city = ?, state = ?, zip = ?, phone = ?, "
                                 "contract = ? where au_id = ?"),
@@ -376,13 +362,13 @@ void frmAuthors::cmdDeleteClick() {
 }
 
 void frmAuthors::deleteByStatement() {
-    boundCommand(mConnection, QStringLiteral("delete from authors where au_id = ?"), {msCurrentId})
+    ado::boundCommand(mConnection, QStringLiteral("delete from authors where au_id = ?"), {msCurrentId})
         .Execute();
 }
 
 void frmAuthors::deleteByRecordset() {
     ado::Recordset authors;
-    authors.Open(boundCommand(mConnection, kSelectAuthor, {msCurrentId}), ado::adOpenKeyset,
+    authors.Open(ado::boundCommand(mConnection, kSelectAuthor, {msCurrentId}), ado::adOpenKeyset,
                  ado::adLockOptimistic);
     while (!authors.Eof()) {
         authors.Delete(ado::adAffectCurrent);
