@@ -25,7 +25,6 @@ namespace {
 const QString kSelectAuthor = QStringLiteral("select * from authors where au_id = ?");
 const QString kContract = QStringLiteral("contract");
 
-
 }  // namespace
 
 frmAuthors::frmAuthors(QWidget* parent)
@@ -321,8 +320,17 @@ void frmAuthors::updateByStatement() {
         .Execute();
 }
 
+// The server took the id, so an item that still holds it stands for a row that someone else has
+// deleted or renamed since the list was read: it goes, rather than refuse the key.
+void frmAuthors::dropStaleItem(const QString& id, int keep) {
+    const int stale = penroll->find(id);
+    if (stale >= 0 && stale != keep)
+        penroll->remove(stale);
+}
+
 void frmAuthors::afterInsert() {
     mbNewAuthor = false;
+    dropStaleItem(txtId->text(), -1);
     const int item = penroll->add(txtId->text(), QString());
     author_list::setAuthorItem(*penroll, item, txtLastName->text(), txtFirstName->text(),
                                txtAddress->text(), txtCity->text(), txtState->text(),
@@ -332,6 +340,7 @@ void frmAuthors::afterInsert() {
 }
 
 void frmAuthors::afterUpdate() {
+    dropStaleItem(txtId->text(), penroll->find(msCurrentId));
     const int item = penroll->find(msCurrentId);
     penroll->setKey(item, txtId->text());
     author_list::setAuthorItem(*penroll, item, txtLastName->text(), txtFirstName->text(),

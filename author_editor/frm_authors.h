@@ -96,6 +96,7 @@ private:
     void updateByStatement();
     void deleteByRecordset();
     void deleteByStatement();
+    void dropStaleItem(const QString& id, int keep);
     void afterInsert();
     void afterUpdate();
     void showNoAuthor();

@@ -152,6 +152,8 @@ private Q_SLOTS:
     void unreachableDatabaseAtLoad();
     void lostConnectionKeepsTheAuthorShown();
     void closingDropsPendingEdits();
+    void idOfARowDeletedElsewhereCanBeTakenAgain_data();
+    void idOfARowDeletedElsewhereCanBeTakenAgain();
 };
 
 void TestQuillbench::initTestCase() {
@@ -805,6 +807,42 @@ void TestQuillbench::closingDropsPendingEdits() {
     QVERIFY(w.close());
     QVERIFY(messages.requests().isEmpty());
     QCOMPARE(authorRow(*db, kWhitcombe).value("city").toString(), QStringLiteral("Cambridge"));
+}
+
+void TestQuillbench::idOfARowDeletedElsewhereCanBeTakenAgain_data() {
+    QTest::addColumn<bool>("useExecute");
+    QTest::addColumn<bool>("newAuthor");
+    QTest::newRow("new, recordset") << false << true;
+    QTest::newRow("new, statement") << true << true;
+    QTest::newRow("renamed, recordset") << false << false;
+    QTest::newRow("renamed, statement") << true << false;
+}
+
+// The list still holds an author that someone else deleted; taking its id again, by New or by
+// renaming another author, replaces the stale item instead of failing on a duplicate key.
+void TestQuillbench::idOfARowDeletedElsewhereCanBeTakenAgain() {
+    QFETCH(bool, useExecute);
+    QFETCH(bool, newAuthor);
+    PUBS_TEST_DATABASE(db);
+    forms::MessageRecorder messages;
+    frmAuthors w;
+    QVERIFY(start(w));
+    if (useExecute)
+        click(w.chkExecute);
+    const int before = w.penroll->count();
+    db->execute(QStringLiteral("delete from authors where au_id = '389-67-2230'"));
+    if (newAuthor) {
+        typeNewAuthor(w, kYellowhorse);
+    } else {
+        clickItem(w, kWhitcombe);
+        retype(w.txtId, kYellowhorse);
+    }
+    click(w.cmdUpdate);
+    QVERIFY(messages.requests().isEmpty());
+    QCOMPARE(stateOf(w), QStringLiteral("Viewing"));
+    QCOMPARE(w.penroll->count(), newAuthor ? before : before - 1);
+    QCOMPARE(w.penroll->key(w.penroll->selectedItem()), kYellowhorse);
+    QCOMPARE(authorRow(*db, kYellowhorse).value("au_id").toString(), kYellowhorse);
 }
 
 QTEST_MAIN(TestQuillbench)
