@@ -102,18 +102,29 @@ std::size_t recordSize(const char* record) {
     return static_cast<std::size_t>(reader.position() - record);
 }
 
-// FNV-1a over the key's bytes, then a full 64-bit mix so that the high bits (tag, filter) are as
-// good as the low ones (slot). Keys are short ids: this is a fraction of qHashBits' cost on
-// them, and the process seed keeps the layout of the table unpredictable.
+// Eight bytes at a time with a multiply-xorshift step, then a full 64-bit mix, so that the high
+// bits (tag, filter) are as good as the low ones (slot). Keys are short ids, hashed twice on
+// their way in: this is a fraction of qHashBits' cost on them, and the process seed keeps the
+// table's layout unpredictable.
 std::size_t hashOf(std::string_view key) {
-    static const std::uint64_t kSeed = 0xcbf29ce484222325ull ^ std::uint64_t(qGlobalQHashSeed());
-    std::uint64_t h = kSeed;
-    for (const char c : key) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 0x100000001b3ull;
+    static const std::uint64_t kSeed = 0x9e3779b97f4a7c15ull ^ std::uint64_t(qGlobalQHashSeed());
+    constexpr std::uint64_t kMultiplier = 0xff51afd7ed558ccdull;
+    std::uint64_t h = kSeed ^ (key.size() * kMultiplier);
+    const char* p = key.data();
+    std::size_t left = key.size();
+    for (; left >= 8; p += 8, left -= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        h = (h ^ word) * kMultiplier;
+        h ^= h >> 32;
     }
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdull;
+    if (left > 0) {
+        std::uint64_t word = 0;
+        for (std::size_t i = 0; i < left; ++i)
+            word |= std::uint64_t(static_cast<unsigned char>(p[i])) << (8 * i);
+        h = (h ^ word) * kMultiplier;
+        h ^= h >> 32;
+    }
     h ^= h >> 33;
     h *= 0xc4ceb9fe1a85ec53ull;
     h ^= h >> 33;
