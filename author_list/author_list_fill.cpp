@@ -40,15 +40,12 @@ struct AuthorFields {
 
     int addItem(forms::ListView& list) const {
         using ado::textOf;
-        // One allocation for the joined name (QStringBuilder), not one per part.
-        const int item = list.add(textOf(id.Value()), textOf(lastName.Value()) %
-                                                          QLatin1String(", ") %
-                                                          textOf(firstName.Value()));
-        list.setSubItem(item, 1, textOf(address.Value()));
-        list.setSubItem(item, 2, textOf(city.Value()));
-        list.setSubItem(item, 3, textOf(state.Value()));
-        list.setSubItem(item, 4, textOf(zip.Value()));
-        return item;
+        // The item and its four sub-items in one call, and one allocation for the joined name
+        // (QStringBuilder), not one per part.
+        return list.add(textOf(id.Value()),
+                        textOf(lastName.Value()) % QLatin1String(", ") % textOf(firstName.Value()),
+                        {textOf(address.Value()), textOf(city.Value()), textOf(state.Value()),
+                         textOf(zip.Value())});
     }
 
     ado::Field id, lastName, firstName, address, city, state, zip;

@@ -76,6 +76,18 @@ int ListView::add(const QString& key, const QString& text) {
     return model_->add(key, text);
 }
 
+int ListView::add(const QString& key, const QString& text, std::initializer_list<QString> subItems) {
+    if (subItems.size() > 0)
+        checkSubItem(int(subItems.size()));
+    QStringView views[16];
+    if (subItems.size() > std::size(views))
+        throw std::out_of_range("Too many sub-items at once");
+    std::size_t n = 0;
+    for (const QString& subItem : subItems)
+        views[n++] = subItem;
+    return model_->add(key, text, std::span<const QStringView>(views, n));
+}
+
 QString ListView::text(int item) const {
     return model_->items().field(item, kTextField);
 }

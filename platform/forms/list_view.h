@@ -49,6 +49,8 @@ public:
     // Appends an item and returns its row. A key may be empty; a non-empty key that another
     // item has throws KeyNotUniqueError and adds nothing.
     int add(const QString& key, const QString& text);
+    // The same with sub-items 1, 2, ... set at once, for fills of many items.
+    int add(const QString& key, const QString& text, std::initializer_list<QString> subItems);
     QString text(int item) const;
     void setText(int item, const QString& text);
     // Sub-items are numbered from 1 up to columnCount() - 1.

@@ -212,14 +212,19 @@ void ListItems::checkItem(int item) const {
         throw std::out_of_range("No list item " + std::to_string(item));
 }
 
-int ListItems::append(QStringView key, QStringView text) {
+int ListItems::append(QStringView key, QStringView text, std::span<const QStringView> subItems) {
     const int item = count();
     if (item == kMaxItems)
         throw std::length_error("The list cannot hold more items");
-    char* const record = arena_.begin(kMaxLengthBytes + fieldRoom(key) + fieldRoom(text));
-    char* end = putLength(record, 2);
+    std::size_t room = kMaxLengthBytes + fieldRoom(key) + fieldRoom(text);
+    for (const QStringView subItem : subItems)
+        room += fieldRoom(subItem);
+    char* const record = arena_.begin(room);
+    char* end = putLength(record, 2 + subItems.size());
     end = putField(end, key);
     end = putField(end, text);
+    for (const QStringView subItem : subItems)
+        end = putField(end, subItem);
 
     const std::string_view newKey = fieldOf(record, 0);
     std::size_t hash = 0;

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <span>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -44,7 +46,8 @@ public:
 
     // Appends an item and returns its number. A non-empty key another item has throws
     // KeyNotUniqueError and adds nothing.
-    int append(QStringView key, QStringView text);
+    // `subItems` are the fields after the text, in order.
+    int append(QStringView key, QStringView text, std::span<const QStringView> subItems = {});
     QString field(int item, int field) const;
     // Field 0 is the key, refused like in append() when another item has it.
     void setField(int item, int field, QStringView value);

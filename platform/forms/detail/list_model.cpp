@@ -29,8 +29,8 @@ int ListModel::columnWidthTwips(int column) const {
     return this->column(column).widthTwips;
 }
 
-int ListModel::add(const QString& key, const QString& text) {
-    const int item = items_.append(key, text);
+int ListModel::add(const QString& key, const QString& text, std::span<const QStringView> subItems) {
+    const int item = items_.append(key, text, subItems);
     if (!flushPosted_) {
         flushPosted_ = true;
         QMetaObject::invokeMethod(this, &ListModel::flushPosted, Qt::QueuedConnection);

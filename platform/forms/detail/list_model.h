@@ -1,5 +1,7 @@
 #pragma once
 
+#include <span>
+
 #include "platform/forms/detail/list_items.h"
 
 #include <QAbstractItemModel>
@@ -27,7 +29,7 @@ public:
     int columnWidthTwips(int column) const;
 
     const ListItems& items() const { return items_; }
-    int add(const QString& key, const QString& text);
+    int add(const QString& key, const QString& text, std::span<const QStringView> subItems = {});
     // Field 0 is the key, 1 the text, n + 1 sub-item n.
     void setField(int item, int field, const QString& value);
     void remove(int item);

@@ -80,6 +80,7 @@ private Q_SLOTS:
     void duplicateKeyChangesNothing_data();
     void duplicateKeyChangesNothing();
     void itemsWithoutKeyAreNeverFound();
+    void addWithSubItemsEqualsAddThenSetSubItem();
     void textsComeBackAsGiven_data();
     void textsComeBackAsGiven();
     void rewrittenTextsSurviveCompaction();
@@ -142,6 +143,26 @@ void TestListView::duplicateKeyChangesNothing() {
         QCOMPARE(list.text(row), nameOf(row));
     }
     verifyKeys(list);
+}
+
+void TestListView::addWithSubItemsEqualsAddThenSetSubItem() {
+    ListView list;
+    addAuthorColumns(list);
+    const int one = list.add(authorId(1), nameOf(1));
+    list.setSubItem(one, 1, QStringLiteral("Bigge Rd."));
+    list.setSubItem(one, 4, QStringLiteral("94025"));
+    const int two = list.add(authorId(2), nameOf(2),
+                             {QStringLiteral("Bigge Rd."), QString(), QString(), QStringLiteral("94025")});
+    const int bare = list.add(authorId(3), nameOf(3), {});
+    for (int s = 1; s <= 4; ++s) {
+        QCOMPARE(list.subItem(two, s), list.subItem(one, s));
+        QCOMPARE(list.subItem(bare, s), QString());
+    }
+    QCOMPARE(list.find(authorId(2)), two);
+    QVERIFY_THROWS_EXCEPTION(KeyNotUniqueError, list.add(authorId(2), nameOf(2), {QStringLiteral("x")}));
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range,
+                             list.add(authorId(4), nameOf(4), {QString(), QString(), QString(), QString(), QString()}));
+    QCOMPARE(list.count(), 3);
 }
 
 void TestListView::itemsWithoutKeyAreNeverFound() {
