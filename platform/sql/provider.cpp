@@ -11,27 +11,30 @@ namespace pubs::sql {
 
 namespace {
 
+// The providers by lower-case name, the suite's own registered first.
 struct Registry {
+    Registry() {
+        add(QStringLiteral("SQLite"), [](const ConnectInfo& info) {
+            return embedded::open(info.location.isEmpty() ? embedded::defaultDatabasePath()
+                                                          : info.location);
+        });
+        add(QStringLiteral("PostgreSQL"), openPostgres);
+        add(QStringLiteral("SQLOLEDB.1"), openSqlServer);
+    }
+
+    void add(const QString& name, DriverFactory factory) {
+        if (!factories.contains(name.toLower()))
+            names.append(name);
+        factories.insert(name.toLower(), std::move(factory));
+    }
+
     QMutex mutex;
-    QHash<QString, DriverFactory> factories;  // keyed by lower-case provider name
+    QHash<QString, DriverFactory> factories;
     QStringList names;
 };
 
 Registry& registry() {
     static Registry instance;
-    static const bool builtIns = [] {
-        instance.factories.insert(QStringLiteral("sqlite"), [](const ConnectInfo& info) {
-            return embedded::open(info.location.isEmpty() ? embedded::defaultDatabasePath()
-                                                          : info.location);
-        });
-        instance.names.append(QStringLiteral("SQLite"));
-        instance.factories.insert(QStringLiteral("postgresql"), openPostgres);
-        instance.names.append(QStringLiteral("PostgreSQL"));
-        instance.factories.insert(QStringLiteral("sqloledb.1"), openSqlServer);
-        instance.names.append(QStringLiteral("SQLOLEDB.1"));
-        return true;
-    }();
-    Q_UNUSED(builtIns);
     return instance;
 }
 
@@ -40,9 +43,7 @@ Registry& registry() {
 void registerProvider(const QString& name, DriverFactory factory) {
     Registry& r = registry();
     QMutexLocker lock(&r.mutex);
-    if (!r.factories.contains(name.toLower()))
-        r.names.append(name);
-    r.factories.insert(name.toLower(), std::move(factory));
+    r.add(name, std::move(factory));
 }
 
 QStringList providerNames() {
