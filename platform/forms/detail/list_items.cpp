@@ -7,6 +7,10 @@
 
 #include <algorithm>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <stdexcept>
 #include <string>
 
@@ -56,7 +60,21 @@ char* putField(char* out, QStringView text) {
     const char16_t* units = text.utf16();
     char* ascii = putLength(out, size);
     char16_t any = 0;
-    for (std::size_t i = 0; i < size; ++i) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Eight units at a time: a fill of a million items narrows some 60 million of them.
+    __m128i seen = _mm_setzero_si128();
+    for (; i + 8 <= size; i += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        seen = _mm_or_si128(seen, block);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(ascii + i), _mm_packus_epi16(block, block));
+    }
+    alignas(16) char16_t lanes[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), seen);
+    for (const char16_t lane : lanes)
+        any |= lane;
+#endif
+    for (; i < size; ++i) {
         any |= units[i];
         ascii[i] = static_cast<char>(units[i]);
     }
