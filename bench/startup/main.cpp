@@ -1,6 +1,6 @@
 // Time from a program's start to its first painted window: Penroll with the sample data against
 // a minimal Qt window, both started as processes in the same run and ended by the suite's
-// PUBS_EXIT_AFTER_FIRST_PAINT switch. Prints the medians and their ratio.
+// PUBS_EXIT_AFTER_FIRST_PAINT switch. Prints the best and the median times and their ratios.
 //
 //   bench_startup [runs]     (default 20)
 
@@ -61,9 +61,14 @@ int main(int argc, char* argv[]) {
     }
     const double p = median(penrollTimes);
     const double m = median(minimalTimes);
+    const double pBest = *std::min_element(penrollTimes.begin(), penrollTimes.end());
+    const double mBest = *std::min_element(minimalTimes.begin(), minimalTimes.end());
     std::printf("runs: %d\n", runs);
-    std::printf("minimal Qt window, start to first paint: %7.1f ms (median)\n", m);
-    std::printf("Penroll with the sample data:            %7.1f ms (median)\n", p);
-    std::printf("Penroll / minimal: %.2f  (target at most 1.2)\n", p / m);
+    std::printf("minimal Qt window, start to first paint: %7.1f ms median, %7.1f ms best\n", m, mBest);
+    std::printf("Penroll with the sample data:            %7.1f ms median, %7.1f ms best\n", p, pBest);
+    // The best runs are the least disturbed by the rest of the machine; the medians show the
+    // spread a user meets.
+    std::printf("Penroll / minimal: %.2f of the best runs, %.2f of the medians  (target at most 1.2)\n",
+                pBest / mBest, p / m);
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "platform/forms/list_view.h"
 
+#include "platform/forms/detail/list_delegate.h"
+
 #include <QScrollBar>
 
 #include "platform/forms/detail/list_model.h"
@@ -26,6 +28,7 @@ constexpr int kTextField = 1;
 ListView::ListView(QWidget* parent) : QTableView(parent) {
     model_ = new detail::ListModel(this);
     setModel(model_);
+    setItemDelegate(new detail::ListDelegate(this));
     setShowGrid(false);
     setWordWrap(false);
     setCornerButtonEnabled(false);
