@@ -8,6 +8,7 @@
 #include "author_list/frm_authors.h"
 #include "platform/forms/list_view.h"
 #include "platform/sql/embedded/embedded_database.h"
+#include "platform/sql/testing/test_database.h"
 
 #include <QApplication>
 #include <QDir>
@@ -127,10 +128,8 @@ int main(int argc, char* argv[]) {
         auto driver = pubs::sql::embedded::open(path);
         pubs::sql::embedded::addSyntheticAuthors(*driver, rows);
     }
-    QFile conf(QDir(home.path()).filePath(QStringLiteral("pubs-suite.conf")));
-    conf.open(QIODevice::WriteOnly);
-    conf.write("[server]\nprovider=SQLite\nlocation=" + QFile::encodeName(path) + "\n");
-    conf.close();
+    pubs::testing::writeSuiteSettings(
+        home.path(), {QStringLiteral("SQLite"), path, QStringLiteral("pubs"), QStringLiteral("sa"), {}});
 
     // Each contender runs several times and keeps its best time: the first run of the baseline
     // also warms the page cache, so every contender reads from memory.

@@ -13,11 +13,11 @@
 #include "platform/sql/error.h"
 #include "platform/sql/odbc/odbc_providers.h"
 #include "platform/sql/provider.h"
+#include "platform/sql/testing/test_database.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -125,14 +125,6 @@ double penrollFill(const QString& home) {
     return seconds;
 }
 
-void writeSettings(const QString& home, const ConnectInfo& info) {
-    QSettings settings(QDir(home).filePath(QStringLiteral("pubs-suite.conf")), QSettings::IniFormat);
-    settings.beginGroup(QStringLiteral("server"));
-    settings.setValue(QStringLiteral("provider"), info.provider);
-    settings.setValue(QStringLiteral("location"), info.location);
-    settings.setValue(QStringLiteral("user"), info.user);
-    settings.setValue(QStringLiteral("database"), info.database);
-}
 
 }  // namespace
 
@@ -154,7 +146,7 @@ int main(int argc, char* argv[]) {
     try {
         const ServerDatabase database(server);
         pubs::sql::embedded::addSyntheticAuthors(*pubs::sql::openDriver(database.info()), rows);
-        writeSettings(home.path(), database.info());
+        pubs::testing::writeSuiteSettings(home.path(), database.info());
         // The suite takes the password from the environment, never from its settings file.
         qputenv("PUBS_PASSWORD", server.password.toUtf8());
 

@@ -3,8 +3,6 @@
 #include "platform/sql/provider.h"
 #include "platform/sql/testing/test_database.h"
 
-#include <QDir>
-#include <QSettings>
 
 namespace pubs::testing {
 
@@ -75,9 +73,9 @@ std::shared_ptr<Faults> FaultInjectingDriver::install(const TestDatabase& db) {
     sql::registerProvider(kProvider, [faults, real](const sql::ConnectInfo&) {
         return std::make_unique<FaultInjectingDriver>(sql::openDriver(real), faults);
     });
-    QSettings settings(QDir(db.homePath()).filePath(QStringLiteral("pubs-suite.conf")),
-                       QSettings::IniFormat);
-    settings.setValue(QStringLiteral("server/provider"), kProvider);
+    sql::ConnectInfo settings = real;
+    settings.provider = kProvider;
+    writeSuiteSettings(db.homePath(), settings);
     return faults;
 }
 

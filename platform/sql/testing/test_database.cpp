@@ -8,6 +8,17 @@
 
 namespace pubs::testing {
 
+void writeSuiteSettings(const QString& home, const sql::ConnectInfo& info) {
+    QSettings settings(QDir(home).filePath(QStringLiteral("pubs-suite.conf")), QSettings::IniFormat);
+    settings.beginGroup(QStringLiteral("server"));
+    settings.setValue(QStringLiteral("provider"), info.provider);
+    settings.setValue(QStringLiteral("location"), info.location);
+    settings.setValue(QStringLiteral("user"), info.user);
+    settings.setValue(QStringLiteral("database"), info.database);
+    settings.endGroup();
+    settings.sync();
+}
+
 TestEngine currentEngine() {
     return qEnvironmentVariable("PUBS_TEST_ENGINE").compare(QStringLiteral("postgresql"),
                                                              Qt::CaseInsensitive) == 0
@@ -25,17 +36,6 @@ namespace {
 std::unique_ptr<sql::Driver> maintenanceDriver(const QString& location, const QString& user,
                                                const QString& password) {
     return sql::openDriver({QStringLiteral("PostgreSQL"), location, QStringLiteral("postgres"), user, password});
-}
-
-void writeSettings(const QString& home, const sql::ConnectInfo& info) {
-    QSettings settings(QDir(home).filePath(QStringLiteral("pubs-suite.conf")), QSettings::IniFormat);
-    settings.beginGroup(QStringLiteral("server"));
-    settings.setValue(QStringLiteral("provider"), info.provider);
-    settings.setValue(QStringLiteral("location"), info.location);
-    settings.setValue(QStringLiteral("user"), info.user);
-    settings.setValue(QStringLiteral("database"), info.database);
-    settings.endGroup();
-    settings.sync();
 }
 
 }  // namespace
@@ -73,7 +73,7 @@ std::unique_ptr<TestDatabase> TestDatabase::create(sql::embedded::Contents conte
             ->execute();
         db->info_ = {QStringLiteral("PostgreSQL"), location, db->serverDatabase_, user, password};
     }
-    writeSettings(db->home_.path(), db->info_);
+    writeSuiteSettings(db->home_.path(), db->info_);
     qputenv("PUBS_SUITE_HOME", QFile::encodeName(db->home_.path()));
     if (db->info_.password.isEmpty())
         qunsetenv("PUBS_PASSWORD");

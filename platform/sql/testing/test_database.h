@@ -12,6 +12,10 @@ namespace pubs::testing {
 
 enum class TestEngine { SQLite, PostgreSQL };
 
+// Writes $home/pubs-suite.conf so that the suite's programs, run with PUBS_SUITE_HOME=home,
+// open the database `info` names (the password is not written; it travels in PUBS_PASSWORD).
+void writeSuiteSettings(const QString& home, const sql::ConnectInfo& info);
+
 // The engine this test process runs against: PUBS_TEST_ENGINE=sqlite (default) or postgresql.
 TestEngine currentEngine();
 QString engineName(TestEngine engine);
