@@ -6,6 +6,7 @@
 #include "contracts/ado/recordset.h"
 #include "contracts/ado/variant_text.h"
 #include "contracts/settings.h"
+#include "platform/forms/layout.h"
 #include "platform/forms/list_view.h"
 #include "platform/forms/message_boxes.h"
 #include "platform/forms/twips.h"
@@ -63,12 +64,8 @@ frmAuthors::frmAuthors(QWidget* parent)
     setWindowTitle(QStringLiteral("Authors"));
     forms::setClientSizeTwips(this, 7725, 6390);
 
-    // The window's geometry in twips, in tab order (the labels take no focus).
-    const struct {
-        QWidget* control;
-        const char* name;
-        int left, top, width, height;
-    } layout[] = {
+    // The window's geometry in twips, in tab order.
+    const forms::Placement layout[] = {
         {penroll, "penroll", 120, 120, 7455, 2535},
         {lblId, "lblId", 120, 2760, 1935, 375},
         {txtId, "txtId", 120, 3000, 2535, 375},
@@ -92,23 +89,7 @@ frmAuthors::frmAuthors(QWidget* parent)
         {cmdDelete, "cmdDelete", 6360, 3840, 1215, 375},
         {chkExecute, "chkExecute", 6360, 4440, 1215, 375},
     };
-    QWidget* previous = nullptr;
-    for (const auto& place : layout) {
-        place.control->setObjectName(QLatin1String(place.name));
-        forms::placeTwips(place.control, place.left, place.top, place.width, place.height);
-        // The layout was drawn for a smaller font than today's desktops use: a caption that
-        // would be clipped widens its control to the left, so its right edge stays in line.
-        if (auto* button = qobject_cast<QAbstractButton*>(place.control)) {
-            const int missing = button->sizeHint().width() - button->width();
-            if (missing > 0)
-                button->setGeometry(button->geometry().adjusted(-missing, 0, 0, 0));
-        }
-        if (place.control->focusPolicy() == Qt::NoFocus)
-            continue;
-        if (previous)
-            setTabOrder(previous, place.control);
-        previous = place.control;
-    }
+    forms::placeControls(layout);
 
     author_list::addAuthorColumns(*penroll);
     penroll->setAccessibleName(QStringLiteral("Authors"));
@@ -117,12 +98,8 @@ frmAuthors::frmAuthors(QWidget* parent)
         {lblAddress, txtAddress}, {lblCity, txtCity},         {lblState, txtState},
         {lblZip, txtZip},       {lblPhone, txtPhone},
     };
-    for (const auto& [label, box] : captions) {
-        // A label's box overlaps its lower part, so the caption sits at the top, clear of it.
-        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        label->setBuddy(box);
-        box->setAccessibleName(label->text());
-    }
+    for (const auto& [label, box] : captions)
+        forms::labelBox(label, box);
     cmdUpdate->setEnabled(false);
 
     // textChanged and toggled are raised by changes from code too, which loading an author

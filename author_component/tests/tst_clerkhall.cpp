@@ -156,44 +156,31 @@ QMap<QString, QVariant> readList(IDispatch* list, Road road) {
 
 // The row on a second connection, with the contract as the integer the server holds.
 QStringList storedRow(const testing::TestDatabase& db, const QString& id, int* contract) {
-    auto driver = db.openDriver();
-    auto st = driver->prepare(
+    const QList<QVariantList> rows = db.query(
         QStringLiteral("select au_id, au_lname, au_fname, phone, address, city, state, zip, "
-                       "cast(contract as integer) from authors where au_id = ?"));
-    st->bind(0, id, sql::ParamType::Text);
-    st->execute();
-    if (!st->fetch())
+                       "cast(contract as integer) from authors where au_id = ?"),
+        {id});
+    if (rows.isEmpty())
         return {};
     QStringList row;
     for (int c = 0; c < 8; ++c)
-        row.append(st->value(c).toString());
-    *contract = st->value(8).toInt();
+        row.append(rows.first()[c].toString());
+    *contract = rows.first()[8].toInt();
     return row;
 }
 
 // Every row of authors, in key order, for checking that nothing changed.
 QList<QVariantList> allAuthors(const testing::TestDatabase& db) {
-    auto driver = db.openDriver();
-    auto st = driver->prepare(QStringLiteral("select * from authors order by au_id"));
-    st->execute();
-    QList<QVariantList> rows;
-    while (st->fetch()) {
-        QVariantList row;
-        for (int c = 0; c < st->columnCount(); ++c)
-            row.append(st->value(c));
-        rows.append(row);
-    }
-    return rows;
+    return db.query(QStringLiteral("select * from authors order by au_id"));
 }
 
 // The au_id and contract of each row satisfying `where`, from a second connection.
 QMap<QString, QVariant> expectedList(const testing::TestDatabase& db, const QString& where) {
-    auto driver = db.openDriver();
-    auto st = driver->prepare(QStringLiteral("select au_id, contract from authors") +
-                              (where.isEmpty() ? QString() : QStringLiteral(" where ") + where));
-    st->execute();
     QMap<QString, QVariant> rows;
-    while (st->fetch()) rows.insert(st->value(0).toString(), st->value(1).toBool());
+    for (const QVariantList& row :
+         db.query(QStringLiteral("select au_id, contract from authors") +
+                  (where.isEmpty() ? QString() : QStringLiteral(" where ") + where)))
+        rows.insert(row[0].toString(), row[1].toBool());
     return rows;
 }
 

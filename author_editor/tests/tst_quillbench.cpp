@@ -1,7 +1,9 @@
 #include "author_editor/frm_authors.h"
 #include "platform/forms/list_view.h"
 #include "platform/forms/program.h"
+#include "platform/forms/testing/form_checks.h"
 #include "platform/forms/testing/message_recorder.h"
+#include "platform/forms/testing/user_input.h"
 #include "platform/forms/twips.h"
 #include "platform/sql/testing/fault_injecting_driver.h"
 #include "platform/sql/testing/test_database.h"
@@ -15,6 +17,8 @@
 
 using namespace pubs;
 using pubs::author_editor::frmAuthors;
+using pubs::forms::click;
+using pubs::forms::retype;
 
 namespace {
 
@@ -57,27 +61,7 @@ bool start(frmAuthors& w) {
 }
 
 void clickItem(frmAuthors& w, const QString& key) {
-    QCoreApplication::processEvents();  // the list announces appended rows from a posted call
-    const QModelIndex index = w.penroll->model()->index(w.penroll->find(key), 0);
-    w.penroll->scrollTo(index);
-    QTest::mouseClick(w.penroll->viewport(), Qt::LeftButton, {}, w.penroll->visualRect(index).center());
-}
-
-void click(QAbstractButton* button) {
-    // A check box takes clicks on its box and caption only: aim at the box.
-    const QPoint at = qobject_cast<QCheckBox*>(button)
-                          ? QPoint(button->height() / 2, button->height() / 2)
-                          : button->rect().center();
-    QTest::mouseClick(button, Qt::LeftButton, {}, at);
-}
-
-// Replaces the box's text key by key. Each character comes as a key event carrying it, as an
-// input method delivers letters without a key of their own (é, ñ).
-void retype(QLineEdit* box, const QString& text) {
-    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(box, Qt::Key_Backspace);
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    forms::clickItem(*w.penroll, w.penroll->find(key));
 }
 
 void typeNewAuthor(frmAuthors& w, const QString& id) {
@@ -168,37 +152,22 @@ void TestQuillbench::controlsTabOrderAndCaptions() {
     QCOMPARE(w.windowTitle(), QStringLiteral("Authors"));
     QCOMPARE(w.size(), QSize(forms::twipsToPixelsX(7725), forms::twipsToPixelsY(6390)));
 
-    QStringList tabOrder;
-    QWidget* at = w.penroll;
-    do {
-        if (at->focusPolicy() & Qt::TabFocus)
-            tabOrder.append(at->objectName());
-        at = at->nextInFocusChain();
-    } while (at != w.penroll);
-    QCOMPARE(tabOrder, (QStringList{"penroll", "txtId", "txtFirstName", "txtLastName", "txtAddress",
-                                    "txtCity", "txtState", "txtZip", "txtPhone", "chkContract",
-                                    "cmdNew", "cmdUpdate", "cmdDelete", "chkExecute"}));
-
-    const QList<std::pair<QString, QString>> captions{
-        {"txtId", "Id"},     {"txtFirstName", "First"}, {"txtLastName", "Last"},
-        {"txtAddress", "Address"}, {"txtCity", "City"}, {"txtState", "State"},
-        {"txtZip", "Zip Code"}, {"txtPhone", "Phone"}};
-    for (const auto& [boxName, caption] : captions) {
-        auto* box = w.findChild<QLineEdit*>(boxName);
-        QVERIFY2(box, qPrintable(boxName));
-        QCOMPARE(box->accessibleName(), caption);
-        auto* label = w.findChild<QLabel*>(QStringLiteral("lbl") + boxName.mid(3));
-        QVERIFY2(label, qPrintable(boxName));
-        QCOMPARE(label->text(), caption);
-        QCOMPARE(label->buddy(), box);
-        // The caption must be readable above its box, which overlaps the label's lower part.
-        const QFontMetrics fm = label->fontMetrics();
-        QVERIFY2(label->y() + fm.height() <= box->y(), qPrintable(caption));
-        QVERIFY2(fm.horizontalAdvance(caption) <= label->width(), qPrintable(caption));
-    }
-    for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{
-             w.chkContract, w.cmdNew, w.cmdUpdate, w.cmdDelete, w.chkExecute})
-        QVERIFY2(button->sizeHint().width() <= button->width(), qPrintable(button->text()));
+    QCOMPARE(forms::tabOrder(w.penroll),
+             (QStringList{"penroll", "txtId", "txtFirstName", "txtLastName", "txtAddress", "txtCity",
+                          "txtState", "txtZip", "txtPhone", "chkContract", "cmdNew", "cmdUpdate",
+                          "cmdDelete", "chkExecute"}));
+    const QStringList problems = forms::labelProblems(
+        w, {{"txtId", "Id"},
+            {"txtFirstName", "First"},
+            {"txtLastName", "Last"},
+            {"txtAddress", "Address"},
+            {"txtCity", "City"},
+            {"txtState", "State"},
+            {"txtZip", "Zip Code"},
+            {"txtPhone", "Phone"}});
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+    QCOMPARE(forms::clippedCaptions({w.chkContract, w.cmdNew, w.cmdUpdate, w.cmdDelete, w.chkExecute}),
+             QStringList());
     QVERIFY(!w.chkContract->isChecked());
     QVERIFY(!w.chkExecute->isChecked());
     QVERIFY(!w.cmdUpdate->isEnabled());

@@ -14,25 +14,6 @@ using pubs::author_list::frmAuthors;
 class TestPenroll : public QObject {
     Q_OBJECT
 
-private:
-    // Whether this process still holds the database: an open SQLite file, or a server session
-    // other than the checking one.
-    static bool databaseStillOpen(const testing::TestDatabase& db) {
-        if (db.engine() == testing::TestEngine::SQLite) {
-            const QString target = QFileInfo(db.connectInfo().location).canonicalFilePath();
-            for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System))
-                if (fd.symLinkTarget() == target)
-                    return true;
-            return false;
-        }
-        auto driver = db.openDriver();
-        auto st = driver->prepare(QStringLiteral(
-            "select count(*) from pg_stat_activity where datname = current_database() "
-            "and pid <> pg_backend_pid()"));
-        st->execute();
-        return st->fetch() && st->value(0).toInt() > 0;
-    }
-
 private Q_SLOTS:
     void layoutAndColumns();
     void listsEveryAuthorKeyedByItsId();
@@ -114,7 +95,7 @@ void TestPenroll::connectionIsClosedOnceTheWindowAppears() {
     window.load();
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QVERIFY(!databaseStillOpen(*db));
+    QVERIFY(!db->openInThisProcess());
 }
 
 void TestPenroll::unreachableDatabaseShowsTheMessageAndAnEmptyList() {

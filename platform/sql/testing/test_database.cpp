@@ -3,6 +3,7 @@
 #include "platform/sql/error.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 #include <QUuid>
 
@@ -105,6 +106,38 @@ std::unique_ptr<sql::Driver> TestDatabase::openDriver() const {
 void TestDatabase::execute(const QString& sql) const {
     auto driver = openDriver();
     driver->prepare(sql)->execute();
+}
+
+QList<QVariantList> TestDatabase::query(const QString& sql, const QVariantList& values) const {
+    auto driver = openDriver();
+    auto st = driver->prepare(sql);
+    for (int i = 0; i < values.size(); ++i)
+        st->bind(i, values[i]);
+    st->execute();
+    QList<QVariantList> rows;
+    while (st->fetch()) {
+        QVariantList row;
+        for (int c = 0; c < st->columnCount(); ++c)
+            row.append(st->value(c));
+        rows.append(row);
+    }
+    return rows;
+}
+
+bool TestDatabase::openInThisProcess() const {
+    if (engine_ == TestEngine::SQLite) {
+        const QString target = QFileInfo(info_.location).canonicalFilePath();
+        for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System))
+            if (fd.symLinkTarget() == target)
+                return true;
+        return false;
+    }
+    auto driver = openDriver();
+    auto st = driver->prepare(QStringLiteral(
+        "select count(*) from pg_stat_activity where datname = current_database() "
+        "and pid <> pg_backend_pid()"));
+    st->execute();
+    return st->fetch() && st->value(0).toInt() > 0;
 }
 
 }  // namespace pubs::testing

@@ -3,7 +3,9 @@
 #include "platform/sql/embedded/embedded_database.h"
 #include "platform/sql/provider.h"
 
+#include <QList>
 #include <QString>
+#include <QVariant>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -43,6 +45,12 @@ public:
     std::unique_ptr<sql::Driver> openDriver() const;
     // Runs one statement without results on a separate connection.
     void execute(const QString& sql) const;
+    // The rows of one query on a separate connection, with `values` bound to its markers.
+    QList<QVariantList> query(const QString& sql, const QVariantList& values = {}) const;
+    // Whether a connection to this database is still open: on SQLite a handle of this process
+    // on the file, on PostgreSQL a session other than the checking one (each test has its own
+    // database, so any such session is the program's).
+    bool openInThisProcess() const;
     // The folder PUBS_SUITE_HOME points at.
     QString homePath() const { return home_.path(); }
 

@@ -1,0 +1,34 @@
+#include "platform/forms/layout.h"
+
+#include "platform/forms/twips.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+
+namespace pubs::forms {
+
+void placeControls(std::span<const Placement> layout) {
+    QWidget* previous = nullptr;
+    for (const Placement& place : layout) {
+        place.control->setObjectName(QLatin1String(place.name));
+        placeTwips(place.control, place.left, place.top, place.width, place.height);
+        if (auto* button = qobject_cast<QAbstractButton*>(place.control)) {
+            const int missing = button->sizeHint().width() - button->width();
+            if (missing > 0)
+                button->setGeometry(button->geometry().adjusted(-missing, 0, 0, 0));
+        }
+        if (place.control->focusPolicy() == Qt::NoFocus)
+            continue;
+        if (previous)
+            QWidget::setTabOrder(previous, place.control);
+        previous = place.control;
+    }
+}
+
+void labelBox(QLabel* label, QWidget* box) {
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setBuddy(box);
+    box->setAccessibleName(label->text());
+}
+
+}  // namespace pubs::forms

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <span>
+
+class QLabel;
+class QWidget;
+
+namespace pubs::forms {
+
+// One control of a window's layout table: its object name and its place in twips.
+struct Placement {
+    QWidget* control;
+    const char* name;
+    int left, top, width, height;
+};
+
+// Names and places each control, and chains the tab order in the order of the table among the
+// controls that take focus (labels take none).
+//
+// The layouts were drawn for a smaller font than today's desktops use: a button or check box
+// whose caption would be clipped widens to the left, so its right edge stays in line.
+void placeControls(std::span<const Placement> layout);
+
+// Makes `label` the caption of `box`: its buddy, for the label's access key and screen readers,
+// and the box's accessible name. A label's box overlaps its lower part in the layouts, so the
+// caption sits at the top, clear of the box.
+void labelBox(QLabel* label, QWidget* box);
+
+}  // namespace pubs::forms

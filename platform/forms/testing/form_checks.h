@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QStringList>
+#include <QWidget>
+
+namespace pubs::forms {
+
+// The object names of the controls that Tab reaches, in order, starting at `first`.
+inline QStringList tabOrder(QWidget* first) {
+    QStringList names;
+    QWidget* at = first;
+    do {
+        if (at->focusPolicy() & Qt::TabFocus)
+            names.append(at->objectName());
+        at = at->nextInFocusChain();
+    } while (at != first);
+    return names;
+}
+
+// What is wrong with the caption of each named box of `window`, one line each; empty when every
+// box has its label "lbl<Name>" with the caption as buddy and accessible name, readable above
+// the box it overlaps and not clipped.
+inline QStringList labelProblems(const QWidget& window,
+                                 const QList<std::pair<QString, QString>>& boxCaptions) {
+    QStringList problems;
+    for (const auto& [boxName, caption] : boxCaptions) {
+        auto* box = window.findChild<QWidget*>(boxName);
+        auto* label = window.findChild<QLabel*>(QStringLiteral("lbl") + boxName.mid(3));
+        if (!box || !label) {
+            problems.append(boxName + QStringLiteral(": box or label missing"));
+            continue;
+        }
+        const QFontMetrics fm = label->fontMetrics();
+        if (label->text() != caption)
+            problems.append(boxName + QStringLiteral(": caption ") + label->text());
+        if (label->buddy() != box)
+            problems.append(boxName + QStringLiteral(": label is not its buddy"));
+        if (box->accessibleName() != caption)
+            problems.append(boxName + QStringLiteral(": accessible name ") + box->accessibleName());
+        if (label->y() + fm.height() > box->y())
+            problems.append(boxName + QStringLiteral(": caption hidden by its box"));
+        if (fm.horizontalAdvance(caption) > label->width())
+            problems.append(boxName + QStringLiteral(": caption clipped"));
+    }
+    return problems;
+}
+
+// The buttons and check boxes whose caption would be clipped.
+inline QStringList clippedCaptions(const QList<QAbstractButton*>& buttons) {
+    QStringList clipped;
+    for (const QAbstractButton* button : buttons)
+        if (button->sizeHint().width() > button->width())
+            clipped.append(button->text());
+    return clipped;
+}
+
+}  // namespace pubs::forms
