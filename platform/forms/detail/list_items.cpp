@@ -240,24 +240,28 @@ int ListItems::append(QStringView key, QStringView text, std::span<const QString
     char* const record = arena_.begin(room);
     char* end = putLength(record, 2 + subItems.size());
     end = putField(end, key);
+
+    // The key's word of the filter is fetched while the rest of the record is written: once the
+    // list has outgrown the cache that fetch is a miss, and the writing hides it.
+    const std::string_view newKey = fieldOf(record, 0);
+    std::size_t hash = 0;
+    if (!newKey.empty()) {
+        hash = hashOf(newKey);
+        prepareIndex(1);
+        __builtin_prefetch(&filterWord(spreadOf(hash)));
+    }
     end = putField(end, text);
     for (const QStringView subItem : subItems)
         end = putField(end, subItem);
 
-    const std::string_view newKey = fieldOf(record, 0);
-    std::size_t hash = 0;
     std::size_t slot = 0;
     bool probed = false;
-    if (!newKey.empty()) {
-        hash = hashOf(newKey);
-        prepareIndex(1);
-        if (mayHave(hash)) {
-            indexPending();
-            slot = probe(newKey, hash);
-            if (slots_[slot] != 0)
-                throw KeyNotUniqueError();
-            probed = true;
-        }
+    if (!newKey.empty() && mayHave(hash)) {
+        indexPending();
+        slot = probe(newKey, hash);
+        if (slots_[slot] != 0)
+            throw KeyNotUniqueError();
+        probed = true;
     }
     records_.push_back(arena_.finish(end));
     if (probed) {
