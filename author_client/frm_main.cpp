@@ -191,6 +191,8 @@ void frmMain::prepareDetails(const QString& id, bool idLocked) {
     colours.setColor(QPalette::Base,
                      QApplication::palette().color(idLocked ? QPalette::Button : QPalette::Base));
     d.txtId->setPalette(colours);
+    // Each showing starts in the first box there is to type in, not where the last one ended.
+    (idLocked ? d.txtLastName : d.txtId)->setFocus();
 }
 
 bool frmMain::showDetails(const QString& caption) {

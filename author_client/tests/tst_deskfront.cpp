@@ -125,6 +125,11 @@ void enterAuthor(frmDetails& d, const QStringList& texts) {
     click(d.cmdOK);
 }
 
+QString focusedName(const QWidget& window) {
+    const QWidget* focused = window.focusWidget();
+    return focused ? focused->objectName() : QString();
+}
+
 enum class Leave { Cancel, Escape, Frame };
 
 void leave(QDialog& dialog, Leave how) {
@@ -308,9 +313,11 @@ void TestDeskfront::newAppendsOneItemWithoutReloading() {
                              QStringLiteral("True")};
     bool idEditable = false, idOnWindowColour = false;
     QStringList openedWith;
+    QString focusedAtOpening;
     forms::DialogResponder details([&](QDialog& dialog) {
         auto& d = static_cast<frmDetails&>(dialog);
         openedWith = shownTexts(d);
+        focusedAtOpening = focusedName(dialog);
         idEditable = !d.txtId->isReadOnly();
         idOnWindowColour = d.txtId->palette().color(QPalette::Base) ==
                            QApplication::palette().color(QPalette::Base);
@@ -321,6 +328,7 @@ void TestDeskfront::newAppendsOneItemWithoutReloading() {
     QCOMPARE(openedWith, (QStringList{"", "", "", "", "", "", "", "", "False"}));
     QVERIFY(idEditable);
     QVERIFY(idOnWindowColour);
+    QCOMPARE(focusedAtOpening, QStringLiteral("txtId"));
 
     QCOMPARE(w.penroll->count(), 27);
     const int item = w.penroll->find(kNewId);
@@ -329,9 +337,11 @@ void TestDeskfront::newAppendsOneItemWithoutReloading() {
     QCOMPARE(w.penroll->selectedItem(), item);
     QCOMPARE(storedAuthor(*db, kNewId), author);
 
-    // The dialog is one instance, hidden between uses; New empties what the last use left.
+    // The dialog is one instance, hidden between uses; New empties what the last use left and
+    // starts at the id again, not at the OK button the last use ended on.
     click(w.cmdNew);
     QCOMPARE(openedWith, (QStringList{"", "", "", "", "", "", "", "", "False"}));
+    QCOMPARE(focusedAtOpening, QStringLiteral("txtId"));
     QCOMPARE(w.findChildren<frmDetails*>().size(), 1);
     QCOMPARE(details.titles().size(), 2);
 }
@@ -389,6 +399,7 @@ void TestDeskfront::editChangesOnlyTheSelectedItem() {
     const QStringList before = itemTexts(*w.penroll, item);
 
     QStringList openedWith;
+    QString focusedAtOpening;
     bool idLocked = false, idOnButtonColour = false;
     QStringList edited = before;
     edited[1] = QStringLiteral("D'Arcy-Smith");
@@ -398,6 +409,7 @@ void TestDeskfront::editChangesOnlyTheSelectedItem() {
     forms::DialogResponder details([&](QDialog& dialog) {
         auto& d = static_cast<frmDetails&>(dialog);
         openedWith = shownTexts(d);
+        focusedAtOpening = focusedName(dialog);
         idLocked = d.txtId->isReadOnly();
         idOnButtonColour = d.txtId->palette().color(QPalette::Base) ==
                            QApplication::palette().color(QPalette::Button);
@@ -415,6 +427,7 @@ void TestDeskfront::editChangesOnlyTheSelectedItem() {
     QCOMPARE(openedWith, before);
     QVERIFY(idLocked);
     QVERIFY(idOnButtonColour);
+    QCOMPARE(focusedAtOpening, QStringLiteral("txtLastName"));
 
     itemsBefore[item] = edited;
     QCOMPARE(allItems(*w.penroll), itemsBefore);
