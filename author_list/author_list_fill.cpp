@@ -4,6 +4,9 @@
 
 #include <QStringBuilder>
 
+#include <string>
+#include <string_view>
+
 namespace pubs::author_list {
 
 void addAuthorColumns(forms::ListView& list) {
@@ -38,7 +41,22 @@ struct AuthorFields {
           state(authors.Fields(QStringLiteral("state"))),
           zip(authors.Fields(QStringLiteral("zip"))) {}
 
-    int addItem(forms::ListView& list) const {
+    int addItem(forms::ListView& list) {
+        // A row of texts the engine holds as UTF-8 goes into the list as it is, with no text
+        // object per value; any other row (a NULL, say) takes the way through the values.
+        std::string_view bytes[7];
+        const ado::Field* fields[] = {&id, &lastName, &firstName, &address, &city, &state, &zip};
+        for (int i = 0; i < 7; ++i)
+            if (!fields[i]->textBytes(&bytes[i]))
+                return addItemFromValues(list);
+        name_.assign(bytes[1]).append(", ").append(bytes[2]);
+        return list.addUtf8(bytes[0], name_, {bytes[3], bytes[4], bytes[5], bytes[6]});
+    }
+
+    ado::Field id, lastName, firstName, address, city, state, zip;
+
+private:
+    int addItemFromValues(forms::ListView& list) const {
         using ado::textOf;
         // The item and its four sub-items in one call, and one allocation for the joined name
         // (QStringBuilder), not one per part.
@@ -48,19 +66,20 @@ struct AuthorFields {
                          textOf(zip.Value())});
     }
 
-    ado::Field id, lastName, firstName, address, city, state, zip;
+    std::string name_;  // the joined name, its buffer kept from row to row
 };
 
 }  // namespace
 
 int addAuthorItem(forms::ListView& list, const ado::Recordset& authors) {
-    return AuthorFields(authors).addItem(list);
+    AuthorFields fields(authors);
+    return fields.addItem(list);
 }
 
 void fillAuthorList(forms::ListView& list, ado::Recordset& authors) {
     if (authors.Eof())
         return;
-    const AuthorFields fields(authors);
+    AuthorFields fields(authors);
     while (!authors.Eof()) {
         fields.addItem(list);
         authors.MoveNext();

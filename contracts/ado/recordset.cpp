@@ -80,6 +80,10 @@ QVariant Field::Value() const {
     return state_->run([&] { return state_->openCursor().value(column_); });
 }
 
+bool Field::textBytes(std::string_view* bytes) const {
+    return state_->run([&] { return state_->openCursor().textBytes(column_, bytes); });
+}
+
 void Field::SetValue(const QVariant& value) {
     state_->run([&] { state_->openCursor().setValue(column_, value); });
 }

@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <string_view>
 
 namespace pubs::ado {
 
@@ -25,6 +26,11 @@ public:
     QVariant Value() const;
     // Sets the value in the row being edited or added (updatable cursors only).
     void SetValue(const QVariant& value);
+    // Not of the object model: the current row's value as UTF-8 bytes, valid until the
+    // recordset moves, when the engine holds it as such a text; false otherwise (NULL, a
+    // number, a client cursor), and Value() is the way to read it. For fills of many rows,
+    // which then need no text object per value.
+    bool textBytes(std::string_view* bytes) const;
 
 private:
     friend class Recordset;

@@ -91,6 +91,14 @@ int ListView::add(const QString& key, const QString& text, std::initializer_list
     return model_->add(key, text, std::span<const QStringView>(views, n));
 }
 
+int ListView::addUtf8(std::string_view key, std::string_view text,
+                      std::initializer_list<std::string_view> subItems) {
+    if (subItems.size() > 0)
+        checkSubItem(int(subItems.size()));
+    return model_->addUtf8(key, text,
+                           std::span<const std::string_view>(subItems.begin(), subItems.size()));
+}
+
 QString ListView::text(int item) const {
     return model_->items().field(item, kTextField);
 }

@@ -6,6 +6,9 @@
 #include <QHeaderView>
 #include <QTableView>
 
+#include <initializer_list>
+#include <string_view>
+
 namespace pubs::forms {
 
 namespace detail {
@@ -51,6 +54,10 @@ public:
     int add(const QString& key, const QString& text);
     // The same with sub-items 1, 2, ... set at once, for fills of many items.
     int add(const QString& key, const QString& text, std::initializer_list<QString> subItems);
+    // The same with every text given as UTF-8 (stored as it comes: invalid bytes show as
+    // replacement characters), for fills that read UTF-8 from the engine.
+    int addUtf8(std::string_view key, std::string_view text,
+                std::initializer_list<std::string_view> subItems);
     QString text(int item) const;
     void setText(int item, const QString& text);
     // Sub-items are numbered from 1 up to columnCount() - 1.

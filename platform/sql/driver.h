@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <memory>
+#include <string_view>
 
 namespace pubs::sql {
 
@@ -33,6 +34,15 @@ public:
     virtual QString columnName(int column) const = 0;
     // The current row's value of `column`; NULL as nullValue().
     virtual Value value(int column) const = 0;
+    // The same value as UTF-8 bytes, valid until the next fetch, when it is a text the engine
+    // already holds in that form; false otherwise (NULL, a number, an engine with texts in
+    // another form), and value() is the way to read it. Spares a fill of many rows a text
+    // object per value.
+    virtual bool textBytes(int column, std::string_view* bytes) const {
+        (void)column;
+        (void)bytes;
+        return false;
+    }
     // Rows changed by the last execute of an INSERT, UPDATE or DELETE.
     virtual qint64 rowsAffected() const = 0;
     // An output or return-value parameter, readable once the rows have been read to the end.

@@ -46,6 +46,10 @@ std::size_t fieldRoom(QStringView text) {
     return kMaxLengthBytes + 3 * static_cast<std::size_t>(text.size());
 }
 
+std::size_t fieldRoom(std::string_view utf8) {
+    return kMaxLengthBytes + utf8.size();
+}
+
 char* putField(char* out, std::string_view bytes) {
     out = putLength(out, bytes.size());
     std::memcpy(out, bytes.data(), bytes.size());
@@ -231,11 +235,21 @@ void ListItems::checkItem(int item) const {
 }
 
 int ListItems::append(QStringView key, QStringView text, std::span<const QStringView> subItems) {
+    return appendRecord(key, text, subItems);
+}
+
+int ListItems::appendUtf8(std::string_view key, std::string_view text,
+                          std::span<const std::string_view> subItems) {
+    return appendRecord(key, text, subItems);
+}
+
+template <class Text>
+int ListItems::appendRecord(Text key, Text text, std::span<const Text> subItems) {
     const int item = count();
     if (item == kMaxItems)
         throw std::length_error("The list cannot hold more items");
     std::size_t room = kMaxLengthBytes + fieldRoom(key) + fieldRoom(text);
-    for (const QStringView subItem : subItems)
+    for (const Text subItem : subItems)
         room += fieldRoom(subItem);
     char* const record = arena_.begin(room);
     char* end = putLength(record, 2 + subItems.size());
@@ -251,7 +265,7 @@ int ListItems::append(QStringView key, QStringView text, std::span<const QString
         __builtin_prefetch(&filterWord(spreadOf(hash)));
     }
     end = putField(end, text);
-    for (const QStringView subItem : subItems)
+    for (const Text subItem : subItems)
         end = putField(end, subItem);
 
     std::size_t slot = 0;

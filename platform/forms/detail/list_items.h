@@ -48,6 +48,9 @@ public:
     // KeyNotUniqueError and adds nothing.
     // `subItems` are the fields after the text, in order.
     int append(QStringView key, QStringView text, std::span<const QStringView> subItems = {});
+    // The same with the fields given as UTF-8, stored as they are.
+    int appendUtf8(std::string_view key, std::string_view text,
+                   std::span<const std::string_view> subItems = {});
     QString field(int item, int field) const;
     // Field 0 is the key, refused like in append() when another item has it.
     void setField(int item, int field, QStringView value);
@@ -86,6 +89,8 @@ private:
         std::uint32_t addBlock(std::size_t size);
     };
 
+    template <class Text>
+    int appendRecord(Text key, Text text, std::span<const Text> subItems);
     std::string_view keyOf(int item) const;
     void compactIfWasteful();
 

@@ -31,11 +31,22 @@ int ListModel::columnWidthTwips(int column) const {
 
 int ListModel::add(const QString& key, const QString& text, std::span<const QStringView> subItems) {
     const int item = items_.append(key, text, subItems);
+    postFlush();
+    return item;
+}
+
+int ListModel::addUtf8(std::string_view key, std::string_view text,
+                       std::span<const std::string_view> subItems) {
+    const int item = items_.appendUtf8(key, text, subItems);
+    postFlush();
+    return item;
+}
+
+void ListModel::postFlush() {
     if (!flushPosted_) {
         flushPosted_ = true;
         QMetaObject::invokeMethod(this, &ListModel::flushPosted, Qt::QueuedConnection);
     }
-    return item;
 }
 
 void ListModel::setField(int item, int field, const QString& value) {

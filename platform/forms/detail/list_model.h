@@ -30,6 +30,8 @@ public:
 
     const ListItems& items() const { return items_; }
     int add(const QString& key, const QString& text, std::span<const QStringView> subItems = {});
+    int addUtf8(std::string_view key, std::string_view text,
+                std::span<const std::string_view> subItems);
     // Field 0 is the key, 1 the text, n + 1 sub-item n.
     void setField(int item, int field, const QString& value);
     void remove(int item);
@@ -50,6 +52,8 @@ private:
         int widthTwips;
     };
 
+    // Posts the call that announces the pending rows, once.
+    void postFlush();
     void flushPosted();
     const Column& column(int column) const;
 

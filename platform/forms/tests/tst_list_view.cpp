@@ -117,19 +117,22 @@ void TestListView::itemsAreFoundByKey() {
 }
 
 void TestListView::duplicateKeyChangesNothing_data() {
-    QTest::addColumn<bool>("bySetKey");
-    QTest::newRow("add") << false;
-    QTest::newRow("setKey") << true;
+    QTest::addColumn<QString>("how");
+    QTest::newRow("add") << "add";
+    QTest::newRow("addUtf8") << "addUtf8";
+    QTest::newRow("setKey") << "setKey";
 }
 
 void TestListView::duplicateKeyChangesNothing() {
-    QFETCH(bool, bySetKey);
+    QFETCH(QString, how);
     ListView list;
     addAuthorColumns(list);
     addAuthors(list, 0, 3);
     try {
-        if (bySetKey)
+        if (how == QStringLiteral("setKey"))
             list.setKey(2, authorId(0));
+        else if (how == QStringLiteral("addUtf8"))
+            list.addUtf8(authorId(0).toStdString(), "Other, Otto", {"x"});
         else
             list.add(authorId(0), QStringLiteral("Other, Otto"));
         QFAIL("a duplicate key was accepted");
@@ -204,13 +207,17 @@ void TestListView::textsComeBackAsGiven() {
     const int row = list.add(text + QLatin1Char('2'), text);
     list.setSubItem(row, 3, text);
     addAuthors(list, 4, 2);
-    for (const int item : {first, row}) {
+    // The same texts given as UTF-8, as a fill from the engine gives them.
+    const std::string utf8 = text.toStdString();
+    const int fromUtf8 = list.addUtf8(utf8 + '3', utf8, {{}, {}, utf8});
+    for (const int item : {first, row, fromUtf8}) {
         QCOMPARE(list.text(item), text);
         QCOMPARE(list.subItem(item, 3), text);
         QCOMPARE(list.subItem(item, 2), QString());
     }
     QCOMPARE(list.key(row), text + QLatin1Char('2'));
     QCOMPARE(list.find(text), text.isEmpty() ? -1 : first);
+    QCOMPARE(list.find(text + QLatin1Char('3')), fromUtf8);
     QCOMPARE(list.text(row + 1), nameOf(4));
     QCOMPARE(list.subItem(1, 4), QStringLiteral("94025"));
     QCoreApplication::processEvents();

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <string_view>
+
 namespace pubs::sql {
 
 // The rows of one open result, seen through a current row.
@@ -22,6 +24,14 @@ public:
     virtual bool atEnd() const = 0;
     virtual void moveNext() = 0;
     virtual Value value(int column) const = 0;
+    // The current row's value as UTF-8 bytes when the cursor can give them without a text
+    // object (see Statement::textBytes); false means: read value(), which also reports a
+    // missing row.
+    virtual bool textBytes(int column, std::string_view* bytes) const {
+        (void)column;
+        (void)bytes;
+        return false;
+    }
 
     virtual bool updatable() const { return false; }
     virtual void addNew();

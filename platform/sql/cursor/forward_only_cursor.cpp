@@ -23,4 +23,10 @@ Value ForwardOnlyCursor::value(int column) const {
     return statement_->value(column);
 }
 
+bool ForwardOnlyCursor::textBytes(int column, std::string_view* bytes) const {
+    if (atEnd_)
+        throwNoCurrentRecord();
+    return statement_->textBytes(column, bytes);
+}
+
 }  // namespace pubs::sql

@@ -174,6 +174,17 @@ Value SqliteStatement::value(int column) const {
     }
 }
 
+bool SqliteStatement::textBytes(int column, std::string_view* bytes) const {
+    if (!hasRow_ || !rowShown_ || column < 0 || column >= columnKinds_.size() ||
+        sqlite3_column_type(stmt_, column) != SQLITE_TEXT)
+        return false;
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    if (!text)
+        return false;
+    *bytes = std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+    return true;
+}
+
 Value SqliteStatement::parameterValue(int index) const {
     return index >= 0 && index < parameters_.size() ? parameters_[index] : nullValue();
 }
