@@ -54,8 +54,8 @@ public:
     int add(const QString& key, const QString& text);
     // The same with sub-items 1, 2, ... set at once, for fills of many items.
     int add(const QString& key, const QString& text, std::initializer_list<QString> subItems);
-    // The same with every text given as UTF-8 (stored as it comes: invalid bytes show as
-    // replacement characters), for fills that read UTF-8 from the engine.
+    // The same with every text given as UTF-8, for fills that read UTF-8 from the engine; the
+    // item is the one add() makes of the texts decoded (invalid bytes as replacement characters).
     int addUtf8(std::string_view key, std::string_view text,
                 std::initializer_list<std::string_view> subItems);
     QString text(int item) const;

@@ -46,10 +46,6 @@ std::size_t fieldRoom(QStringView text) {
     return kMaxLengthBytes + 3 * static_cast<std::size_t>(text.size());
 }
 
-std::size_t fieldRoom(std::string_view utf8) {
-    return kMaxLengthBytes + utf8.size();
-}
-
 char* putField(char* out, std::string_view bytes) {
     out = putLength(out, bytes.size());
     std::memcpy(out, bytes.data(), bytes.size());
@@ -86,6 +82,41 @@ char* putField(char* out, QStringView text) {
         return ascii + size;
     const QByteArray utf8 = text.toUtf8();
     return putField(out, std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+}
+
+// UTF-8 from outside the list, which may be invalid. ASCII is stored as it is; anything else goes
+// through Qt's decoder, so that invalid bytes become replacement characters exactly as they do in
+// a text that was decoded into a QString first.
+struct ForeignUtf8 {
+    explicit ForeignUtf8(std::string_view text) : bytes(text) {}
+    std::string_view bytes;
+};
+
+bool isAscii(std::string_view bytes) {
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        if (word & 0x8080808080808080ull)
+            return false;
+    }
+    for (; i < bytes.size(); ++i)
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80)
+            return false;
+    return true;
+}
+
+// An invalid byte becomes U+FFFD, three bytes.
+std::size_t fieldRoom(ForeignUtf8 text) {
+    return kMaxLengthBytes + 3 * text.bytes.size();
+}
+
+char* putField(char* out, ForeignUtf8 text) {
+    if (isAscii(text.bytes))
+        return putField(out, text.bytes);
+    const QString decoded =
+        QString::fromUtf8(text.bytes.data(), static_cast<qsizetype>(text.bytes.size()));
+    return putField(out, QStringView(decoded));
 }
 
 // Reads the fields of one record in order; past its last field they read as empty.
@@ -235,25 +266,26 @@ void ListItems::checkItem(int item) const {
 }
 
 int ListItems::append(QStringView key, QStringView text, std::span<const QStringView> subItems) {
-    return appendRecord(key, text, subItems);
+    return appendRecord<QStringView>(key, text, subItems);
 }
 
 int ListItems::appendUtf8(std::string_view key, std::string_view text,
                           std::span<const std::string_view> subItems) {
-    return appendRecord(key, text, subItems);
+    return appendRecord<ForeignUtf8>(key, text, subItems);
 }
 
-template <class Text>
+// `Field` is the form each text is written in: the text itself, or a wrapper that says how.
+template <class Field, class Text>
 int ListItems::appendRecord(Text key, Text text, std::span<const Text> subItems) {
     const int item = count();
     if (item == kMaxItems)
         throw std::length_error("The list cannot hold more items");
-    std::size_t room = kMaxLengthBytes + fieldRoom(key) + fieldRoom(text);
+    std::size_t room = kMaxLengthBytes + fieldRoom(Field(key)) + fieldRoom(Field(text));
     for (const Text subItem : subItems)
-        room += fieldRoom(subItem);
+        room += fieldRoom(Field(subItem));
     char* const record = arena_.begin(room);
     char* end = putLength(record, 2 + subItems.size());
-    end = putField(end, key);
+    end = putField(end, Field(key));
 
     // The key's word of the filter is fetched while the rest of the record is written: once the
     // list has outgrown the cache that fetch is a miss, and the writing hides it.
@@ -264,9 +296,9 @@ int ListItems::appendRecord(Text key, Text text, std::span<const Text> subItems)
         prepareIndex(1);
         __builtin_prefetch(&filterWord(spreadOf(hash)));
     }
-    end = putField(end, text);
+    end = putField(end, Field(text));
     for (const Text subItem : subItems)
-        end = putField(end, subItem);
+        end = putField(end, Field(subItem));
 
     std::size_t slot = 0;
     bool probed = false;

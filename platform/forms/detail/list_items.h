@@ -48,7 +48,8 @@ public:
     // KeyNotUniqueError and adds nothing.
     // `subItems` are the fields after the text, in order.
     int append(QStringView key, QStringView text, std::span<const QStringView> subItems = {});
-    // The same with the fields given as UTF-8, stored as they are.
+    // The same with the fields given as UTF-8; invalid bytes read back as replacement
+    // characters, as from a QString decoded from them.
     int appendUtf8(std::string_view key, std::string_view text,
                    std::span<const std::string_view> subItems = {});
     QString field(int item, int field) const;
@@ -89,7 +90,7 @@ private:
         std::uint32_t addBlock(std::size_t size);
     };
 
-    template <class Text>
+    template <class Field, class Text>
     int appendRecord(Text key, Text text, std::span<const Text> subItems);
     std::string_view keyOf(int item) const;
     void compactIfWasteful();

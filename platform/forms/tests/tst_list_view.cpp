@@ -83,6 +83,7 @@ private Q_SLOTS:
     void addWithSubItemsEqualsAddThenSetSubItem();
     void textsComeBackAsGiven_data();
     void textsComeBackAsGiven();
+    void invalidUtf8ReadsAsWhenDecoded();
     void rewrittenTextsSurviveCompaction();
     void removeSelectsANeighbourOfTheSelectedItem_data();
     void removeSelectsANeighbourOfTheSelectedItem();
@@ -223,6 +224,20 @@ void TestListView::textsComeBackAsGiven() {
     QCoreApplication::processEvents();
     QCOMPARE(list.model()->index(row, 3).data().toString(), text);
     verifyKeys(list);
+}
+
+void TestListView::invalidUtf8ReadsAsWhenDecoded() {
+    // A stray continuation byte, a truncated sequence, an overlong form and a valid letter.
+    const std::string bytes = "id\x80-\xe2\x82-\xc0\xaf-\xc3\xa9";
+    const QString decoded = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    ListView list;
+    addAuthorColumns(list);
+    const int item = list.addUtf8(bytes, bytes, {bytes});
+    QCOMPARE(list.text(item), decoded);
+    QCOMPARE(list.subItem(item, 1), decoded);
+    QCOMPARE(list.key(item), decoded);
+    QCOMPARE(list.find(decoded), item);
+    QVERIFY_THROWS_EXCEPTION(KeyNotUniqueError, list.add(decoded, QStringLiteral("again")));
 }
 
 void TestListView::rewrittenTextsSurviveCompaction() {
