@@ -23,8 +23,6 @@ namespace {
 
 using clerkhall::_cAuthor;
 
-const QString kTrue = QStringLiteral("True");
-const QString kFalse = QStringLiteral("False");
 
 // The list's sub-item that shows the contract.
 constexpr int kContractColumn = 7;
@@ -144,7 +142,8 @@ void frmMain::cmdEditClick() {
     boxes[0]->setText(penroll->text(item));
     for (int column = 1; column < boxes.size(); ++column)
         boxes[column]->setText(penroll->subItem(item, column));
-    mDetails->chkContract->setChecked(penroll->subItem(item, kContractColumn) == kTrue);
+    mDetails->chkContract->setChecked(penroll->subItem(item, kContractColumn) ==
+                                     ado::textOf(QVariant(true)));
     if (!showDetails(QStringLiteral("Edit Author")))
         return;
 
@@ -218,7 +217,9 @@ void frmMain::setItemFromDetails(int item) {
     penroll->setText(item, boxes[0]->text());
     for (int column = 1; column < boxes.size(); ++column)
         penroll->setSubItem(item, column, boxes[column]->text());
-    penroll->setSubItem(item, kContractColumn, mDetails->chkContract->isChecked() ? kTrue : kFalse);
+    // The contract shows as the load shows a Boolean: "True" or "False".
+    penroll->setSubItem(item, kContractColumn,
+                        ado::textOf(QVariant(mDetails->chkContract->isChecked())));
 }
 
 bool frmMain::succeeded(const std::function<void()>& call) {

@@ -44,9 +44,9 @@ struct AuthorFields {
     int addItem(forms::ListView& list) {
         // A row of texts the engine holds as UTF-8 goes into the list as it is, with no text
         // object per value; any other row (a NULL, say) takes the way through the values.
-        std::string_view bytes[7];
         const ado::Field* fields[] = {&id, &lastName, &firstName, &address, &city, &state, &zip};
-        for (int i = 0; i < 7; ++i)
+        std::string_view bytes[std::size(fields)];
+        for (std::size_t i = 0; i < std::size(fields); ++i)
             if (!fields[i]->textBytes(&bytes[i]))
                 return addItemFromValues(list);
         name_.assign(bytes[1]).append(", ").append(bytes[2]);

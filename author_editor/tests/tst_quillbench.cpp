@@ -88,11 +88,7 @@ QVariantMap authorRow(const testing::TestDatabase& db, const QString& id) {
 }
 
 int authorCount(const testing::TestDatabase& db) {
-    auto driver = db.openDriver();
-    auto st = driver->prepare(QStringLiteral("select count(*) from authors"));
-    st->execute();
-    st->fetch();
-    return st->value(0).toInt();
+    return db.query(QStringLiteral("select count(*) from authors")).first().first().toInt();
 }
 
 QStringList boxTexts(const frmAuthors& w) {

@@ -127,7 +127,8 @@ QList<QVariantList> TestDatabase::query(const QString& sql, const QVariantList& 
 bool TestDatabase::openInThisProcess() const {
     if (engine_ == TestEngine::SQLite) {
         const QString target = QFileInfo(info_.location).canonicalFilePath();
-        for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System))
+        const QDir descriptors(QStringLiteral("/proc/self/fd"));
+        for (const QFileInfo& fd : descriptors.entryInfoList(QDir::Files | QDir::System))
             if (fd.symLinkTarget() == target)
                 return true;
         return false;
