@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace pubs::sql {
 
 namespace {
@@ -77,7 +79,7 @@ void KeysetCursor::bindAll(Statement& statement, const QList<BoundValue>& parame
 }
 
 const KeysetCursor::Row& KeysetCursor::currentRow() const {
-    if (current_ >= qsizetype(rows_.size()))
+    if (current_ < 0 || current_ >= qsizetype(rows_.size()))
         throwNoCurrentRecord();
     const Row& row = rows_[current_];
     if (row.state == RowState::Deleted || row.state == RowState::Gone)
@@ -121,14 +123,68 @@ void KeysetCursor::refresh(Row& row, bool lock) {
     row.current = row.original;
 }
 
+bool KeysetCursor::anyLiveRow() const {
+    return std::any_of(rows_.begin(), rows_.end(), live);
+}
+
+// With no row left to stand on, both ends are reached at once.
+bool KeysetCursor::atEnd() const {
+    if (adding())
+        return false;
+    return current_ >= rows_.size() || (current_ < 0 && !anyLiveRow());
+}
+
+bool KeysetCursor::atStart() const {
+    if (adding())
+        return false;
+    return current_ < 0 || (current_ >= rows_.size() && !anyLiveRow());
+}
+
+void KeysetCursor::seek(qsizetype at, int step) {
+    for (; at >= 0 && at < rows_.size(); at += step) {
+        Row& row = rows_[at];
+        if (row.state == RowState::Unchanged)
+            refresh(row, false);
+        if (live(row))
+            break;
+    }
+    current_ = qBound(qsizetype(-1), at, qsizetype(rows_.size()));
+}
+
 void KeysetCursor::moveNext() {
     if (edit_)
         update();
     if (atEnd())
         throwNoCurrentRecord();
-    ++current_;
-    if (current_ < rows_.size() && rows_[current_].state == RowState::Unchanged)
-        refresh(rows_[current_], false);
+    seek(current_ + 1, 1);
+}
+
+void KeysetCursor::movePrevious() {
+    if (edit_)
+        update();
+    if (atStart())
+        throwNoCurrentRecord();
+    seek(current_ - 1, -1);
+}
+
+void KeysetCursor::moveFirst() {
+    if (edit_)
+        update();
+    seek(0, 1);
+}
+
+void KeysetCursor::moveLast() {
+    if (edit_)
+        update();
+    seek(qsizetype(rows_.size()) - 1, -1);
+}
+
+void KeysetCursor::refreshCurrent() {
+    if (edit_)
+        update();
+    Row& row = currentRow();
+    if (row.state == RowState::Unchanged)
+        refresh(row, false);
 }
 
 Value KeysetCursor::value(int column) const {

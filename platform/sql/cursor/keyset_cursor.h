@@ -28,6 +28,10 @@ struct BoundValue {
 //                     change in one transaction, all or nothing, with the optimistic check.
 //
 // An edit or AddNew that is never updated is dropped with the cursor: nothing is written.
+//
+// Moves pass over rows that this cursor deleted and rows found deleted by someone else when
+// they are read again, so every move ends on a row that exists, or at an end. After AddNew
+// and Update the new row is part of the keyset and the current row.
 class KeysetCursor final : public Cursor {
 public:
     enum class Concurrency { Optimistic, Pessimistic, BatchOptimistic };
@@ -37,9 +41,15 @@ public:
                  Concurrency concurrency);
 
     const QStringList& columnNames() const override { return columns_; }
-    bool atEnd() const override { return !adding() && current_ >= rows_.size(); }
+    bool atEnd() const override;
     void moveNext() override;
     Value value(int column) const override;
+
+    bool atStart() const override;
+    void moveFirst() override;
+    void moveLast() override;
+    void movePrevious() override;
+    void refreshCurrent() override;
 
     bool updatable() const override { return true; }
     void addNew() override;
@@ -68,7 +78,12 @@ private:
     bool adding() const { return edit_ && edit_->adding; }
     Row& currentRow();
     const Row& currentRow() const;
+    static bool live(const Row& row) { return row.state != RowState::Deleted && row.state != RowState::Gone; }
+    bool anyLiveRow() const;
     void refresh(Row& row, bool lock);
+    // Makes the first row from `at` on, in the direction of `step`, that still exists the
+    // current row; else stands at that end.
+    void seek(qsizetype at, int step);
     void beginEdit();
     void write(const Row& row, RowState state);
     void insertRow(const QList<Value>& values, const QList<bool>& changed);
@@ -86,7 +101,7 @@ private:
     QStringList quotedColumns_;
     QList<int> keyColumns_;
     QList<Row> rows_;
-    qsizetype current_ = 0;
+    qsizetype current_ = 0;  // -1 before the first row, rows_.size() after the last
     std::optional<Edit> edit_;
 };
 
