@@ -2,15 +2,19 @@
 //
 //   pubs-admin create-sqlite PATH [--authors N]
 //   pubs-admin create-server --host H[:port] --user U [--database pubs] [--authors N]
+//   pubs-admin define-dsn --host H[:port] --user U [--database pubs]
 //
 // A new database holds the tables and the sample data; with --authors it holds the tables
 // and N synthetic authors instead. create-server makes the database on a PostgreSQL server
 // when it is not there and may be run again on one that has it. The server's password comes
 // from PUBS_PASSWORD or is asked on the terminal, never from the command line, which other
-// users of the machine can read.
+// users of the machine can read. define-dsn writes the ODBC data source pubs for such a
+// server into the user's odbc.ini, where the remote-data programs look for it; it writes no
+// password.
 
 #include "platform/sql/embedded/embedded_database.h"
 #include "platform/sql/error.h"
+#include "platform/sql/odbc/odbc_providers.h"
 #include "platform/sql/provider.h"
 
 #include <QCommandLineParser>
@@ -168,6 +172,29 @@ void createServer(const QStringList& arguments) {
     print(stdout, QStringLiteral("The database %1 on %2 is ready.").arg(name, info.location));
 }
 
+void defineDsn(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Defines the ODBC data source pubs for a PostgreSQL server in the user's odbc.ini "
+        "($ODBCINI, else ~/.odbc.ini), replacing an earlier definition. No password is written: "
+        "the programs take it from PUBS_PASSWORD, the keyring or their login dialog."));
+    const QCommandLineOption host(QStringLiteral("host"), QStringLiteral("The server: host[:port]."),
+                                  QStringLiteral("H"));
+    const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("The login the programs use."),
+                                  QStringLiteral("U"));
+    const QCommandLineOption database(QStringLiteral("database"), QStringLiteral("The database (pubs)."),
+                                      QStringLiteral("NAME"), QStringLiteral("pubs"));
+    parser.addOptions({host, user, database});
+    parse(parser, arguments);
+    if (!parser.isSet(host) || !parser.isSet(user) || !parser.positionalArguments().isEmpty())
+        throw UsageError{QStringLiteral("define-dsn needs --host and --user.")};
+    const ConnectInfo info{QStringLiteral("PostgreSQL"), parser.value(host), parser.value(database),
+                           parser.value(user), {}};
+    definePostgresDataSource(QStringLiteral("pubs"), info);
+    print(stdout, QStringLiteral("Defined the ODBC data source pubs: database %1 on %2, user %3.")
+                      .arg(info.database, info.location, info.user));
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -182,6 +209,8 @@ int main(int argc, char* argv[]) {
             createSqlite(arguments);
         else if (command == QLatin1String("create-server"))
             createServer(arguments);
+        else if (command == QLatin1String("define-dsn"))
+            defineDsn(arguments);
         else
             throw UsageError{command.isEmpty() ? QStringLiteral("No command given.")
                                                : QStringLiteral("Unknown command '%1'.").arg(command)};
@@ -189,7 +218,8 @@ int main(int argc, char* argv[]) {
         print(stderr, error.message);
         print(stderr, QStringLiteral("Usage: pubs-admin create-sqlite PATH [--authors N]\n"
                                      "       pubs-admin create-server --host H[:port] --user U "
-                                     "[--database pubs] [--authors N]"));
+                                     "[--database pubs] [--authors N]\n"
+                                     "       pubs-admin define-dsn --host H[:port] --user U [--database pubs]"));
         return 2;
     } catch (const Error& error) {
         print(stderr, error.text());

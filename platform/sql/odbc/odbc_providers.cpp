@@ -92,15 +92,16 @@ std::unique_ptr<Driver> openPostgres(const ConnectInfo& info) {
 
 void definePostgresDataSource(const QString& name, const ConnectInfo& info) {
     const Address address = parseLocation(kPostgres, info.location);
+    // The values reach psqlODBC as the keywords of a connection text would: the same rules hold.
     QList<QPair<QString, QString>> entries{
         {QStringLiteral("Driver"), kPostgres.driverName},
-        {QStringLiteral("Servername"), address.host},
+        {QStringLiteral("Servername"), bareValue(QStringLiteral("server"), address.host)},
     };
     if (!address.port.isEmpty())
         entries.append({QStringLiteral("Port"), address.port});
-    entries.append({QStringLiteral("Database"), databaseOf(info)});
+    entries.append({QStringLiteral("Database"), bareValue(QStringLiteral("database name"), databaseOf(info))});
     if (!info.user.isEmpty())
-        entries.append({QStringLiteral("Username"), info.user});
+        entries.append({QStringLiteral("Username"), bareValue(QStringLiteral("user name"), info.user)});
     writeUserDataSource(name, entries);
 }
 
