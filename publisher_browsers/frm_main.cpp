@@ -181,8 +181,8 @@ void FMain::AddToolbarButtons() {
     for (const QString& key : {kFirst, kPrevious, kNext, kLast})
         tb->addButton(key, key);
     // Not in the tab order, as the buttons were not: keys reach them from any box.
-    const QKeySequence keys[] = {Qt::CTRL | Qt::Key_Home, Qt::CTRL | Qt::Key_PageUp,
-                                 Qt::CTRL | Qt::Key_PageDown, Qt::CTRL | Qt::Key_End};
+    const QKeySequence keys[] = {Qt::ALT | Qt::Key_Home, Qt::CTRL | Qt::Key_PageUp,
+                                 Qt::CTRL | Qt::Key_PageDown, Qt::ALT | Qt::Key_End};
     const QList<QAction*> buttons = tb->actions();
     for (int i = 0; i < buttons.size(); ++i) {
         buttons[i]->setShortcut(keys[i]);

@@ -226,6 +226,23 @@ void TestInkhouse::startsWithTheFirstRowShownAndClean() {
     QCOMPARE(captions, (QStringList{"First", "Previous", "Next", "Last"}));
     for (const QString& caption : captions)
         QCOMPARE(w.tb->button(caption)->text(), caption);
+
+    // Keys press them from any box.
+    const QStringList ids = publisherIds(*db);
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifier modifier;
+        QWidget* box;
+        QString id;
+    } keys[] = {{Qt::Key_PageDown, Qt::ControlModifier, w.txtCity, ids[1]},
+                {Qt::Key_End, Qt::AltModifier, w.cboState->lineEdit(), ids.last()},
+                {Qt::Key_PageUp, Qt::ControlModifier, w.cboState->lineEdit(), ids[ids.size() - 2]},
+                {Qt::Key_Home, Qt::AltModifier, w.txtID, ids[0]}};
+    for (const auto& press : keys) {
+        QTest::keyClick(press.box, press.key, press.modifier);
+        QCOMPARE(w.txtID->text(), press.id);
+    }
+    QVERIFY(messages.requests().isEmpty());
 }
 
 // Every state meets every command. `stored` says whether what was typed (a city in esDirty, a
