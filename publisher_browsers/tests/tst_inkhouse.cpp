@@ -467,23 +467,26 @@ void TestInkhouse::nullStateShowsEmptyAndTypedStateIsStored() {
 
 void TestInkhouse::stateList_data() {
     QTest::addColumn<QString>("source");
-    QTest::newRow("Inkhouse") << kInkhouse;
-    QTest::newRow("Inkhall") << kInkhall;
+    QTest::addColumn<QString>("order");  // a statement giving the rows in the order expected
+    QTest::newRow("Inkhouse") << kInkhouse << kInkhouse;
+    QTest::newRow("Inkhall") << kInkhall << kInkhouse;
+    // Alaska comes after Alabama: a sorted list would not keep this order.
+    const QString byName = QStringLiteral("SELECT StateCode FROM States ORDER BY StateName");
+    QTest::newRow("codes by state name") << byName << byName;
 }
 
 // One entry per row, in the order the server returned them, unsorted; a code missing from the
 // list can still be typed and is stored as typed, a listed one picked.
 void TestInkhouse::stateList() {
     QFETCH(QString, source);
+    QFETCH(QString, order);
     PUBS_TEST_DATABASE(db);
     db->defineDataSource();
-    // Rows in an order no sort would give.
-    db->execute(QStringLiteral("UPDATE States SET StateCode = 'ZA' WHERE StateCode = 'AK'"));
     provideStatesProcedure(*db);
     if (source == kInkhall && db->engine() == testing::TestEngine::SQLite && !embeddedHasStatesProcedure())
         QSKIP("spStates is not in the embedded engine's procedures yet");
     QStringList expected;
-    for (const QVariantList& row : db->query(QStringLiteral("SELECT StateCode FROM States ORDER BY StateCode")))
+    for (const QVariantList& row : db->query(order))
         expected.append(row.first().toString());
     forms::MessageRecorder messages;
     const QString first = publisherIds(*db).first();
@@ -507,7 +510,7 @@ void TestInkhouse::stateList() {
     w.cboState->showPopup();
     QTest::keyClick(w.cboState->view(), Qt::Key_End);
     QTest::keyClick(w.cboState->view(), Qt::Key_Return);
-    QCOMPARE(w.cboState->currentText(), QStringLiteral("ZA"));
+    QCOMPARE(w.cboState->currentText(), expected.last());
     QCOMPARE(w.editState(), publisher_browsers::esDirty);
 }
 

@@ -68,6 +68,12 @@ const QCommandLineOption kAuthors(QStringLiteral("authors"),
                                   QStringLiteral("Tables and N synthetic authors instead of the sample data."),
                                   QStringLiteral("N"));
 
+// The server options of create-server and define-dsn.
+const QCommandLineOption kHost(QStringLiteral("host"), QStringLiteral("The server: host[:port]."),
+                               QStringLiteral("H"));
+const QCommandLineOption kDatabase(QStringLiteral("database"), QStringLiteral("The database (pubs)."),
+                                   QStringLiteral("NAME"), QStringLiteral("pubs"));
+
 // The --authors count, or -1 when the sample data is wanted.
 qint64 syntheticAuthors(const QCommandLineParser& parser) {
     if (!parser.isSet(kAuthors))
@@ -128,12 +134,10 @@ void createServer(const QStringList& arguments) {
     parser.setApplicationDescription(QStringLiteral(
         "Creates the pubs database on a PostgreSQL server, or completes it. The password comes "
         "from PUBS_PASSWORD or is asked on the terminal."));
-    const QCommandLineOption host(QStringLiteral("host"), QStringLiteral("The server: host[:port]."),
-                                  QStringLiteral("H"));
+    const QCommandLineOption& host = kHost;
+    const QCommandLineOption& database = kDatabase;
     const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("A login that may create databases."),
                                   QStringLiteral("U"));
-    const QCommandLineOption database(QStringLiteral("database"), QStringLiteral("The database (pubs)."),
-                                      QStringLiteral("NAME"), QStringLiteral("pubs"));
     parser.addOptions({host, user, database, kAuthors});
     parse(parser, arguments);
     if (!parser.isSet(host) || !parser.isSet(user) || !parser.positionalArguments().isEmpty())
@@ -178,12 +182,10 @@ void defineDsn(const QStringList& arguments) {
         "Defines the ODBC data source pubs for a PostgreSQL server in the user's odbc.ini "
         "($ODBCINI, else ~/.odbc.ini), replacing an earlier definition. No password is written: "
         "the programs take it from PUBS_PASSWORD, the keyring or their login dialog."));
-    const QCommandLineOption host(QStringLiteral("host"), QStringLiteral("The server: host[:port]."),
-                                  QStringLiteral("H"));
+    const QCommandLineOption& host = kHost;
+    const QCommandLineOption& database = kDatabase;
     const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("The login the programs use."),
                                   QStringLiteral("U"));
-    const QCommandLineOption database(QStringLiteral("database"), QStringLiteral("The database (pubs)."),
-                                      QStringLiteral("NAME"), QStringLiteral("pubs"));
     parser.addOptions({host, user, database});
     parse(parser, arguments);
     if (!parser.isSet(host) || !parser.isSet(user) || !parser.positionalArguments().isEmpty())
