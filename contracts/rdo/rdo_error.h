@@ -13,8 +13,6 @@ public:
 
     qint32 Number() const { return record_.number; }
     QString Description() const { return record_.description; }
-    QString Source() const { return record_.source; }
-    QString SQLState() const { return record_.sqlState; }
 
 private:
     sql::ErrorRecord record_;

@@ -63,10 +63,6 @@ void move(detail::ResultsetState& state, void (sql::Cursor::*step)()) {
 
 }  // namespace
 
-QString rdoColumn::Name() const {
-    return detail::run([&] { return state_->openCursor().columnNames().value(column_); });
-}
-
 QVariant rdoColumn::Value() const {
     return detail::run([&] { return state_->openCursor().value(column_); });
 }
@@ -82,20 +78,6 @@ void rdoColumn::SetValue(const QVariant& value) {
 
 rdoColumn rdoResultset::rdoColumns(const QString& name) const {
     return detail::run([&] { return rdoColumn(state_, state_->columnIndex(name)); });
-}
-
-rdoColumn rdoResultset::rdoColumns(int index) const {
-    return detail::run([&] {
-        if (index < 0 || index >= ColumnCount())
-            detail::fail(sql::status::kItemNotFound,
-                         QStringLiteral("The result set has no column %1.").arg(index),
-                         detail::kResultsetSource);
-        return rdoColumn(state_, index);
-    });
-}
-
-int rdoResultset::ColumnCount() const {
-    return detail::run([&] { return int(state_->openCursor().columnNames().size()); });
 }
 
 bool rdoResultset::BOF() const {

@@ -17,7 +17,6 @@ struct ResultsetState;
 // One column of a result set. Its value follows the current row.
 class rdoColumn {
 public:
-    QString Name() const;
     // The current row's value, or the value being edited or added; the invalid QVariant for
     // Null.
     QVariant Value() const;
@@ -54,9 +53,8 @@ class rdoResultset {
 public:
     explicit rdoResultset(std::shared_ptr<detail::ResultsetState> state) : state_(std::move(state)) {}
 
+    // By name, ignoring case.
     rdoColumn rdoColumns(const QString& name) const;
-    rdoColumn rdoColumns(int index) const;
-    int ColumnCount() const;
 
     bool BOF() const;
     bool Eof() const;

@@ -124,7 +124,8 @@ void TestRdo::missingPasswordIsAskedWithTheDataSourcesUser() {
 
 void TestRdo::movesAndEnds_data() {
     // Moves from the opened result set (first row current), one letter each: F first, L last,
-    // N next, P previous, 0 a move by 0 rows. Rows as the server returns them, by index.
+    // N next, P previous, 0 a move by 0 rows, M and m by 3 rows forward and back. Rows as the
+    // server returns them, by index.
     QTest::addColumn<QString>("moves");
     QTest::addColumn<QString>("expected");  // a row index, BOF or EOF
     QTest::newRow("opened") << "" << "0";
@@ -137,6 +138,10 @@ void TestRdo::movesAndEnds_data() {
     QTest::newRow("last") << "L" << "6";
     QTest::newRow("last, previous") << "LP" << "5";
     QTest::newRow("move by 0 stays") << "NN0" << "2";
+    QTest::newRow("move by 3") << "M" << "3";
+    QTest::newRow("move by 3 past the last") << "LM" << "EOF";
+    QTest::newRow("move back by 3") << "Lm" << "3";
+    QTest::newRow("move back by 3 before the first") << "Nm" << "BOF";
 }
 
 void TestRdo::movesAndEnds() {
@@ -156,6 +161,8 @@ void TestRdo::movesAndEnds() {
         case 'N': rs.MoveNext(); break;
         case 'P': rs.MovePrevious(); break;
         case '0': rs.Move(0); break;
+        case 'M': rs.Move(3); break;
+        case 'm': rs.Move(-3); break;
         }
     }
     bool isIndex = false;

@@ -126,6 +126,7 @@ private Q_SLOTS:
     void stateList_data();
     void stateList();
     void innhallListEqualsInkhouses();
+    void failedStateCodesLeaveAWorkingBrowser();
     void failedSaveKeepsTheState_data();
     void failedSaveKeepsTheState();
     void failedNavigationKeepsTheRowAndTheEdits();
@@ -531,6 +532,24 @@ void TestInkhouse::innhallListEqualsInkhouses() {
     }
     QCOMPARE(lists[1], lists[0]);
     QCOMPARE(lists[0].size(), 51);
+}
+
+void TestInkhouse::failedStateCodesLeaveAWorkingBrowser() {
+    PUBS_TEST_DATABASE(db);
+    const QStringList ids = publisherIds(*db);
+    auto faults = testing::FaultInjectingDriver::install(*db);
+    faults->failStatements(QRegularExpression(QStringLiteral("StateCode")),
+                           testing::Faults::providerError({{7, QStringLiteral("no states today")}}));
+    forms::MessageRecorder messages;
+    FMain w(kInkhouse);
+    QVERIFY(start(w));
+    QCOMPARE(messages.requests().size(), 1);
+    QCOMPARE(messages.requests()[0].text, QStringLiteral("7\r\nno states today"));
+    QCOMPARE(w.cboState->count(), 0);
+    QCOMPARE(w.editState(), publisher_browsers::esClean);
+    click(w, QStringLiteral("Next"));
+    QCOMPARE(boxTexts(w), shown(*db, ids[1]));
+    QCOMPARE(messages.requests().size(), 1);
 }
 
 // A save the server refuses (a pub_id that exists) shows the error and keeps the state and the
