@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QStringList>
@@ -55,6 +59,37 @@ inline QStringList clippedCaptions(const QList<QAbstractButton*>& buttons) {
         if (button->sizeHint().width() > button->width())
             clipped.append(button->text());
     return clipped;
+}
+
+// What a screen reader would miss in `window`, one line each: every control it can reach (each
+// one that takes the focus by Tab, and every button, list and tree) must have a name as the
+// accessibility interface reports it, which for a text box is its buddy label's caption. The
+// parts that Qt builds inside a combo box, a spin box or a view (its header, its scroll bars)
+// speak through their owner and are passed over.
+inline QStringList accessibilityProblems(const QWidget& window) {
+    QStringList problems;
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(&window))
+            continue;
+        QWidget* owner = widget->parentWidget();
+        if (qobject_cast<QComboBox*>(owner) || qobject_cast<QAbstractSpinBox*>(owner) ||
+            qobject_cast<QAbstractScrollArea*>(owner))
+            continue;
+        const bool control = (widget->focusPolicy() & Qt::TabFocus) ||
+                             qobject_cast<QAbstractButton*>(widget) ||
+                             qobject_cast<QAbstractItemView*>(widget);
+        if (!control)
+            continue;
+        const QString what = widget->objectName().isEmpty()
+                                 ? QString::fromLatin1(widget->metaObject()->className())
+                                 : widget->objectName();
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        if (!accessible)
+            problems.append(what + QStringLiteral(": not accessible"));
+        else if (accessible->text(QAccessible::Name).trimmed().isEmpty())
+            problems.append(what + QStringLiteral(": no accessible name"));
+    }
+    return problems;
 }
 
 }  // namespace pubs::forms

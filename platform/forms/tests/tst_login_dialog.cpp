@@ -2,6 +2,7 @@
 #include "contracts/settings.h"
 #include "platform/forms/login_dialog.h"
 #include "platform/forms/testing/dialog_responder.h"
+#include "platform/forms/testing/form_checks.h"
 #include "platform/sql/error.h"
 #include "platform/sql/testing/test_database.h"
 
@@ -47,6 +48,7 @@ void TestLoginDialog::refusedLoginIsAskedAndRetried() {
     forms::DialogResponder responder([&](QDialog& dialog) {
         auto* user = dialog.findChild<QLineEdit*>(QStringLiteral("txtUser"));
         QCOMPARE(user->text(), db->connectInfo().user);
+        QCOMPARE(forms::accessibilityProblems(dialog), QStringList());
         auto* box = dialog.findChild<QDialogButtonBox*>();
         if (!answer) {
             box->button(QDialogButtonBox::Cancel)->click();
