@@ -1,5 +1,6 @@
 #include "platform/sql/embedded/embedded_database.h"
 
+#include "platform/sql/embedded/embedded_logins.h"
 #include "platform/sql/error.h"
 #include "platform/sql/sqlite/sqlite_driver.h"
 
@@ -65,6 +66,7 @@ void createDatabase(const QString& path, Contents contents) {
         SqliteDriver driver(temporary, SqliteDriver::OpenMode::ExistingFile);
         driver.beginTransaction(TransactionKind::Write);
         driver.executeScript(schemaSql());
+        driver.executeScript(loginsSql());
         if (contents == Contents::SampleData)
             driver.executeScript(sampleDataSql());
         driver.commit();
@@ -78,12 +80,16 @@ void createDatabase(const QString& path, Contents contents) {
         QFile::remove(temporary);
 }
 
-std::unique_ptr<Driver> open(const QString& path) {
+std::unique_ptr<Driver> open(const QString& path, const QString& user, const QString& password) {
     if (path == defaultDatabasePath() && !QFileInfo::exists(path)) {
         QDir().mkpath(QFileInfo(path).absolutePath());
         createDatabase(path, Contents::SampleData);
     }
-    return std::make_unique<SqliteDriver>(path, SqliteDriver::OpenMode::ExistingFile);
+    auto driver = std::make_unique<SqliteDriver>(path, SqliteDriver::OpenMode::ExistingFile);
+    addMissingLogins(*driver);
+    checkLogin(*driver, user, password);
+    registerPasswordFunction(*driver, user);
+    return driver;
 }
 
 void addSyntheticAuthors(Driver& driver, qint64 count) {
