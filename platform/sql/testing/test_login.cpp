@@ -1,0 +1,63 @@
+#include "platform/sql/testing/test_login.h"
+
+#include "platform/sql/error.h"
+
+#include <QFile>
+#include <QUuid>
+
+namespace pubs::testing {
+
+std::unique_ptr<TestLogin> TestLogin::create(const TestDatabase& db, const QString& password) {
+    std::unique_ptr<TestLogin> login(new TestLogin);
+    login->info_ = db.connectInfo();
+    // Made here, never taken from outside, so it can stand in the statements.
+    login->info_.user = QStringLiteral("pubs_login_") + QUuid::createUuid().toString(QUuid::Id128);
+    if (db.engine() == TestEngine::SQLite) {
+        // The embedded database has no statement that adds a login; a test may write the row.
+        db.execute(QStringLiteral("INSERT INTO logins (name) VALUES ('%1')").arg(login->info_.user));
+        auto driver = sql::openDriver(login->info_);
+        auto change = driver->prepare(QStringLiteral("SELECT pubs_change_password('', ?)"));
+        change->bind(0, password, sql::ParamType::Text);
+        change->execute();
+        if (!change->fetch() || change->value(0).toInt() != 0)
+            throw sql::Error::layer(sql::status::kFail, QStringLiteral("The test login got no password."),
+                                    QStringLiteral("TestLogin"));
+    } else {
+        // The password is the test's own, and the statements of the test database's login are
+        // not logged.
+        login->maintenance_ = db.connectInfo();
+        QString literal = password;
+        literal.replace(u'\'', QStringLiteral("''"));
+        auto driver = db.openDriver();
+        driver->prepare(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'").arg(login->info_.user, literal))->execute();
+        driver->prepare(QStringLiteral("ALTER ROLE %1 SET log_statement = 'all'").arg(login->info_.user))->execute();
+    }
+    login->info_.password = password;
+    writeSuiteSettings(db.homePath(), login->info_);
+    qputenv("PUBS_PASSWORD", password.toUtf8());
+    return login;
+}
+
+TestLogin::~TestLogin() {
+    if (maintenance_.provider.isEmpty())
+        return;
+    try {
+        sql::openDriver(maintenance_)->prepare(QStringLiteral("DROP ROLE IF EXISTS %1").arg(info_.user))->execute();
+    } catch (const sql::Error& error) {
+        // A destructor must not throw; the role goes with the test server.
+        qWarning("Cannot drop the test login %s: %s", qPrintable(info_.user), error.what());
+    }
+}
+
+sql::ConnectInfo TestLogin::connectInfo(const QString& password) const {
+    sql::ConnectInfo info = info_;
+    info.password = password;
+    return info;
+}
+
+QByteArray TestLogin::serverLog() {
+    QFile log(qEnvironmentVariable("PUBS_TEST_PG_LOG"));
+    return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+}
+
+}  // namespace pubs::testing
