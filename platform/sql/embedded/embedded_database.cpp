@@ -25,7 +25,7 @@ QString resourceText(const QString& name) {
 }  // namespace
 
 QString schemaSql() {
-    return resourceText(QStringLiteral(":/pubs/embedded/pubs_schema.sql"));
+    return resourceText(QStringLiteral(":/pubs/embedded/pubs_schema.sql")) + loginsSql();
 }
 
 QString sampleDataSql() {
@@ -66,7 +66,6 @@ void createDatabase(const QString& path, Contents contents) {
         SqliteDriver driver(temporary, SqliteDriver::OpenMode::ExistingFile);
         driver.beginTransaction(TransactionKind::Write);
         driver.executeScript(schemaSql());
-        driver.executeScript(loginsSql());
         if (contents == Contents::SampleData)
             driver.executeScript(sampleDataSql());
         driver.commit();

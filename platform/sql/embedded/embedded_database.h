@@ -32,7 +32,7 @@ std::unique_ptr<Driver> open(const QString& path, const QString& user = kDefault
 // Appends `count` synthetic authors with ids that the sample data does not use (benchmarks).
 void addSyntheticAuthors(Driver& driver, qint64 count);
 
-// The SQL text of the schema and of the sample data.
+// The SQL text of the schema (the logins included) and of the sample data.
 QString schemaSql();
 QString sampleDataSql();
 
