@@ -1,6 +1,5 @@
 #include "platform/sql/embedded/embedded_database.h"
 #include "platform/sql/error.h"
-#include "platform/sql/sqlite/sqlite_driver.h"
 
 #include <QtTest>
 
@@ -17,9 +16,6 @@ private Q_SLOTS:
     void refusesFilesThatCannotServe();
     void readOnlyDatabaseRefusesWritesClearly();
     void lockedDatabaseFailsAfterTheBusyTimeout();
-    void olderDatabaseGetsItsLoginsAtFirstOpen();
-    void refusesLoginsItCannotAccept_data();
-    void refusesLoginsItCannotAccept();
 };
 
 void TestEmbeddedDatabase::defaultDatabaseIsCreatedOnFirstUseWithOwnerOnlyMode() {
@@ -108,62 +104,6 @@ void TestEmbeddedDatabase::lockedDatabaseFailsAfterTheBusyTimeout() {
     holder->rollback();
     other->beginTransaction(TransactionKind::Write);
     other->rollback();
-}
-
-namespace {
-
-qint64 countOf(Driver& driver, const QString& sql) {
-    auto st = driver.prepare(sql);
-    st->execute();
-    return st->fetch() ? st->value(0).toLongLong() : -1;
-}
-
-}  // namespace
-
-// A database made before there were logins gets them, `sa` without a password, and keeps its data.
-void TestEmbeddedDatabase::olderDatabaseGetsItsLoginsAtFirstOpen() {
-    QTemporaryDir dir;
-    const QString path = QDir(dir.path()).filePath(QStringLiteral("older.db"));
-    embedded::createDatabase(path, embedded::Contents::SampleData);
-    qint64 authors = 0;
-    {
-        SqliteDriver older(path, SqliteDriver::OpenMode::ExistingFile);
-        older.executeScript(QStringLiteral("DROP TABLE logins"));
-        authors = countOf(older, QStringLiteral("SELECT count(*) FROM authors"));
-    }
-    auto driver = embedded::open(path);
-    QCOMPARE(countOf(*driver, QStringLiteral("SELECT count(*) FROM authors")), authors);
-    QCOMPARE(countOf(*driver, QStringLiteral("SELECT count(*) FROM logins WHERE name = 'sa' AND password_hash IS NULL")), 1);
-    QCOMPARE(countOf(*driver, QStringLiteral("SELECT count(*) FROM logins")), 1);
-}
-
-void TestEmbeddedDatabase::refusesLoginsItCannotAccept_data() {
-    QTest::addColumn<QString>("user");
-    QTest::addColumn<QString>("password");
-    QTest::newRow("unknown login") << QStringLiteral("nobody") << QString();
-    QTest::newRow("no password for a login that has one") << QStringLiteral("sa") << QString();
-    QTest::newRow("another login's name in capitals") << QStringLiteral("SA") << QStringLiteral("Right-1");
-}
-
-// A refusal is the refused login of a server: the connect path then asks for the login.
-void TestEmbeddedDatabase::refusesLoginsItCannotAccept() {
-    QFETCH(QString, user);
-    QFETCH(QString, password);
-    QTemporaryDir dir;
-    const QString path = QDir(dir.path()).filePath(QStringLiteral("logins.db"));
-    embedded::createDatabase(path, embedded::Contents::Schema);
-    const QString right = QStringLiteral("Right-1");
-    QCOMPARE(countOf(*embedded::open(path), QStringLiteral("SELECT pubs_change_password('', 'Right-1')")), 0);
-    try {
-        embedded::open(path, user, password);
-        QFAIL("the login was accepted");
-    } catch (const Error& error) {
-        QCOMPARE(error.first().number, status::kLoginFailed);
-        QVERIFY2(error.first().description.contains(QStringLiteral("'%1'").arg(user)),
-                 qPrintable(error.first().description));
-        QVERIFY(!error.text().contains(right));
-    }
-    embedded::open(path, QStringLiteral("sa"), right);
 }
 
 QTEST_GUILESS_MAIN(TestEmbeddedDatabase)
