@@ -46,23 +46,6 @@ QString passwordOf(int call) {
     return call < 0 ? QStringLiteral("Bench-pass first") : QStringLiteral("Bench-pass %1").arg(call);
 }
 
-int callProcedure(sql::Driver& driver, const QString& oldPassword, const QString& newPassword) {
-    const bool embedded = driver.dialect().engine() == sql::Engine::SQLite;
-    auto call = driver.prepare(embedded ? QStringLiteral("SELECT pubs_change_password(?, ?)")
-                                        : QStringLiteral("{? = call sp_password (?,?) }"));
-    int next = 0;
-    if (!embedded)
-        call->bind(next++, sql::nullValue(), sql::ParamType::Integer, sql::ParamDirection::ReturnValue);
-    call->bind(next++, oldPassword, sql::ParamType::Text);
-    call->bind(next, newPassword, sql::ParamType::Text);
-    call->execute();
-    if (embedded)
-        return call->fetch() ? call->value(0).toInt() : -1;
-    while (call->fetch()) {
-    }
-    return call->parameterValue(0).toInt();
-}
-
 void benchEngine(testing::TestEngine engine, int calls) {
     qputenv("PUBS_TEST_ENGINE", engine == testing::TestEngine::PostgreSQL ? "postgresql" : "sqlite");
     QString skipReason;
@@ -75,10 +58,10 @@ void benchEngine(testing::TestEngine engine, int calls) {
     auto driver = sql::openDriver(login->connectInfo());
     int failures = 0;
     const double change = bestMs(calls, [&](int i) {
-        failures += callProcedure(*driver, passwordOf(i - 1), passwordOf(i)) != 0;
+        failures += testing::changePassword(*driver, passwordOf(i - 1), passwordOf(i)) != 0;
     });
     const double refusal = bestMs(calls, [&](int) {
-        failures += callProcedure(*driver, QStringLiteral("not the password"), QStringLiteral("x")) != 1;
+        failures += testing::changePassword(*driver, QStringLiteral("not the password"), QStringLiteral("x")) != 1;
     });
     if (failures > 0)
         std::printf("%d calls did not answer as expected\n", failures);

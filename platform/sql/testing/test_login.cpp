@@ -15,11 +15,7 @@ std::unique_ptr<TestLogin> TestLogin::create(const TestDatabase& db, const QStri
     if (db.engine() == TestEngine::SQLite) {
         // The embedded database has no statement that adds a login; a test may write the row.
         db.execute(QStringLiteral("INSERT INTO logins (name) VALUES ('%1')").arg(login->info_.user));
-        auto driver = sql::openDriver(login->info_);
-        auto change = driver->prepare(QStringLiteral("SELECT pubs_change_password('', ?)"));
-        change->bind(0, password, sql::ParamType::Text);
-        change->execute();
-        if (!change->fetch() || change->value(0).toInt() != 0)
+        if (changePassword(*sql::openDriver(login->info_), {}, password) != 0)
             throw sql::Error::layer(sql::status::kFail, QStringLiteral("The test login got no password."),
                                     QStringLiteral("TestLogin"));
     } else {
@@ -53,6 +49,32 @@ sql::ConnectInfo TestLogin::connectInfo(const QString& password) const {
     sql::ConnectInfo info = info_;
     info.password = password;
     return info;
+}
+
+std::unique_ptr<sql::Statement> callPasswordProcedure(sql::Driver& driver, const QString& oldPassword,
+                                                      const QString& newPassword) {
+    if (driver.dialect().engine() == sql::Engine::SQLite) {
+        auto select = driver.prepare(QStringLiteral("SELECT pubs_change_password(?, ?)"));
+        select->bind(0, oldPassword, sql::ParamType::Text);
+        select->bind(1, newPassword, sql::ParamType::Text);
+        select->execute();
+        return select;
+    }
+    auto call = driver.prepare(QStringLiteral("{? = call sp_password (?,?) }"));
+    call->bind(0, sql::nullValue(), sql::ParamType::Integer, sql::ParamDirection::ReturnValue);
+    call->bind(1, oldPassword, sql::ParamType::Text);
+    call->bind(2, newPassword, sql::ParamType::Text);
+    call->execute();
+    return call;
+}
+
+int changePassword(sql::Driver& driver, const QString& oldPassword, const QString& newPassword) {
+    auto call = callPasswordProcedure(driver, oldPassword, newPassword);
+    if (driver.dialect().engine() == sql::Engine::SQLite)
+        return call->fetch() ? call->value(0).toInt() : -1;
+    while (call->fetch()) {
+    }
+    return call->parameterValue(0).toInt();
 }
 
 QByteArray TestLogin::serverLog() {

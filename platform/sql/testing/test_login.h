@@ -37,4 +37,12 @@ private:
     sql::ConnectInfo maintenance_;  // PostgreSQL: the test database's own login, to drop the role
 };
 
+// Latchmark's call of the password procedure, executed: on a server "{? = call sp_password (?,?) }"
+// with the return value in parameter 0, read once the rows are; on the embedded database the
+// function behind its procedure, whose one value is the return value.
+std::unique_ptr<sql::Statement> callPasswordProcedure(sql::Driver& driver, const QString& oldPassword,
+                                                      const QString& newPassword);
+// The call's return value: 0 when the password was changed.
+int changePassword(sql::Driver& driver, const QString& oldPassword, const QString& newPassword);
+
 }  // namespace pubs::testing

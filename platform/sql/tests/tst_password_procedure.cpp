@@ -5,39 +5,12 @@
 #include <QtTest>
 
 using namespace pubs;
+using testing::callPasswordProcedure;
+using testing::changePassword;
 using testing::TestEngine;
 using testing::TestLogin;
 
 namespace {
-
-// Latchmark's call of the password procedure on a server, run; the embedded database is called
-// through the function behind its procedure. The call's return value is in parameter 0 on a
-// server, in the one column on SQLite.
-std::unique_ptr<sql::Statement> callPasswordProcedure(sql::Driver& driver, const QString& oldPassword,
-                                                      const QString& newPassword) {
-    if (driver.dialect().engine() == sql::Engine::SQLite) {
-        auto select = driver.prepare(QStringLiteral("SELECT pubs_change_password(?, ?)"));
-        select->bind(0, oldPassword, sql::ParamType::Text);
-        select->bind(1, newPassword, sql::ParamType::Text);
-        select->execute();
-        return select;
-    }
-    auto call = driver.prepare(QStringLiteral("{? = call sp_password (?,?) }"));
-    call->bind(0, sql::nullValue(), sql::ParamType::Integer, sql::ParamDirection::ReturnValue);
-    call->bind(1, oldPassword, sql::ParamType::Text);
-    call->bind(2, newPassword, sql::ParamType::Text);
-    call->execute();
-    return call;
-}
-
-int changePassword(sql::Driver& driver, const QString& oldPassword, const QString& newPassword) {
-    auto call = callPasswordProcedure(driver, oldPassword, newPassword);
-    if (driver.dialect().engine() == sql::Engine::SQLite)
-        return call->fetch() ? call->value(0).toInt() : -1;
-    while (call->fetch()) {
-    }
-    return call->parameterValue(0).toInt();
-}
 
 // Whether a new connection logs in with `password`; a refusal never repeats the password.
 bool logsIn(const TestLogin& login, const QString& password) {
