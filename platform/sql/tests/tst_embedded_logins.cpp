@@ -35,6 +35,7 @@ private Q_SLOTS:
     void refusesLoginsItCannotAccept_data();
     void refusesLoginsItCannotAccept();
     void passwordFunctionRunsOnlyWhenCalledDirectly();
+    void changeWhileAnotherProgramWritesFailsClearly();
 };
 
 // A database made before there were logins gets them, `sa` without a password, and keeps its data.
@@ -87,6 +88,24 @@ void TestEmbeddedLogins::passwordFunctionRunsOnlyWhenCalledDirectly() {
     driver->prepare(QStringLiteral("CREATE VIEW takeover AS SELECT pubs_change_password('', 'mine') AS r"))->execute();
     QVERIFY_THROWS_EXCEPTION(Error, valueOf(*driver, QStringLiteral("SELECT r FROM takeover")));
     embedded::open(path);
+}
+
+// The change waits out the busy timeout, then fails with the engine's message and changes nothing.
+void TestEmbeddedLogins::changeWhileAnotherProgramWritesFailsClearly() {
+    const QString path = newDatabase(QStringLiteral("locked.db"), embedded::Contents::Schema);
+    auto writer = embedded::open(path);
+    writer->beginTransaction(TransactionKind::Write);
+    auto changer = embedded::open(path);
+    try {
+        valueOf(*changer, QStringLiteral("SELECT pubs_change_password('', 'Second')"));
+        QFAIL("the password changed while another program held the database");
+    } catch (const Error& error) {
+        QVERIFY2(error.first().description.contains(QStringLiteral("another program")),
+                 qPrintable(error.first().description));
+    }
+    writer->rollback();
+    embedded::open(path, embedded::kDefaultLogin, QString());
+    QCOMPARE(valueOf(*changer, QStringLiteral("SELECT count(*) FROM logins WHERE password_hash IS NULL")), 1);
 }
 
 QTEST_GUILESS_MAIN(TestEmbeddedLogins)
