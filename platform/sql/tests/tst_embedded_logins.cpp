@@ -104,7 +104,6 @@ void TestEmbeddedLogins::changeWhileAnotherProgramWritesFailsClearly() {
                  qPrintable(error.first().description));
     }
     writer->rollback();
-    embedded::open(path, embedded::kDefaultLogin, QString());
     QCOMPARE(valueOf(*changer, QStringLiteral("SELECT count(*) FROM logins WHERE password_hash IS NULL")), 1);
 }
 
