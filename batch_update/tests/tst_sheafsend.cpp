@@ -163,11 +163,7 @@ void TestSheafsend::layoutOfBothWindows() {
     QCOMPARE(d.size(), QSize(forms::twipsToPixelsX(5415), forms::twipsToPixelsY(2895)));
     QVERIFY(d.isModal());
 
-    const struct {
-        const QWidget* window;
-        const char* name;
-        int left, top, width, height;
-    } places[] = {
+    const QStringList misplaced = forms::placeProblems({
         {&w, "penroll", 120, 120, 7575, 3855},        {&w, "cmdApply", 6360, 4080, 1335, 375},
         {&d, "lblFirstName", 120, 120, 1935, 375},    {&d, "txtFirstName", 120, 360, 2535, 375},
         {&d, "lblLastName", 2760, 120, 1335, 375},    {&d, "txtLastName", 2760, 360, 2535, 375},
@@ -176,26 +172,8 @@ void TestSheafsend::layoutOfBothWindows() {
         {&d, "lblState", 2760, 1560, 855, 255},       {&d, "txtState", 2760, 1800, 855, 375},
         {&d, "lblZip", 3720, 1560, 1575, 375},        {&d, "txtZip", 3720, 1800, 1575, 375},
         {&d, "cmdOK", 2760, 2400, 1215, 375},         {&d, "cmdCancel", 4080, 2400, 1215, 375},
-    };
-    for (const auto& p : places) {
-        const auto* control = p.window->findChild<QWidget*>(QLatin1String(p.name));
-        QVERIFY2(control, p.name);
-        const QRect expected(forms::twipsToPixelsX(p.left), forms::twipsToPixelsY(p.top),
-                             forms::twipsToPixelsX(p.width), forms::twipsToPixelsY(p.height));
-        const QRect actual = control->geometry();
-        if (qobject_cast<const QLabel*>(control)) {
-            // A caption sits at the top of its place, clear of the box it overlaps.
-            QCOMPARE(actual.topLeft(), expected.topLeft());
-        } else if (qobject_cast<const QPushButton*>(control)) {
-            // A button too narrow for its caption at today's fonts widens to the left.
-            QCOMPARE(actual.right(), expected.right());
-            QCOMPARE(actual.top(), expected.top());
-            QCOMPARE(actual.height(), expected.height());
-            QVERIFY(actual.width() >= expected.width());
-        } else {
-            QCOMPARE(actual, expected);
-        }
-    }
+    });
+    QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced.join(u'\n')));
 
     const QStringList headers{"Last", "First", "Address", "City", "State", "Zip"};
     const QList<int> widths{1440, 1440, 2000, 1440, 500, 700};

@@ -12,13 +12,6 @@ namespace {
 // (seven bits a byte, lowest first) and that many bytes.
 enum Tag : char { kNull, kFalse, kTrue, kInteger, kDouble, kText, kBytes };
 
-template <typename T>
-T scalarAt(const char* at) {
-    T value;
-    std::memcpy(&value, at, sizeof value);
-    return value;
-}
-
 }  // namespace
 
 void PackedKeys::startRow() {
@@ -109,14 +102,20 @@ QList<Value> PackedKeys::key(qsizetype row) const {
         case kTrue:
             key.append(at[-1] == kTrue);
             break;
-        case kInteger:
-            key.append(scalarAt<qint64>(at));
-            at += sizeof(qint64);
+        case kInteger: {
+            qint64 number = 0;
+            std::memcpy(&number, at, sizeof number);
+            key.append(number);
+            at += sizeof number;
             break;
-        case kDouble:
-            key.append(scalarAt<double>(at));
-            at += sizeof(double);
+        }
+        case kDouble: {
+            double number = 0;
+            std::memcpy(&number, at, sizeof number);
+            key.append(number);
+            at += sizeof number;
             break;
+        }
         case kText: {
             const std::size_t length = readLength();
             key.append(QString::fromUtf8(at, qsizetype(length)));
