@@ -7,6 +7,7 @@
 #include "platform/forms/testing/message_recorder.h"
 #include "platform/forms/testing/user_input.h"
 #include "platform/forms/twips.h"
+#include "platform/sql/testing/fault_injecting_driver.h"
 #include "platform/sql/testing/test_database.h"
 
 #include <QApplication>
@@ -141,6 +142,7 @@ private Q_SLOTS:
     void changesMadeElsewhereSurviveApply();
     void authorDeletedElsewhereIsNotWrittenBack_data();
     void authorDeletedElsewhereIsNotWrittenBack();
+    void failedBatchWritesNothingAndKeepsTheEdits_data();
     void failedBatchWritesNothingAndKeepsTheEdits();
     void valuesRoundTripAsTyped_data();
     void valuesRoundTripAsTyped();
@@ -420,27 +422,49 @@ void TestSheafsend::authorDeletedElsewhereIsNotWrittenBack() {
     }
 }
 
+void TestSheafsend::failedBatchWritesNothingAndKeepsTheEdits_data() {
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("value too long")
+        << "state" << QStringList{"au_id '389-67-2230'", "no change of the batch was written"};
+    QTest::newRow("two provider messages")
+        << "provider" << QStringList{"disk full\nquota exceeded\n", "no change of the batch was written"};
+    QTest::newRow("connection lost") << "link" << QStringList{"Communication link failure"};
+}
+
 void TestSheafsend::failedBatchWritesNothingAndKeepsTheEdits() {
+    QFETCH(QString, failure);
+    QFETCH(QStringList, shown);
     PUBS_TEST_DATABASE(db);
+    const auto faults = testing::FaultInjectingDriver::install(*db);
     forms::MessageRecorder messages;
     frmMain w;
     QVERIFY(start(w));
     const QList<QStringList> storedBefore = storedAuthors(*db);
     edit(w, kAshby, typed({{3, QStringLiteral("Kept")}}));
-    edit(w, kYellowhorse, typed({{4, QStringLiteral("CAL")}}));  // one letter too many
+    edit(w, kYellowhorse, typed({{4, failure == "state" ? QStringLiteral("CAL") : QStringLiteral("CA")}}));
     const QList<QStringList> itemsEdited = sortedItems(*w.penroll);
+    if (failure == "provider")
+        faults->failStatements(QRegularExpression(QStringLiteral("^UPDATE authors")),
+                               testing::Faults::providerError({{1, "disk full"}, {2, "quota exceeded"}}));
+    if (failure == "link")
+        faults->dropConnections();
 
     click(w.cmdApply);
     QCOMPARE(messages.requests().size(), 1);
-    const forms::MessageRequest& shown = messages.requests().first();
-    QVERIFY2(shown.text.contains(QStringLiteral("au_id '389-67-2230'")), qPrintable(shown.text));
-    QVERIFY2(shown.text.contains(QStringLiteral("no change of the batch was written")), qPrintable(shown.text));
-    QCOMPARE(shown.icon, forms::Icon::Critical);
+    const forms::MessageRequest& message = messages.requests().first();
+    for (const QString& part : shown)
+        QVERIFY2(message.text.contains(part), qPrintable(message.text));
+    QCOMPARE(message.icon, forms::Icon::Critical);
     QCOMPARE(storedAuthors(*db), storedBefore);
     QCOMPARE(sortedItems(*w.penroll), itemsEdited);
+    if (failure == "link")
+        return;
 
     // Corrected, the same edits go through.
-    edit(w, kYellowhorse, typed({{4, QStringLiteral("CA")}}));
+    if (failure == "state")
+        edit(w, kYellowhorse, typed({{4, QStringLiteral("CA")}}));
+    faults->disarm();
     click(w.cmdApply);
     QCOMPARE(messages.requests().size(), 1);
     QCOMPARE(storedAuthor(*db, kAshby)[4], QStringLiteral("Kept"));
