@@ -62,6 +62,7 @@ private Q_SLOTS:
     void batchWritesRowsOfEveryKind();
     void batchAddsAndDeletesRows();
     void batchSendsAllOrNothingElse();
+    void tableExecutedIsReadOnly();
     void pessimisticEditInsideATransaction();
     void joinsAreRefused();
 };
@@ -332,6 +333,19 @@ void TestAdoKeyset::batchSendsAllOrNothingElse() {
     QCOMPARE(count(*db, QStringLiteral("city = 'Only'")), 0);
     rs.UpdateBatch(adAffectAll);
     QCOMPARE(count(*db, QStringLiteral("city = 'Only'")), 2);
+}
+
+void TestAdoKeyset::tableExecutedIsReadOnly() {
+    PUBS_TEST_DATABASE(db);
+    Connection cn = open(*db);
+    Recordset rs = cn.Execute(QStringLiteral("authors"), nullptr, adCmdTable);
+    QVERIFY(!rs.Eof());
+    QVERIFY_THROWS_EXCEPTION(sql::Error, rs.Fields(QStringLiteral("city")).SetValue(QStringLiteral("No")));
+    QVERIFY_THROWS_EXCEPTION(sql::Error, rs.UpdateBatch(adAffectAll));
+    int rows = 0;
+    for (; !rs.Eof(); rs.MoveNext()) ++rows;
+    QCOMPARE(rows, 26);
+    QCOMPARE(count(*db, QStringLiteral("city = 'No'")), 0);
 }
 
 void TestAdoKeyset::pessimisticEditInsideATransaction() {
