@@ -4,6 +4,7 @@
 #include "platform/forms/program.h"
 #include "platform/forms/testing/dialog_responder.h"
 #include "platform/forms/testing/form_checks.h"
+#include "platform/forms/testing/list_texts.h"
 #include "platform/forms/testing/message_recorder.h"
 #include "platform/forms/testing/user_input.h"
 #include "platform/forms/twips.h"
@@ -36,22 +37,6 @@ const QString kWhitcombe = QStringLiteral("378-23-4479");
 const QString kYellowhorse = QStringLiteral("389-67-2230");
 
 const QString kColumns = QStringLiteral("au_id, au_lname, au_fname, address, city, state, zip");
-
-// An item as the list shows it: key, text, sub-items 1 to 5.
-QStringList itemTexts(const forms::ListView& list, int item) {
-    QStringList texts{list.key(item), list.text(item)};
-    for (int column = 1; column < list.columnCount(); ++column)
-        texts.append(list.subItem(item, column));
-    return texts;
-}
-
-QList<QStringList> sortedItems(const forms::ListView& list) {
-    QList<QStringList> items;
-    for (int item = 0; item < list.count(); ++item) items.append(itemTexts(list, item));
-    std::sort(items.begin(), items.end(),
-              [](const QStringList& a, const QStringList& b) { return a.first() < b.first(); });
-    return items;
-}
 
 // The stored authors (all, or the one with `id`) in the list's order of columns with the id
 // first, NULL as an empty text as the list shows it.
@@ -213,11 +198,11 @@ void TestSheafsend::listsEveryAuthorKeyedByItsHiddenId() {
     QCOMPARE(messages.requests().size(), 0);
     QCOMPARE(w.penroll->count(), 26);
     // NULL shows as an empty text: Fairweather has no address.
-    QCOMPARE(sortedItems(*w.penroll), storedAuthors(*db));
+    QCOMPARE(forms::itemsByKey(*w.penroll), storedAuthors(*db));
     QCOMPARE(w.penroll->subItem(w.penroll->find(kFairweather), 2), QString());
     // The id is the key, never a text the user sees.
     for (int item = 0; item < w.penroll->count(); ++item)
-        QVERIFY(!itemTexts(*w.penroll, item).mid(1).contains(w.penroll->key(item)));
+        QVERIFY(!forms::itemTexts(*w.penroll, item).mid(1).contains(w.penroll->key(item)));
     QVERIFY(w.cmdApply->isEnabled());
     QVERIFY(db->openInThisProcess());  // held until the window unloads
 }
@@ -236,7 +221,7 @@ void TestSheafsend::leavingTheDialogChangesNothing() {
     forms::MessageRecorder messages;
     frmMain w;
     QVERIFY(start(w));
-    const QList<QStringList> itemsBefore = sortedItems(*w.penroll);
+    const QList<QStringList> itemsBefore = forms::itemsByKey(*w.penroll);
     const QList<QStringList> storedBefore = storedAuthors(*db);
 
     QPointer<frmDetails> first;
@@ -262,7 +247,7 @@ void TestSheafsend::leavingTheDialogChangesNothing() {
         }
     });
     QVERIFY(!opened.isEmpty());
-    QCOMPARE(sortedItems(*w.penroll), itemsBefore);
+    QCOMPARE(forms::itemsByKey(*w.penroll), itemsBefore);
     if (how == Leave::EnterThenCancel)
         QVERIFY(openAfterEnter);
 
@@ -301,7 +286,7 @@ void TestSheafsend::applyWritesOnlyWhatWasEdited() {
     QCOMPARE(focusedAtOpening, QStringLiteral("txtZip"));
     const QStringList edited =
         with(before, {{0, QStringLiteral("Fairweather-Lane")}, {3, QStringLiteral("Hammond")}});
-    QCOMPARE(itemTexts(*w.penroll, w.penroll->find(kFairweather)), edited);
+    QCOMPARE(forms::itemTexts(*w.penroll, w.penroll->find(kFairweather)), edited);
     QCOMPARE(storedAuthors(*db), storedBefore);  // edits change only the list
 
     click(w.cmdApply);
@@ -443,7 +428,7 @@ void TestSheafsend::failedBatchWritesNothingAndKeepsTheEdits() {
     const QList<QStringList> storedBefore = storedAuthors(*db);
     edit(w, kAshby, typed({{3, QStringLiteral("Kept")}}));
     edit(w, kYellowhorse, typed({{4, failure == "state" ? QStringLiteral("CAL") : QStringLiteral("CA")}}));
-    const QList<QStringList> itemsEdited = sortedItems(*w.penroll);
+    const QList<QStringList> itemsEdited = forms::itemsByKey(*w.penroll);
     if (failure == "provider")
         faults->failStatements(QRegularExpression(QStringLiteral("^UPDATE authors")),
                                testing::Faults::providerError({{1, "disk full"}, {2, "quota exceeded"}}));
@@ -457,7 +442,7 @@ void TestSheafsend::failedBatchWritesNothingAndKeepsTheEdits() {
         QVERIFY2(message.text.contains(part), qPrintable(message.text));
     QCOMPARE(message.icon, forms::Icon::Critical);
     QCOMPARE(storedAuthors(*db), storedBefore);
-    QCOMPARE(sortedItems(*w.penroll), itemsEdited);
+    QCOMPARE(forms::itemsByKey(*w.penroll), itemsEdited);
     if (failure == "link")
         return;
 
@@ -496,7 +481,7 @@ void TestSheafsend::valuesRoundTripAsTyped() {
     QCOMPARE(storedAuthor(*db, kAshby), QStringList{kAshby} + values);
     frmMain again;
     QVERIFY(start(again));
-    QCOMPARE(itemTexts(*again.penroll, again.penroll->find(kAshby)), QStringList{kAshby} + values);
+    QCOMPARE(forms::itemTexts(*again.penroll, again.penroll->find(kAshby)), QStringList{kAshby} + values);
 }
 
 void TestSheafsend::enterOnTheSelectedAuthorEditsIt() {
