@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/forms/twips.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -9,6 +11,8 @@
 #include <QLabel>
 #include <QStringList>
 #include <QWidget>
+
+#include <initializer_list>
 
 namespace pubs::forms {
 
@@ -48,6 +52,39 @@ inline QStringList labelProblems(const QWidget& window,
             problems.append(boxName + QStringLiteral(": caption hidden by its box"));
         if (fm.horizontalAdvance(caption) > label->width())
             problems.append(boxName + QStringLiteral(": caption clipped"));
+    }
+    return problems;
+}
+
+// Where a window's layout table puts one control, in twips.
+struct ExpectedPlace {
+    const QWidget* window;
+    const char* name;
+    int left, top, width, height;
+};
+
+// What differs from the layout table, one line per control; empty when every control stands
+// where the table puts it. A button or check box may stand wider, to the left, where its
+// caption needs it (see placeControls).
+inline QStringList placeProblems(std::initializer_list<ExpectedPlace> places) {
+    QStringList problems;
+    for (const ExpectedPlace& p : places) {
+        const auto* control = p.window->findChild<QWidget*>(QLatin1String(p.name));
+        if (!control) {
+            problems.append(QLatin1String(p.name) + QStringLiteral(": missing"));
+            continue;
+        }
+        const QRect expected(twipsToPixelsX(p.left), twipsToPixelsY(p.top), twipsToPixelsX(p.width),
+                             twipsToPixelsY(p.height));
+        QRect actual = control->geometry();
+        if (qobject_cast<const QAbstractButton*>(control) && actual.width() > expected.width() &&
+            actual.right() == expected.right())
+            actual.setLeft(expected.left());
+        if (actual != expected)
+            problems.append(QStringLiteral("%1: at %2,%3 %4x%5, not %6,%7 %8x%9")
+                                .arg(QLatin1String(p.name))
+                                .arg(actual.x()).arg(actual.y()).arg(actual.width()).arg(actual.height())
+                                .arg(expected.x()).arg(expected.y()).arg(expected.width()).arg(expected.height()));
     }
     return problems;
 }
