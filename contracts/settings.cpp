@@ -136,7 +136,7 @@ QString storedPassword(const sql::ConnectInfo& login) {
 sql::ConnectInfo configuredConnectInfo() {
     const ServerSettings server = serverSettings();
     sql::ConnectInfo info{server.provider, server.location, server.database, server.user, {}};
-    info.password = server.embedded() ? qEnvironmentVariable("PUBS_PASSWORD") : storedPassword(info);
+    info.password = storedPassword(info);
     return info;
 }
 

@@ -151,22 +151,14 @@ void TestInkhouse::windowControlsAndMenus() {
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QCOMPARE(w.windowTitle(), QStringLiteral("Publishers"));
     QCOMPARE(w.centralWidget()->size(), QSize(forms::twipsToPixelsX(6165), forms::twipsToPixelsY(2955)));
-    const struct {
-        const char* name;
-        int left, top, width, height;
-    } layout[] = {
-        {"lbl(0)", 180, 630, 1095, 195},    {"txtID", 180, 900, 1095, 315},
-        {"lbl(1)", 180, 1440, 1095, 195},   {"txtName", 180, 1710, 2445, 315},
-        {"lbl(2)", 180, 2160, 1095, 195},   {"txtCity", 180, 2430, 2445, 315},
-        {"lbl(3)", 2790, 2160, 825, 195},   {"cboState", 2790, 2430, 825, 315},
-        {"lbl(4)", 3780, 2160, 1095, 195},  {"txtCountry", 3780, 2430, 1095, 315},
-    };
-    for (const auto& place : layout) {
-        auto* control = w.findChild<QWidget*>(QLatin1String(place.name));
-        QVERIFY2(control, place.name);
-        QCOMPARE(control->geometry(), QRect(forms::twipsToPixelsX(place.left), forms::twipsToPixelsY(place.top),
-                                            forms::twipsToPixelsX(place.width), forms::twipsToPixelsY(place.height)));
-    }
+    const QStringList misplaced = forms::placeProblems({
+        {&w, "lbl(0)", 180, 630, 1095, 195},    {&w, "txtID", 180, 900, 1095, 315},
+        {&w, "lbl(1)", 180, 1440, 1095, 195},   {&w, "txtName", 180, 1710, 2445, 315},
+        {&w, "lbl(2)", 180, 2160, 1095, 195},   {&w, "txtCity", 180, 2430, 2445, 315},
+        {&w, "lbl(3)", 2790, 2160, 825, 195},   {&w, "cboState", 2790, 2430, 825, 315},
+        {&w, "lbl(4)", 3780, 2160, 1095, 195},  {&w, "txtCountry", 3780, 2430, 1095, 315},
+    });
+    QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced.join(u'\n')));
     QCOMPARE(w.tb->geometry().topLeft(), QPoint(0, 0));
     QCOMPARE(w.tb->width(), w.centralWidget()->width());
     // Tab as the user presses it; the combo box takes the focus in its text box.
@@ -227,6 +219,8 @@ void TestInkhouse::startsWithTheFirstRowShownAndClean() {
     QCOMPARE(captions, (QStringList{"First", "Previous", "Next", "Last"}));
     for (const QString& caption : captions)
         QCOMPARE(w.tb->button(caption)->text(), caption);
+    const QStringList unnamed = forms::accessibilityProblems(w);
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u'\n')));
 
     // Keys press them from any box.
     const QStringList ids = publisherIds(*db);
