@@ -33,7 +33,7 @@ struct BoundValue {
 //                     row that fails it, or that the engine refuses, is named in the error.
 //
 // Optimistic and pessimistic cursors read their whole keyset at open, and moving to a row reads
-// it again by key, so the values are fresh and a row deleted by someone else shows as deleted.
+// it again by key, so the values are fresh and a row deleted by someone else is passed over.
 // A batch cursor is walked once over many rows: it takes each row from the open statement as it
 // first reaches it, keeping only its key, so the walk costs what reading the rows costs. Until
 // that walk reaches the end (or updateBatch() or AddNew reads the rest of the keys), the
