@@ -104,7 +104,7 @@ void TestRdo::undefinedDataSourceIsNamedInTheErrors() {
 void TestRdo::missingPasswordIsAskedWithTheDataSourcesUser() {
     PUBS_TEST_DATABASE(db);
     if (db->engine() != testing::TestEngine::PostgreSQL)
-        QSKIP("the embedded database has no logins");
+        QSKIP("no ODBC data source reaches the embedded database");
     db->defineDataSource();
     qunsetenv("PUBS_PASSWORD");
     int asked = 0;

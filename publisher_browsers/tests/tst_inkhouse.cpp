@@ -125,7 +125,7 @@ private Q_SLOTS:
     void nullStateShowsEmptyAndTypedStateIsStored();
     void stateList_data();
     void stateList();
-    void innhallListEqualsInkhouses();
+    void inkhallListEqualsInkhouses();
     void failedStateCodesLeaveAWorkingBrowser();
     void failedSaveKeepsTheState_data();
     void failedSaveKeepsTheState();
@@ -509,7 +509,7 @@ void TestInkhouse::stateList() {
     QCOMPARE(w.editState(), publisher_browsers::esDirty);
 }
 
-void TestInkhouse::innhallListEqualsInkhouses() {
+void TestInkhouse::inkhallListEqualsInkhouses() {
     PUBS_TEST_DATABASE(db);
     db->defineDataSource();
     provideStatesProcedure(*db);
