@@ -21,8 +21,14 @@ void ClientCursor::moveNext() {
     ++current_;
 }
 
+void ClientCursor::movePrevious() {
+    if (current_ < 0)
+        throwNoCurrentRecord();
+    --current_;
+}
+
 Value ClientCursor::value(int column) const {
-    if (atEnd())
+    if (current_ < 0 || atEnd())
         throwNoCurrentRecord();
     return rows_[current_].value(column);
 }

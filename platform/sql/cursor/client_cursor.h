@@ -16,13 +16,17 @@ public:
 
     const QStringList& columnNames() const override { return columns_; }
     bool atEnd() const override { return current_ >= rows_.size(); }
+    bool atStart() const override { return current_ < 0 || rows_.isEmpty(); }
     void moveNext() override;
+    void moveFirst() override { current_ = 0; }
+    void moveLast() override { current_ = rows_.isEmpty() ? 0 : rows_.size() - 1; }
+    void movePrevious() override;
     Value value(int column) const override;
 
 private:
     QStringList columns_;
     QList<QList<Value>> rows_;
-    qsizetype current_ = 0;
+    qsizetype current_ = 0;  // -1 before the first row, rows_.size() after the last
 };
 
 }  // namespace pubs::sql

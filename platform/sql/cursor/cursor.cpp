@@ -22,6 +22,17 @@ void throwReadOnlyCursor() {
                        kCursorSource);
 }
 
+namespace {
+[[noreturn]] void throwForwardOnly() {
+    throw Error::layer(status::kNotSupported,
+                       QStringLiteral("The rowset cannot scroll backward: it was opened forward-only."),
+                       kCursorSource);
+}
+}  // namespace
+
+void Cursor::moveFirst() { throwForwardOnly(); }
+void Cursor::moveLast() { throwForwardOnly(); }
+void Cursor::movePrevious() { throwForwardOnly(); }
 void Cursor::addNew() { throwReadOnlyCursor(); }
 void Cursor::setValue(int, const Value&) { throwReadOnlyCursor(); }
 void Cursor::update() { throwReadOnlyCursor(); }

@@ -14,6 +14,10 @@ namespace pubs::sql {
 //   moveNext():  the next row; after the last one atEnd() is true
 //   value(c):    the current row's value; at the end it throws (no current record)
 //
+// Cursors that keep their rows (client, keyset) also scroll: movePrevious() from the first row
+// stands before it, where atStart() is true; moveFirst() and moveLast() go to the ends. The
+// streamed forward-only cursor refuses them with a "not supported" error.
+//
 // Updatable cursors (keyset, dynamic, batch) override the editing calls; the others refuse
 // them with a "not supported" error, so the object model holds no cursor-specific code.
 class Cursor {
@@ -32,6 +36,11 @@ public:
         (void)bytes;
         return false;
     }
+
+    virtual bool atStart() const { return false; }
+    virtual void moveFirst();
+    virtual void moveLast();
+    virtual void movePrevious();
 
     virtual bool updatable() const { return false; }
     virtual void addNew();

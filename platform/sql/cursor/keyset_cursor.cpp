@@ -77,7 +77,7 @@ void KeysetCursor::bindAll(Statement& statement, const QList<BoundValue>& parame
 }
 
 const KeysetCursor::Row& KeysetCursor::currentRow() const {
-    if (current_ >= qsizetype(rows_.size()))
+    if (current_ < 0 || current_ >= qsizetype(rows_.size()))
         throwNoCurrentRecord();
     const Row& row = rows_[current_];
     if (row.state == RowState::Deleted || row.state == RowState::Gone)
@@ -121,14 +121,38 @@ void KeysetCursor::refresh(Row& row, bool lock) {
     row.current = row.original;
 }
 
+void KeysetCursor::land(qsizetype row) {
+    current_ = row;
+    if (current_ >= 0 && current_ < rows_.size() && rows_[current_].state == RowState::Unchanged)
+        refresh(rows_[current_], false);
+}
+
 void KeysetCursor::moveNext() {
     if (edit_)
         update();
     if (atEnd())
         throwNoCurrentRecord();
-    ++current_;
-    if (current_ < rows_.size() && rows_[current_].state == RowState::Unchanged)
-        refresh(rows_[current_], false);
+    land(current_ + 1);
+}
+
+void KeysetCursor::movePrevious() {
+    if (edit_)
+        update();
+    if (current_ < 0)
+        throwNoCurrentRecord();
+    land(current_ - 1);
+}
+
+void KeysetCursor::moveFirst() {
+    if (edit_)
+        update();
+    land(0);
+}
+
+void KeysetCursor::moveLast() {
+    if (edit_)
+        update();
+    land(rows_.isEmpty() ? 0 : rows_.size() - 1);
 }
 
 Value KeysetCursor::value(int column) const {

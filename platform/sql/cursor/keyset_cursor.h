@@ -27,7 +27,8 @@ struct BoundValue {
 //   BatchOptimistic   Update keeps the change in the cursor; updateBatch() sends every pending
 //                     change in one transaction, all or nothing, with the optimistic check.
 //
-// An edit or AddNew that is never updated is dropped with the cursor: nothing is written.
+// Every move first updates a pending edit or AddNew, as moveNext always has; one that is never
+// updated is dropped with the cursor: nothing is written.
 class KeysetCursor final : public Cursor {
 public:
     enum class Concurrency { Optimistic, Pessimistic, BatchOptimistic };
@@ -38,7 +39,11 @@ public:
 
     const QStringList& columnNames() const override { return columns_; }
     bool atEnd() const override { return !adding() && current_ >= rows_.size(); }
+    bool atStart() const override { return !adding() && (current_ < 0 || rows_.isEmpty()); }
     void moveNext() override;
+    void moveFirst() override;
+    void moveLast() override;
+    void movePrevious() override;
     Value value(int column) const override;
 
     bool updatable() const override { return true; }
@@ -69,6 +74,7 @@ private:
     Row& currentRow();
     const Row& currentRow() const;
     void refresh(Row& row, bool lock);
+    void land(qsizetype row);
     void beginEdit();
     void write(const Row& row, RowState state);
     void insertRow(const QList<Value>& values, const QList<bool>& changed);
@@ -86,7 +92,7 @@ private:
     QStringList quotedColumns_;
     QList<int> keyColumns_;
     QList<Row> rows_;
-    qsizetype current_ = 0;
+    qsizetype current_ = 0;  // -1 before the first row, rows_.size() after the last
     std::optional<Edit> edit_;
 };
 
