@@ -2,13 +2,16 @@
 //
 //   pubs-admin create-sqlite PATH [--authors N]
 //   pubs-admin create-server --host H[:port] --user U [--database pubs] [--authors N]
+//   pubs-admin create-codevalues PATH [--replace]
 //
 // A new database holds the tables and the sample data; with --authors it holds the tables
 // and N synthetic authors instead. create-server makes the database on a PostgreSQL server
 // when it is not there and may be run again on one that has it. The server's password comes
 // from PUBS_PASSWORD or is asked on the terminal, never from the command line, which other
-// users of the machine can read.
+// users of the machine can read. create-codevalues writes the sample desktop database of the
+// code-value combo's demo.
 
+#include "tools/pubs-admin/code_values.h"
 #include "platform/sql/embedded/embedded_database.h"
 #include "platform/sql/error.h"
 #include "platform/sql/provider.h"
@@ -92,6 +95,20 @@ void createSqlite(const QStringList& arguments) {
         embedded::addSyntheticAuthors(*embedded::open(path), authors);
     }
     print(stdout, QStringLiteral("Created the database %1.").arg(path));
+}
+
+void createCodeValues(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Writes the sample desktop database CodeValues.mdb at PATH."));
+    parser.addPositionalArgument(QStringLiteral("PATH"), QStringLiteral("The database file to write."));
+    const QCommandLineOption replace(QStringLiteral("replace"), QStringLiteral("Replace a file that is there."));
+    parser.addOption(replace);
+    parse(parser, arguments);
+    if (parser.positionalArguments().size() != 1)
+        throw UsageError{QStringLiteral("create-codevalues needs one PATH.")};
+    print(stdout, pubs::admin::createCodeValues(parser.positionalArguments().front(),
+                                                parser.isSet(replace) ? pubs::admin::Existing::Replace
+                                                                      : pubs::admin::Existing::Refuse));
 }
 
 // Reads a line from the terminal with echo off.
@@ -182,6 +199,8 @@ int main(int argc, char* argv[]) {
             createSqlite(arguments);
         else if (command == QLatin1String("create-server"))
             createServer(arguments);
+        else if (command == QLatin1String("create-codevalues"))
+            createCodeValues(arguments);
         else
             throw UsageError{command.isEmpty() ? QStringLiteral("No command given.")
                                                : QStringLiteral("Unknown command '%1'.").arg(command)};
@@ -189,7 +208,8 @@ int main(int argc, char* argv[]) {
         print(stderr, error.message);
         print(stderr, QStringLiteral("Usage: pubs-admin create-sqlite PATH [--authors N]\n"
                                      "       pubs-admin create-server --host H[:port] --user U "
-                                     "[--database pubs] [--authors N]"));
+                                     "[--database pubs] [--authors N]\n"
+                                     "       pubs-admin create-codevalues PATH [--replace]"));
         return 2;
     } catch (const Error& error) {
         print(stderr, error.text());

@@ -47,7 +47,7 @@ constexpr com::DispId kCreateQueryDef = 19;
 // for NULL), and a name.
 struct _Field : com::IDispatch {
     static constexpr auto kIid =
-        com::interfaceId<_Field, com::IDispatch>("{6A2E6C51-4F0B-4B8B-9C59-2D4B0E1C7A31}");
+        com::interfaceId<_Field, com::IDispatch>("{F78437C7-B438-41D2-9F55-8B4A39E310E5}");
 
     virtual com::Status get_Value(com::Variant* value) = 0;
     virtual com::Status put_Value(com::Variant value) = 0;
@@ -56,7 +56,7 @@ struct _Field : com::IDispatch {
 
 struct _Parameter : com::IDispatch {
     static constexpr auto kIid =
-        com::interfaceId<_Parameter, com::IDispatch>("{0E8B4A7D-3C21-4F55-A1E6-7B9D2F4C8E12}");
+        com::interfaceId<_Parameter, com::IDispatch>("{A15986D2-3429-4BAD-BA97-9758B54FB2D3}");
 
     virtual com::Status get_Value(com::Variant* value) = 0;
     virtual com::Status put_Value(com::Variant value) = 0;
@@ -65,7 +65,7 @@ struct _Parameter : com::IDispatch {
 
 struct _Recordset : com::IDispatch {
     static constexpr auto kIid =
-        com::interfaceId<_Recordset, com::IDispatch>("{3F7C9B2E-8D14-4A6F-B5E0-1C2D3E4F5A6B}");
+        com::interfaceId<_Recordset, com::IDispatch>("{C1248152-76B9-4768-87E3-6D35E3503C09}");
 
     // `item` is a field's name (any case) or its position from 0.
     virtual com::Status get_Fields(com::Variant item, com::IDispatch** field) = 0;
@@ -87,7 +87,7 @@ struct _Recordset : com::IDispatch {
 
 struct _QueryDef : com::IDispatch {
     static constexpr auto kIid =
-        com::interfaceId<_QueryDef, com::IDispatch>("{9D4E2A61-7B3C-4E8F-A2D5-6C1B0F9E8D7A}");
+        com::interfaceId<_QueryDef, com::IDispatch>("{4986DF4B-7E17-4534-958D-3A03A2E4489F}");
 
     // `item` is a parameter's name (any case) or its position from 0.
     virtual com::Status get_Parameters(com::Variant item, com::IDispatch** parameter) = 0;
@@ -102,7 +102,7 @@ struct _QueryDef : com::IDispatch {
 
 struct _Database : com::IDispatch {
     static constexpr auto kIid =
-        com::interfaceId<_Database, com::IDispatch>("{C4B7E1A2-5F3D-4C9B-8E6A-2D1F0B3C4A5E}");
+        com::interfaceId<_Database, com::IDispatch>("{C96A7078-D65A-474C-829A-C4902F98A7CB}");
 
     virtual com::Status get_Name(com::ComString* name) = 0;
     virtual com::Status get_Updatable(com::VariantBool* updatable) = 0;
