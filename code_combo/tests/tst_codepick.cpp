@@ -134,6 +134,7 @@ class TestCodepick : public QObject {
 private Q_SLOTS:
     void newInstanceHasItsDesignedSettings();
     void defaultsStoreNothingAndReadBack();
+    void fontDefaultsToTheAmbientFont();
     void storedPropertiesRoundTrip_data();
     void storedPropertiesRoundTrip();
     void savedInTheirOrderAndReadWithoutNotifying();
@@ -199,6 +200,25 @@ void TestCodepick::defaultsStoreNothingAndReadBack() {
     QCOMPARE(host.get(u"ForeColor").toInt32(), std::int32_t(0x80000008));
     // Every property at its default is still written when the host asks for all of them.
     QCOMPARE(host.site().save(true)->names().size(), 10);
+}
+
+void TestCodepick::fontDefaultsToTheAmbientFont() {
+    Host host;
+    QFont hostFont(QStringLiteral("Serif"));
+    hostFont.setPointSizeF(15);
+    hostFont.setItalic(true);
+    host.window().setFont(hostFont);
+    host.site().load(bagOf({}).get());
+    const FontDescription font = describeFont(host.get(u"Font").toDispatch().get());
+    QCOMPARE(font.size, 15.0);
+    QVERIFY(font.italic);
+    QVERIFY(!host.site().save()->value(u"Font"));  // the ambient font is the default
+
+    // A new instance keeps the combo's designed font, which then differs from the host's.
+    Host placed;
+    placed.window().setFont(hostFont);
+    placed.site().initNew();
+    QVERIFY(placed.site().save()->value(u"Font"));
 }
 
 void TestCodepick::storedPropertiesRoundTrip_data() {
@@ -467,6 +487,9 @@ void TestCodepick::typingNotifiesTextWithoutAnEvent() {
     QCOMPARE(log.count(changed(dispid::kText)), 2);
     QVERIFY(!log.contains(QStringLiteral("Click")));
     QVERIFY(!log.contains(QStringLiteral("Change")));
+
+    QTest::mouseDClick(host.combo()->lineEdit(), Qt::LeftButton);
+    QVERIFY(host.takeLog().contains(QStringLiteral("DblClick")));
 }
 
 void TestCodepick::keyHandlersDecideWhatTheComboGets() {
