@@ -38,13 +38,6 @@ const QString kCodeQuery =
 constexpr std::int32_t kDynaset = 2;        // the object model's dbOpenDynaset
 constexpr std::int32_t kForwardOnly = 256;  // and dbForwardOnly
 
-template <class T>
-T& out(T* argument) {
-    if (!argument)
-        throw ComError(com::kPointer, com::statusText(com::kPointer));
-    return *argument;
-}
-
 // cmbCodeValue: a combo box of style 0 (an editable text field with a drop-down list,
 // unsorted), which keeps the colours and the font object the control's properties read.
 class CodeCombo final : public QComboBox {
@@ -181,7 +174,7 @@ public:
     }
 
     Status get_BackColor(std::int32_t* color) override {
-        return guard([&] { out(color) = cmbCodeValue->backColor(); });
+        return guard([&] { com::outArgument(color) = cmbCodeValue->backColor(); });
     }
     Status put_BackColor(std::int32_t New_BackColor) override {
         return guard([&] {
@@ -190,7 +183,7 @@ public:
         });
     }
     Status get_ForeColor(std::int32_t* color) override {
-        return guard([&] { out(color) = cmbCodeValue->foreColor(); });
+        return guard([&] { com::outArgument(color) = cmbCodeValue->foreColor(); });
     }
     Status put_ForeColor(std::int32_t New_ForeColor) override {
         return guard([&] {
@@ -199,7 +192,7 @@ public:
         });
     }
     Status get_Enabled(VariantBool* enabled) override {
-        return guard([&] { out(enabled) = com::toVariantBool(cmbCodeValue->isEnabledTo(window_)); });
+        return guard([&] { com::outArgument(enabled) = com::toVariantBool(cmbCodeValue->isEnabledTo(window_)); });
     }
     Status put_Enabled(VariantBool New_Enabled) override {
         return guard([&] {
@@ -208,13 +201,13 @@ public:
         });
     }
     Status get_Font(IDispatch** font) override {
-        return guard([&] { out(font) = ComPtr<IDispatch>(cmbCodeValue->fontObject()).detach(); });
+        return guard([&] { com::outArgument(font) = ComPtr<IDispatch>(cmbCodeValue->fontObject()).detach(); });
     }
     Status putref_Font(IDispatch* New_Font) override {
         return guard([&] { setFont(ComPtr<IDispatch>(New_Font)); });
     }
     Status get_BackStyle(std::int16_t* style) override {
-        return guard([&] { out(style) = mBackStyle; });
+        return guard([&] { com::outArgument(style) = mBackStyle; });
     }
     Status put_BackStyle(std::int16_t New_BackStyle) override {
         return guard([&] {
@@ -223,7 +216,7 @@ public:
         });
     }
     Status get_BorderStyle(std::int16_t* style) override {
-        return guard([&] { out(style) = mBorderStyle; });
+        return guard([&] { com::outArgument(style) = mBorderStyle; });
     }
     Status put_BorderStyle(std::int16_t New_BorderStyle) override {
         return guard([&] {
@@ -235,10 +228,10 @@ public:
         return guard([&] { cmbCodeValue->repaint(); });
     }
     Status get_ListCount(std::int16_t* count) override {
-        return guard([&] { out(count) = static_cast<std::int16_t>(cmbCodeValue->count()); });
+        return guard([&] { com::outArgument(count) = static_cast<std::int16_t>(cmbCodeValue->count()); });
     }
     Status get_ListIndex(std::int16_t* index) override {
-        return guard([&] { out(index) = mPendingListIndex.value_or(std::int16_t(cmbCodeValue->currentIndex())); });
+        return guard([&] { com::outArgument(index) = mPendingListIndex.value_or(std::int16_t(cmbCodeValue->currentIndex())); });
     }
     Status put_ListIndex(std::int16_t New_ListIndex) override {
         return guard([&] {
@@ -252,10 +245,10 @@ public:
         });
     }
     Status get_Style(std::int16_t* style) override {
-        return guard([&] { out(style) = 0; });
+        return guard([&] { com::outArgument(style) = 0; });
     }
     Status get_Text(ComString* text) override {
-        return guard([&] { out(text) = com::UniqueComString(cmbCodeValue->currentText()).release(); });
+        return guard([&] { com::outArgument(text) = com::UniqueComString(cmbCodeValue->currentText()).release(); });
     }
     Status put_Text(ComString New_Text) override {
         return guard([&] {
@@ -266,7 +259,7 @@ public:
         });
     }
     Status get_objDatabase(IDispatch** database) override {
-        return guard([&] { out(database) = ComPtr<IDispatch>(mobjDatabase).detach(); });
+        return guard([&] { com::outArgument(database) = ComPtr<IDispatch>(mobjDatabase).detach(); });
     }
     Status putref_objDatabase(IDispatch* New_objDatabase) override {
         return guard([&] {
@@ -277,7 +270,7 @@ public:
         });
     }
     Status get_strCodeType(ComString* codeType) override {
-        return guard([&] { out(codeType) = com::UniqueComString(mstrCodeType).release(); });
+        return guard([&] { com::outArgument(codeType) = com::UniqueComString(mstrCodeType).release(); });
     }
     Status put_strCodeType(ComString New_strCodeType) override {
         return guard([&] {

@@ -28,14 +28,14 @@ public:
         return this->guard([&] { site_ = ComPtr<IDispatch>(ambientProperties); });
     }
     Status GetWindow(QWidget** window) override {
-        return this->guard([&] { requireOut(window) = derived().window(); });
+        return this->guard([&] { outArgument(window) = derived().window(); });
     }
     Status GetEventInterface(Guid* iid) override {
-        return this->guard([&] { requireOut(iid) = events_.iid(); });
+        return this->guard([&] { outArgument(iid) = events_.iid(); });
     }
 
     Status GetClassID(Guid* clsid) override {
-        return this->guard([&] { requireOut(clsid) = classId_; });
+        return this->guard([&] { outArgument(clsid) = classId_; });
     }
     Status InitNew() override {
         return this->guard([&] { derived().initNew(); });
@@ -57,7 +57,7 @@ public:
     }
     Status FindConnectionPoint(const Guid& iid, IConnectionPoint** point) override {
         return this->guard([&] {
-            IConnectionPoint*& slot = requireOut(point);
+            IConnectionPoint*& slot = outArgument(point);
             slot = nullptr;
             for (ConnectionPoint* candidate : {&notifications_, &events_})
                 if (candidate->iid() == iid) {
@@ -111,12 +111,6 @@ protected:
 
 private:
     Derived& derived() { return static_cast<Derived&>(*this); }
-    template <class T>
-    static T& requireOut(T* argument) {
-        if (!argument)
-            throw ComError(kPointer, statusText(kPointer));
-        return *argument;
-    }
 
     Guid classId_;
     ConnectionPoint notifications_{*this, iidOf<IPropertyNotifySink>()};

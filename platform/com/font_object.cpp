@@ -6,13 +6,6 @@ namespace pubs::com {
 
 namespace {
 
-template <class T>
-T& out(T* argument) {
-    if (!argument)
-        throw ComError(kPointer, statusText(kPointer));
-    return *argument;
-}
-
 class FontObject final : public DualObject<FontObject, _Font> {
 public:
     explicit FontObject(FontDescription font) : font_(std::move(font)) {}
@@ -40,13 +33,13 @@ public:
     }
 
     Status get_Name(ComString* name) override {
-        return guard([&] { out(name) = UniqueComString(font_.name).release(); });
+        return guard([&] { outArgument(name) = UniqueComString(font_.name).release(); });
     }
     Status put_Name(ComString name) override {
         return guard([&] { font_.name = toQString(name); });
     }
     Status get_Size(double* points) override {
-        return guard([&] { out(points) = font_.size; });
+        return guard([&] { outArgument(points) = font_.size; });
     }
     Status put_Size(double points) override {
         return guard([&] {
@@ -66,7 +59,7 @@ public:
     Status get_Strikethrough(VariantBool* strikethrough) override { return flag(strikethrough, font_.strikethrough); }
     Status put_Strikethrough(VariantBool strikethrough) override { return set(font_.strikethrough, strikethrough); }
     Status get_Weight(std::int16_t* weight) override {
-        return guard([&] { out(weight) = font_.weight; });
+        return guard([&] { outArgument(weight) = font_.weight; });
     }
     Status put_Weight(std::int16_t weight) override {
         return guard([&] {
@@ -76,7 +69,7 @@ public:
         });
     }
     Status get_Charset(std::int16_t* charset) override {
-        return guard([&] { out(charset) = font_.charset; });
+        return guard([&] { outArgument(charset) = font_.charset; });
     }
     Status put_Charset(std::int16_t charset) override {
         return guard([&] { font_.charset = charset; });
@@ -86,7 +79,7 @@ private:
     ~FontObject() override = default;
 
     Status flag(VariantBool* value, bool state) {
-        return guard([&] { out(value) = toVariantBool(state); });
+        return guard([&] { outArgument(value) = toVariantBool(state); });
     }
     Status set(bool& field, VariantBool value) {
         return guard([&] { field = isTrue(value); });

@@ -100,26 +100,25 @@ KeyRelay::KeyRelay(QWidget* target, Handlers handlers) : QObject(target), handle
 }
 
 bool KeyRelay::eventFilter(QObject* watched, QEvent* event) {
-    if (delivering_)
+    if (delivering_ || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
         return false;
-    if (event->type() == QEvent::KeyPress)
-        return keyDown(watched, static_cast<QKeyEvent&>(*event));
-    if (event->type() == QEvent::KeyRelease)
-        return keyUp(watched, static_cast<QKeyEvent&>(*event));
-    return false;
+    return relay(watched, static_cast<QKeyEvent&>(*event));
 }
 
-bool KeyRelay::keyDown(QObject* watched, QKeyEvent& event) {
+bool KeyRelay::relay(QObject* watched, QKeyEvent& event) {
+    const bool down = event.type() == QEvent::KeyPress;
+    if (!down && event.isAutoRepeat())
+        return false;
     const std::int16_t originalCode = keyCodeOf(event);
     const std::int16_t originalShift = shiftStateOf(event.modifiers());
     std::int16_t code = originalCode;
     std::int16_t shift = originalShift;
-    if (handlers_.keyDown)
-        handlers_.keyDown(code, shift);
+    if (const auto& handler = down ? handlers_.keyDown : handlers_.keyUp)
+        handler(code, shift);
     if (code == 0 && originalCode != 0)
         return true;
     QString text = event.text();
-    if (text.size() == 1 && handlers_.keyPress) {
+    if (down && text.size() == 1 && handlers_.keyPress) {
         const auto originalAscii = static_cast<std::int16_t>(text[0].unicode());
         std::int16_t ascii = originalAscii;
         handlers_.keyPress(ascii);
@@ -130,27 +129,9 @@ bool KeyRelay::keyDown(QObject* watched, QKeyEvent& event) {
     }
     if (code == originalCode && shift == originalShift && text == event.text())
         return false;
-    QKeyEvent changed(QEvent::KeyPress, code == originalCode ? event.key() : keyOfCode(code),
+    QKeyEvent changed(event.type(), code == originalCode ? event.key() : keyOfCode(code),
                       shift == originalShift ? event.modifiers() : modifiersOf(shift), text, event.isAutoRepeat(),
                       event.count());
-    deliver(watched, changed);
-    return true;
-}
-
-bool KeyRelay::keyUp(QObject* watched, QKeyEvent& event) {
-    if (event.isAutoRepeat())
-        return false;
-    const std::int16_t originalCode = keyCodeOf(event);
-    const std::int16_t originalShift = shiftStateOf(event.modifiers());
-    std::int16_t code = originalCode;
-    std::int16_t shift = originalShift;
-    if (handlers_.keyUp)
-        handlers_.keyUp(code, shift);
-    if (code == 0 && originalCode != 0)
-        return true;
-    if (code == originalCode && shift == originalShift)
-        return false;
-    QKeyEvent changed(QEvent::KeyRelease, keyOfCode(code), modifiersOf(shift));
     deliver(watched, changed);
     return true;
 }

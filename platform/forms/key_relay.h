@@ -41,8 +41,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool keyDown(QObject* watched, QKeyEvent& event);
-    bool keyUp(QObject* watched, QKeyEvent& event);
+    bool relay(QObject* watched, QKeyEvent& event);
     void deliver(QObject* watched, QKeyEvent& event);
 
     Handlers handlers_;

@@ -1,7 +1,7 @@
 #include "contracts/dao/automation/database_object.h"
 
+#include "contracts/object_model_call.h"
 #include "platform/com/dual_object.h"
-#include "platform/sql/error.h"
 
 namespace pubs::dao::automation {
 
@@ -10,24 +10,6 @@ namespace {
 using com::ComError;
 using com::DispatchEntry;
 using com::Status;
-
-// Runs one object-model call; its failure reaches the caller with the object model's own
-// number, source and description.
-template <class Work>
-decltype(auto) daoCall(Work&& work) {
-    try {
-        return work();
-    } catch (const sql::Error& error) {
-        throw ComError(error.first().number, error.text(), error.first().source);
-    }
-}
-
-template <class T>
-T& out(T* argument) {
-    if (!argument)
-        throw ComError(com::kPointer, com::statusText(com::kPointer));
-    return *argument;
-}
 
 QVariant toQVariant(const com::Variant& value) {
     com::VariantValue copy;
@@ -46,28 +28,28 @@ auto item(const Collection& collection, const com::Variant& key) {
 }
 
 // A field or a parameter: Item is dao::Field or dao::Parameter, which have a value and a name.
-template <class Interface, class Item>
-class ValueObject final : public com::DualObject<ValueObject<Interface, Item>, Interface> {
+template <class Item>
+class ValueObject final : public com::DualObject<ValueObject<Item>, _NamedValue> {
 public:
     explicit ValueObject(Item item) : item_(std::move(item)) {}
 
     static std::span<const DispatchEntry> dispatchTable() {
         static constexpr DispatchEntry kTable[] = {
-            DispatchEntry::propertyGet<&Interface::get_Value>(u"Value", dispid::kValue),
-            DispatchEntry::propertyPut<&Interface::put_Value>(u"Value", dispid::kValue),
-            DispatchEntry::propertyGet<&Interface::get_Name>(u"Name", dispid::kName),
+            DispatchEntry::propertyGet<&_NamedValue::get_Value>(u"Value", dispid::kValue),
+            DispatchEntry::propertyPut<&_NamedValue::put_Value>(u"Value", dispid::kValue),
+            DispatchEntry::propertyGet<&_NamedValue::get_Name>(u"Name", dispid::kName),
         };
         return kTable;
     }
 
     Status get_Value(com::Variant* value) override {
-        return this->guard([&] { out(value) = com::VariantValue(daoCall([&] { return item_.Value(); })).release(); });
+        return this->guard([&] { com::outArgument(value) = com::VariantValue(objectModelCall([&] { return item_.Value(); })).release(); });
     }
     Status put_Value(com::Variant value) override {
-        return this->guard([&] { daoCall([&] { item_.SetValue(toQVariant(value)); }); });
+        return this->guard([&] { objectModelCall([&] { item_.SetValue(toQVariant(value)); }); });
     }
     Status get_Name(com::ComString* name) override {
-        return this->guard([&] { out(name) = com::UniqueComString(daoCall([&] { return item_.Name(); })).release(); });
+        return this->guard([&] { com::outArgument(name) = com::UniqueComString(objectModelCall([&] { return item_.Name(); })).release(); });
     }
 
 private:
@@ -76,8 +58,8 @@ private:
     Item item_;
 };
 
-using FieldObject = ValueObject<_Field, Field>;
-using ParameterObject = ValueObject<_Parameter, Parameter>;
+using FieldObject = ValueObject<Field>;
+using ParameterObject = ValueObject<Parameter>;
 
 class RecordsetObject final : public com::DualObject<RecordsetObject, _Recordset> {
 public:
@@ -106,9 +88,9 @@ public:
 
     Status get_Fields(com::Variant key, com::IDispatch** field) override {
         return guard([&] {
-            com::IDispatch*& slot = out(field);
+            com::IDispatch*& slot = com::outArgument(field);
             slot = nullptr;
-            Field found = daoCall([&] { return item([&](auto k) { return recordset_.Fields(k); }, key); });
+            Field found = objectModelCall([&] { return item([&](auto k) { return recordset_.Fields(k); }, key); });
             slot = com::makeObject<FieldObject>(std::move(found)).detach();
         });
     }
@@ -124,7 +106,7 @@ public:
     Status CancelUpdate() override { return call([&] { recordset_.CancelUpdate(); }); }
     Status Delete() override { return call([&] { recordset_.Delete(); }); }
     Status get_EditMode(std::int32_t* mode) override {
-        return guard([&] { out(mode) = daoCall([&] { return recordset_.EditMode(); }); });
+        return guard([&] { com::outArgument(mode) = objectModelCall([&] { return recordset_.EditMode(); }); });
     }
     Status get_Updatable(com::VariantBool* updatable) override {
         return flag(updatable, [&] { return recordset_.Updatable(); });
@@ -136,11 +118,11 @@ private:
 
     template <class Work>
     Status call(Work&& work) {
-        return guard([&] { daoCall(work); });
+        return guard([&] { objectModelCall(work); });
     }
     template <class Work>
     Status flag(com::VariantBool* value, Work&& work) {
-        return guard([&] { out(value) = com::toVariantBool(daoCall(work)); });
+        return guard([&] { com::outArgument(value) = com::toVariantBool(objectModelCall(work)); });
     }
 
     Recordset recordset_;
@@ -169,30 +151,30 @@ public:
 
     Status get_Parameters(com::Variant key, com::IDispatch** parameter) override {
         return guard([&] {
-            com::IDispatch*& slot = out(parameter);
+            com::IDispatch*& slot = com::outArgument(parameter);
             slot = nullptr;
-            Parameter found = daoCall([&] { return item([&](auto k) { return query_.Parameters(k); }, key); });
+            Parameter found = objectModelCall([&] { return item([&](auto k) { return query_.Parameters(k); }, key); });
             slot = com::makeObject<ParameterObject>(std::move(found)).detach();
         });
     }
     Status get_SQL(com::ComString* text) override {
-        return guard([&] { out(text) = com::UniqueComString(query_.SQL()).release(); });
+        return guard([&] { com::outArgument(text) = com::UniqueComString(query_.SQL()).release(); });
     }
     Status put_SQL(com::ComString text) override {
-        return guard([&] { daoCall([&] { query_.SetSQL(com::toQString(text)); }); });
+        return guard([&] { objectModelCall([&] { query_.SetSQL(com::toQString(text)); }); });
     }
     Status OpenRecordset(std::int32_t type, std::int32_t options, com::IDispatch** recordset) override {
         return guard([&] {
-            com::IDispatch*& slot = out(recordset);
+            com::IDispatch*& slot = com::outArgument(recordset);
             slot = nullptr;
-            slot = newRecordsetObject(daoCall([&] { return query_.OpenRecordset(type, options); }));
+            slot = newRecordsetObject(objectModelCall([&] { return query_.OpenRecordset(type, options); }));
         });
     }
     Status Execute() override {
-        return guard([&] { daoCall([&] { query_.Execute(); }); });
+        return guard([&] { objectModelCall([&] { query_.Execute(); }); });
     }
     Status Close() override {
-        return guard([&] { daoCall([&] { query_.Close(); }); });
+        return guard([&] { objectModelCall([&] { query_.Close(); }); });
     }
 
 private:
@@ -220,34 +202,34 @@ public:
     }
 
     Status get_Name(com::ComString* name) override {
-        return guard([&] { out(name) = com::UniqueComString(database_.Name()).release(); });
+        return guard([&] { com::outArgument(name) = com::UniqueComString(database_.Name()).release(); });
     }
     Status get_Updatable(com::VariantBool* updatable) override {
-        return guard([&] { out(updatable) = com::toVariantBool(daoCall([&] { return database_.Updatable(); })); });
+        return guard([&] { com::outArgument(updatable) = com::toVariantBool(objectModelCall([&] { return database_.Updatable(); })); });
     }
     Status OpenRecordset(com::ComString source, std::int32_t type, std::int32_t options,
                          com::IDispatch** recordset) override {
         return guard([&] {
-            com::IDispatch*& slot = out(recordset);
+            com::IDispatch*& slot = com::outArgument(recordset);
             slot = nullptr;
             slot = newRecordsetObject(
-                daoCall([&] { return database_.OpenRecordset(com::toQString(source), type, options); }));
+                objectModelCall([&] { return database_.OpenRecordset(com::toQString(source), type, options); }));
         });
     }
     Status CreateQueryDef(com::ComString name, com::ComString sqlText, com::IDispatch** queryDef) override {
         return guard([&] {
-            com::IDispatch*& slot = out(queryDef);
+            com::IDispatch*& slot = com::outArgument(queryDef);
             slot = nullptr;
             QueryDef query =
-                daoCall([&] { return database_.CreateQueryDef(com::toQString(name), com::toQString(sqlText)); });
+                objectModelCall([&] { return database_.CreateQueryDef(com::toQString(name), com::toQString(sqlText)); });
             slot = com::makeObject<QueryDefObject>(std::move(query)).detach();
         });
     }
     Status Execute(com::ComString query) override {
-        return guard([&] { daoCall([&] { database_.Execute(com::toQString(query)); }); });
+        return guard([&] { objectModelCall([&] { database_.Execute(com::toQString(query)); }); });
     }
     Status Close() override {
-        return guard([&] { daoCall([&] { database_.Close(); }); });
+        return guard([&] { objectModelCall([&] { database_.Close(); }); });
     }
 
 private:

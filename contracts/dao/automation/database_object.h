@@ -43,20 +43,11 @@ constexpr com::DispId kExecute = 18;
 constexpr com::DispId kCreateQueryDef = 19;
 }  // namespace dispid
 
-// A field of a recordset and a parameter of a query definition: a value of any kind (Null
-// for NULL), and a name.
-struct _Field : com::IDispatch {
+// A field of a recordset, or a parameter of a query definition: a value of any kind (Null for
+// NULL), and a name.
+struct _NamedValue : com::IDispatch {
     static constexpr auto kIid =
-        com::interfaceId<_Field, com::IDispatch>("{F78437C7-B438-41D2-9F55-8B4A39E310E5}");
-
-    virtual com::Status get_Value(com::Variant* value) = 0;
-    virtual com::Status put_Value(com::Variant value) = 0;
-    virtual com::Status get_Name(com::ComString* name) = 0;
-};
-
-struct _Parameter : com::IDispatch {
-    static constexpr auto kIid =
-        com::interfaceId<_Parameter, com::IDispatch>("{A15986D2-3429-4BAD-BA97-9758B54FB2D3}");
+        com::interfaceId<_NamedValue, com::IDispatch>("{F78437C7-B438-41D2-9F55-8B4A39E310E5}");
 
     virtual com::Status get_Value(com::Variant* value) = 0;
     virtual com::Status put_Value(com::Variant value) = 0;
