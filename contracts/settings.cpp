@@ -131,7 +131,7 @@ QString describe(const ServerSettings& server) {
 sql::ConnectInfo configuredConnectInfo() {
     const ServerSettings server = serverSettings();
     QString password = qEnvironmentVariable("PUBS_PASSWORD");
-    if (password.isEmpty() && !server.embedded())
+    if (password.isEmpty())
         password = passwordFromKeyring(server);
     return {server.provider, server.location, server.database, server.user, password};
 }

@@ -6,7 +6,8 @@
 //
 // A new database holds the tables and the sample data; with --authors it holds the tables
 // and N synthetic authors instead. create-server makes the database on a PostgreSQL server
-// when it is not there and may be run again on one that has it. The server's password comes
+// when it is not there and may be run again on one that has it; run by a superuser, it also
+// installs the password procedure sp_password. The server's password comes
 // from PUBS_PASSWORD or is asked on the terminal, never from the command line, which other
 // users of the machine can read. create-codevalues writes the sample desktop database of the
 // code-value combo's demo.
@@ -136,6 +137,31 @@ QString askPassword(const QString& prompt) {
     return QString::fromUtf8(line);
 }
 
+// Installs sp_password, or says why not. The procedure runs as a role that may read the stored
+// password verifiers, which only a superuser can make, and it needs the extension pgcrypto.
+bool installPasswordProcedure(Driver& driver) {
+    const QString notInstalled = QStringLiteral("The password procedure sp_password was not installed: ");
+    auto superuser = driver.prepare(QStringLiteral("SELECT rolsuper FROM pg_roles WHERE rolname = current_user"));
+    superuser->execute();
+    if (!superuser->fetch() || !superuser->value(0).toBool()) {
+        print(stderr, notInstalled + QStringLiteral(
+            "it needs a superuser login, which may create the role pubs_password_keeper that reads "
+            "the stored passwords' verifiers, and the extension pgcrypto. Run create-server again "
+            "as a superuser to add it."));
+        return false;
+    }
+    auto pgcrypto = driver.prepare(QStringLiteral("SELECT count(*) FROM pg_available_extensions WHERE name = 'pgcrypto'"));
+    pgcrypto->execute();
+    if (!pgcrypto->fetch() || pgcrypto->value(0).toInt() == 0) {
+        print(stderr, notInstalled + QStringLiteral(
+            "the server lacks the extension pgcrypto. Install the server's contrib modules (on "
+            "Debian they come with the package postgresql-NN) and run create-server again."));
+        return false;
+    }
+    run(driver, serverSql(QStringLiteral("sp_password.sql")));
+    return true;
+}
+
 void createServer(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
@@ -182,7 +208,11 @@ void createServer(const QStringList& arguments) {
     } else {
         embedded::addSyntheticAuthors(*driver, authors);
     }
-    print(stdout, QStringLiteral("The database %1 on %2 is ready.").arg(name, info.location));
+    if (installPasswordProcedure(*driver))
+        print(stdout, QStringLiteral("The database %1 on %2 is ready.").arg(name, info.location));
+    else
+        print(stdout, QStringLiteral("The database %1 on %2 is ready, without the password procedure.")
+                          .arg(name, info.location));
 }
 
 }  // namespace

@@ -27,6 +27,9 @@ void TestPubsAdminServer::createsAndCompletesAServerDatabase() {
 
     const Run first = pubsAdmin(arguments, environment);
     QVERIFY2(first.exitCode == 0, qPrintable(first.output));
+    // The test server's login is no superuser.
+    QVERIFY2(first.output.contains(QLatin1String("sp_password was not installed: it needs a superuser")),
+             qPrintable(first.output));
     const Run second = pubsAdmin(arguments, environment);
     QVERIFY2(second.exitCode == 0, qPrintable(second.output));
     QVERIFY(!second.output.contains(login.password));
