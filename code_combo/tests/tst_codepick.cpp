@@ -6,11 +6,14 @@
 #include "platform/com/registry_file.h"
 #include "platform/com/tests/com_test_support.h"
 #include "platform/forms/control_site.h"
+#include "platform/forms/layout.h"
+#include "platform/forms/testing/form_checks.h"
 #include "platform/forms/twips.h"
 #include "platform/sql/error.h"
 
 #include <QComboBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QtTest>
@@ -133,6 +136,7 @@ class TestCodepick : public QObject {
 
 private Q_SLOTS:
     void newInstanceHasItsDesignedSettings();
+    void aLabelNamesTheInnerCombo();
     void defaultsStoreNothingAndReadBack();
     void fontDefaultsToTheAmbientFont();
     void storedPropertiesRoundTrip_data();
@@ -179,6 +183,19 @@ void TestCodepick::newInstanceHasItsDesignedSettings() {
     QVERIFY(!host.get(u"objDatabase").toDispatch());
     QCOMPARE(host.combo()->currentText(), QStringLiteral("Bound Combo"));
     QCOMPARE(host.site().window()->focusProxy(), host.combo());
+}
+
+void TestCodepick::aLabelNamesTheInnerCombo() {
+    Host host;
+    host.site().initNew();
+    auto* label = new QLabel(QStringLiteral("&Eye Color:"), &host.window());
+    forms::labelBox(label, host.site().window());
+    host.show();
+    QCOMPARE(forms::accessibilityProblems(host.window()), QStringList());
+    QCOMPARE(host.combo()->accessibleName(), label->text());
+    // The label's access key reaches the combo inside the control.
+    QTest::keyClick(&host.window(), Qt::Key_E, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), host.combo());
 }
 
 void TestCodepick::defaultsStoreNothingAndReadBack() {
