@@ -264,6 +264,14 @@ void TestCodepick::storedPropertiesRoundTrip() {
     QCOMPARE(saved->names(), QStringList{property});
     QCOMPARE(saved->value(property)->toString(), value.toString());
     QCOMPARE(host.list(), QStringList());  // reading never loads the list
+
+    // Set on a new instance, saved, and read into another one.
+    Host placed;
+    placed.site().initNew();
+    placed.put(property, value);
+    Host reopened;
+    reopened.site().load(placed.site().save().get());
+    QCOMPARE(reopened.get(property).toString(), value.toString());
 }
 
 void TestCodepick::savedInTheirOrderAndReadWithoutNotifying() {
