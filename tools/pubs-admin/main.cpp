@@ -85,12 +85,11 @@ void createSqlite(const QStringList& arguments) {
         throw UsageError{QStringLiteral("create-sqlite needs one PATH.")};
     const QString path = parser.positionalArguments().front();
     const qint64 authors = syntheticAuthors(parser);
-    if (authors < 0) {
+    if (authors < 0)
         embedded::createDatabase(path, embedded::Contents::SampleData);
-    } else {
-        embedded::createDatabase(path, embedded::Contents::Schema);
-        embedded::addSyntheticAuthors(*embedded::open(path), authors);
-    }
+    else
+        embedded::createDatabase(path, embedded::Contents::Schema,
+                                 [authors](Driver& driver) { embedded::addSyntheticAuthors(driver, authors); });
     print(stdout, QStringLiteral("Created the database %1.").arg(path));
 }
 

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace pubs::sql::embedded {
@@ -14,13 +15,16 @@ QString defaultDatabasePath();
 
 enum class Contents { Schema, SampleData };
 
-// Creates a pubs database at `path` (mode 0600) in one step: it is built beside the target and
-// moved into place, so a crash or a second program never sees half a database. Fails when
-// `path` exists.
-void createDatabase(const QString& path, Contents contents);
+// Creates a pubs database at `path` (mode 0600) in one step: it is built beside the target,
+// `fill` included, and moved into place only when complete, so a crash or a second program never
+// sees half a database. Fails when `path` exists, also when another program creates it first.
+// Leftovers of a build that was interrupted are removed on the next one.
+void createDatabase(const QString& path, Contents contents,
+                    const std::function<void(Driver&)>& fill = {});
 
 // Opens the SQLite file at `path`. The default database is created with its sample data on
-// first use; any other path must name an existing database.
+// first use (when two programs start at once, both open the one that was published first); any
+// other path must name an existing database.
 std::unique_ptr<Driver> open(const QString& path);
 
 // Appends `count` synthetic authors with ids that the sample data does not use (benchmarks).

@@ -12,6 +12,7 @@ class TestEmbeddedDatabase : public QObject {
 
 private Q_SLOTS:
     void defaultDatabaseIsCreatedOnFirstUseWithOwnerOnlyMode();
+    void simultaneousFirstStartsShareOneDatabase();
     void refusesFilesThatCannotServe_data();
     void refusesFilesThatCannotServe();
     void readOnlyDatabaseRefusesWritesClearly();
@@ -31,6 +32,58 @@ void TestEmbeddedDatabase::defaultDatabaseIsCreatedOnFirstUseWithOwnerOnlyMode()
     QVERIFY(count->fetch());
     QVERIFY(count->value(0).toInt() >= 25);
     qunsetenv("PUBS_SUITE_HOME");
+}
+
+namespace {
+
+const char kFirstStart[] = "PUBS_TEST_FIRST_START";
+
+qint64 authorCount(Driver& driver) {
+    auto count = driver.prepare(QStringLiteral("SELECT count(*) FROM authors"));
+    count->execute();
+    return count->fetch() ? count->value(0).toLongLong() : -1;
+}
+
+// The child side of simultaneousFirstStartsShareOneDatabase: a program's first start, which
+// opens the default database and keeps reading it while the others start.
+int firstStart() {
+    try {
+        auto driver = embedded::open(embedded::defaultDatabasePath());
+        for (int i = 0; i < 5; ++i) {
+            if (authorCount(*driver) != 26)
+                return 1;
+            QThread::msleep(20);
+        }
+        return 0;
+    } catch (const Error& error) {
+        std::fputs(qPrintable(error.text() + u'\n'), stderr);
+        return 1;
+    }
+}
+
+}  // namespace
+
+// Programs that start at the same moment on a machine without the database: all of them use
+// the one that was published first, and none loses it under another.
+void TestEmbeddedDatabase::simultaneousFirstStartsShareOneDatabase() {
+    for (int round = 0; round < 10; ++round) {
+        QTemporaryDir home;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PUBS_SUITE_HOME"), home.path());
+        environment.insert(QString::fromLatin1(kFirstStart), QStringLiteral("1"));
+        std::vector<std::unique_ptr<QProcess>> starts;
+        for (int i = 0; i < 4; ++i) {
+            auto& start = starts.emplace_back(std::make_unique<QProcess>());
+            start->setProcessEnvironment(environment);
+            start->setProcessChannelMode(QProcess::MergedChannels);
+            start->start(QCoreApplication::applicationFilePath(), QStringList());
+        }
+        for (auto& start : starts) {
+            QVERIFY(start->waitForFinished(60000));
+            QVERIFY2(start->exitCode() == 0, start->readAll().constData());
+        }
+        QCOMPARE(QDir(home.path()).entryList(QDir::Files), QStringList{QStringLiteral("pubs.db")});
+    }
 }
 
 void TestEmbeddedDatabase::refusesFilesThatCannotServe_data() {
@@ -106,5 +159,11 @@ void TestEmbeddedDatabase::lockedDatabaseFailsAfterTheBusyTimeout() {
     other->rollback();
 }
 
-QTEST_GUILESS_MAIN(TestEmbeddedDatabase)
+int main(int argc, char* argv[]) {
+    if (qEnvironmentVariableIsSet(kFirstStart))
+        return firstStart();
+    QCoreApplication app(argc, argv);
+    TestEmbeddedDatabase test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_embedded_database.moc"
