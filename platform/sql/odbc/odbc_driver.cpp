@@ -2,6 +2,7 @@
 
 #include "platform/sql/odbc/odbc_dialect.h"
 #include "platform/sql/odbc/odbc_error.h"
+#include "platform/sql/odbc/odbc_log_settings.h"
 #include "platform/sql/odbc/odbc_statement.h"
 
 #include <QRegularExpression>
@@ -39,8 +40,9 @@ SQLHANDLE odbc3Environment(const OdbcHandle& environment) {
 //   it is a varchar holding "1" or "0".
 // - UnknownSizes=2: a column without a declared length (varchar, an expression) is described
 //   with the length of its longest value, so a bound buffer holds it.
-// - CommLog=0, Debug=0: the driver's log files would hold statements and their values, and
-//   odbcinst.ini may switch them on.
+// - CommLog=0, Debug=0: the driver's log files would hold statements and their values. When
+//   odbcinst.ini switches them on, the driver has opened its log before it reads these, so no
+//   password is sent to it then (see odbcLogsOn()).
 QString psqlOdbcOptions() {
     return QStringLiteral("UseServerSidePrepare=0;BoolsAsChar=0;UnknownSizes=2;CommLog=0;Debug=0;");
 }
@@ -139,6 +141,19 @@ Error connectError(QList<ErrorRecord> records, const OdbcTarget& target, const Q
     return Error(std::move(records), Error::Origin::Provider);
 }
 
+// A driver whose log is on would write the connection text, password included, to a file that
+// every user can read; the password is not sent to it.
+void refuseLoggingDriver(const QString& driverName, const QString& dataSource, const OdbcTarget& target) {
+    const QStringList on = odbcLogsOn(driverName, dataSource);
+    if (on.isEmpty())
+        return;
+    throw Error::layer(status::kFail,
+                       QStringLiteral("The %1 is set to write a log that would hold the password (%2), "
+                                      "so the password was not sent. Set Debug=0 and CommLog=0 there "
+                                      "to connect.").arg(target.source, on.join(QStringLiteral("; "))),
+                       target.source);
+}
+
 SharedOdbcConnection openConnection(const QString& connectionText, const OdbcTarget& target) {
     auto connection = std::make_shared<OdbcConnection>();
     const SQLRETURN rc = SQLDriverConnectW(
@@ -169,6 +184,7 @@ OdbcDriver::OdbcDriver(SharedOdbcConnection connection, QString source)
 }
 
 std::unique_ptr<OdbcDriver> OdbcDriver::connect(const QString& connectionText, const OdbcTarget& target) {
+    refuseLoggingDriver(target.driverName, {}, target);
     return std::unique_ptr<OdbcDriver>(new OdbcDriver(openConnection(connectionText, target), target.source));
 }
 
@@ -179,8 +195,10 @@ std::unique_ptr<OdbcDriver> OdbcDriver::connectDataSource(const QString& name, c
     QString text = QStringLiteral("DSN=%1;").arg(bareConnectionValue(QStringLiteral("data source name"), name, target.source));
     if (!user.isEmpty())
         text += QStringLiteral("UID=%1;").arg(bareConnectionValue(QStringLiteral("user name"), user, target.source));
-    if (!password.isEmpty())
+    if (!password.isEmpty()) {
+        refuseLoggingDriver({}, name, target);
         text += QStringLiteral("PWD=%1;").arg(bracedConnectionValue(password));
+    }
     SharedOdbcConnection connection = openConnection(text, target);
     QString dbms = infoText(connection->connection.get(), SQL_DBMS_NAME, target.source);
     // The data source's own settings are psqlODBC's defaults, with which booleans read as
