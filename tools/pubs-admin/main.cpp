@@ -154,12 +154,12 @@ void createServer(const QStringList& arguments) {
     }
     info.database = name;
     auto driver = openDriver(info);
-    run(*driver, serverSql(QStringLiteral("pubs_schema.sql")));
+    driver->executeScript(serverSql(QStringLiteral("pubs_schema.sql")));
     if (authors < 0) {
         // In one session: the prologue's temporary table lives only as long as it.
         driver->beginTransaction(TransactionKind::Write);
-        run(*driver, serverSql(QStringLiteral("sample_data_prologue.sql")) + embedded::sampleDataSql() +
-                         serverSql(QStringLiteral("sample_data_epilogue.sql")));
+        driver->executeScript(serverSql(QStringLiteral("sample_data_prologue.sql")) +
+                              embedded::sampleDataSql() + serverSql(QStringLiteral("sample_data_epilogue.sql")));
         driver->commit();
     } else {
         embedded::addSyntheticAuthors(*driver, authors);

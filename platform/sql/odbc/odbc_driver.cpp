@@ -4,6 +4,7 @@
 #include "platform/sql/odbc/odbc_error.h"
 #include "platform/sql/odbc/odbc_log_settings.h"
 #include "platform/sql/odbc/odbc_statement.h"
+#include "platform/sql/odbc/postgres_statements.h"
 
 #include <QRegularExpression>
 
@@ -31,6 +32,8 @@ SQLHANDLE odbc3Environment(const OdbcHandle& environment) {
 // - UseServerSidePrepare=0: psqlODBC writes each bound value into the statement as a literal
 //   of its own escaping. With server-side prepare, its default, every "{? = call f(?)}" with a
 //   return value fails ("function f() does not exist").
+//   Nor would it refuse a text with a second statement: psqlODBC splits such a text and
+//   prepares each part, so prepare() refuses it itself.
 // - Bound values other than SQL_INTEGER and SQL_SMALLINT are then written untyped ('1'), and
 //   the server takes their type from where they stand. So integers are bound as SQL_BIGINT:
 //   1 or 0 is accepted for the boolean column contract (the statement way of the author
@@ -218,7 +221,25 @@ OdbcDriver::~OdbcDriver() {
 }
 
 std::unique_ptr<Statement> OdbcDriver::prepare(const QString& sql) {
+    // psqlODBC runs the statements of a text one after the other, with or without server-side
+    // prepare (it splits the text itself), where SQLite refuses a second one. GetList's
+    // condition, the one text a caller writes, must stay one condition on every engine.
+    if (dialect_->engine() == Engine::PostgreSQL && holdsSeveralPostgresStatements(sql))
+        throw Error::layer(status::kErrorsInCommand,
+                           QStringLiteral("Only one statement can be run at a time."), source_);
     return std::make_unique<OdbcStatement>(connection_, sql, source_);
+}
+
+void OdbcDriver::executeScript(const QString& sql) {
+    const OdbcHandle statement(SQL_HANDLE_STMT, connection_->connection.get());
+    SQLRETURN rc = SQLExecDirectW(statement.get(),
+                                  const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(sql.utf16())),
+                                  SQLINTEGER(sql.size()));
+    // Each statement's outcome is read, so that a failure of a later one is not missed.
+    do {
+        if (rc != SQL_NO_DATA)  // no data: a statement that changed no row
+            checkOdbc(rc, SQL_HANDLE_STMT, statement.get(), source_);
+    } while ((rc = SQLMoreResults(statement.get())) != SQL_NO_DATA);
 }
 
 void OdbcDriver::setAutoCommit(bool on) {

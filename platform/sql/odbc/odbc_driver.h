@@ -37,6 +37,7 @@ public:
     OdbcDriver& operator=(const OdbcDriver&) = delete;
 
     std::unique_ptr<Statement> prepare(const QString& sql) override;
+    void executeScript(const QString& sql) override;
     void beginTransaction(TransactionKind kind) override;
     void commit() override;
     void rollback() override;

@@ -1,5 +1,6 @@
 #include "platform/sql/odbc/odbc_driver.h"
 #include "platform/sql/odbc/odbc_providers.h"
+#include "platform/sql/odbc/postgres_statements.h"
 #include "platform/sql/odbc/tests/odbc_test_support.h"
 
 using namespace pubs;
@@ -24,6 +25,8 @@ private Q_SLOTS:
     void failedConnectionSaysWhatToFix();
     void missingOdbcDriverIsNamed();
     void keepsEveryDiagnosticRecordInOrder();
+    void severalPostgresStatementsAreFound_data();
+    void severalPostgresStatementsAreFound();
     void driverLogsOnKeepThePasswordBack_data();
     void driverLogsOnKeepThePasswordBack();
 };
@@ -168,6 +171,46 @@ void TestOdbcConnect::keepsEveryDiagnosticRecordInOrder() {
         QCOMPARE(record.number, kFail);
     }
     QCOMPARE(error.text().count(u'\n'), records.size() - 1);
+}
+
+void TestOdbcConnect::severalPostgresStatementsAreFound_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<bool>("several");
+    const struct {
+        const char* name;
+        const char16_t* sql;
+        bool several;
+    } cases[] = {
+        {"one", u"select * from authors where state = 'CA'", false},
+        {"final semicolon and comments", u"select 1; -- done\n/* end */ ", false},
+        {"second statement", u"select * from authors where 1=1; delete from titleauthor", true},
+        {"semicolon in literals and names", u"select ';', 'it''s; fine', \"a;b\" from t", false},
+        {"semicolon in a line comment", u"select 1 -- ; delete\n", false},
+        {"carriage return ends a comment", u"select 1 -- x\r; delete from t", true},
+        {"nested block comments", u"select /* a /* b */ ; */ 1", false},
+        {"dollar quotes", u"select $$;$$, $f$ ; $x$ ; $f$, 5$$;$$", false},
+        {"dollar in a name", u"select x$$ ; $$", true},
+        {"parameter", u"select $1; delete from t", true},
+        {"E literal", u"select E'\\'; delete from t'", false},
+        {"backslash at a quote", u"select '\\' ; delete from t; select '", true},
+        {"backslash read either way", u"select 1 where 'a\\' ' ; delete from t; select 'b\\' '", true},
+        {"unicode quotes", u"select U&\"a;b\", U&'c;d'", false},
+        {"unterminated literal", u"select 'abc", true},
+        {"unterminated comment", u"select 1 /* ;", true},
+        {"unterminated dollar quote", u"select $q$ ;", true},
+        {"no-break space is no space", u"select 1;\u00a0", true},
+        {"empty", u"", false},
+    };
+    for (const auto& c : cases)
+        QTest::newRow(c.name) << QString::fromUtf16(c.sql) << c.several;
+}
+
+// What PostgreSQL would read as a second statement, which the ODBC driver then refuses: the
+// lexer must find every ';' the server takes as one, whatever a literal or comment hides.
+void TestOdbcConnect::severalPostgresStatementsAreFound() {
+    QFETCH(QString, sql);
+    QFETCH(bool, several);
+    QCOMPARE(sql::holdsSeveralPostgresStatements(sql), several);
 }
 
 void TestOdbcConnect::driverLogsOnKeepThePasswordBack_data() {
