@@ -937,7 +937,8 @@ void TestQuillbench::lostConnectionKeepsTheAuthorShown() {
     faults->dropConnections();
     clickItem(w, kYellowhorse);
     QCOMPARE(messages.requests().size(), 1);
-    QVERIFY2(messages.requests()[0].text.contains(QStringLiteral("Communication link failure")),
+    QVERIFY2(messages.requests()[0].text.contains(QStringLiteral("Communication link failure")) &&
+                 messages.requests()[0].text.contains(QStringLiteral("open it again")),
              qPrintable(messages.requests()[0].text));
     QCOMPARE(w.txtId->text(), kWhitcombe);
     QCOMPARE(w.penroll->key(w.penroll->selectedItem()), kWhitcombe);

@@ -141,6 +141,10 @@ void TestComRegistry::regsvrReportsFailures_data() {
     QTest::newRow("unregister without entry points")
         << QStringList{QStringLiteral("-u"), QStringLiteral(PUBS_TEST_PLAIN_LIBRARY)} << 1
         << QStringLiteral("has no DllUnregisterServer");
+    // No one, root included, can make a file in /proc: it stands for a read-only folder.
+    QTest::newRow("read-only registry folder")
+        << QStringList{QStringLiteral("--registry"), QStringLiteral("/proc/pubs-registry.ini"), testComponent()}
+        << 1 << QStringLiteral("its folder /proc is read-only");
     QTest::newRow("no library") << QStringList{} << 2 << QStringLiteral("usage:");
     QTest::newRow("unknown option") << QStringList{QStringLiteral("-x"), testComponent()} << 2
                                     << QStringLiteral("unknown option -x");

@@ -156,7 +156,17 @@ std::unique_ptr<Driver> open(const QString& path) {
         // then opens that.
         build(path, Contents::SampleData, {});
     }
-    return std::make_unique<SqliteDriver>(path, SqliteDriver::OpenMode::ExistingFile);
+    auto driver = std::make_unique<SqliteDriver>(path, SqliteDriver::OpenMode::ExistingFile);
+    // An empty file opens as a database without tables, on which every statement would fail
+    // with "no such table" and no word of the file.
+    auto tables = driver->prepare(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'"));
+    tables->execute();
+    if (!tables->fetch() || tables->value(0).toLongLong() == 0)
+        throw Error::layer(status::kFail,
+                           QStringLiteral("The database '%1' is empty: it holds no tables. Make one "
+                                          "with pubs-admin create-sqlite.").arg(path),
+                           QStringLiteral("SQLite"));
+    return driver;
 }
 
 void addSyntheticAuthors(Driver& driver, qint64 count) {

@@ -15,6 +15,7 @@ private Q_SLOTS:
     void simultaneousFirstStartsShareOneDatabase();
     void refusesFilesThatCannotServe_data();
     void refusesFilesThatCannotServe();
+    void damagedDatabaseNamesItsFile();
     void readOnlyDatabaseRefusesWritesClearly();
     void lockedDatabaseFailsAfterTheBusyTimeout();
 };
@@ -97,6 +98,7 @@ void TestEmbeddedDatabase::refusesFilesThatCannotServe_data() {
     QTest::newRow("not a database") << QStringLiteral("notes.db")
                                     << QByteArray("these are notes, not a database\n").repeated(200)
                                     << QStringLiteral("not a database");
+    QTest::newRow("empty file") << QStringLiteral("empty.db") << QByteArray("") << QStringLiteral("is empty");
 }
 
 void TestEmbeddedDatabase::refusesFilesThatCannotServe() {
@@ -105,7 +107,7 @@ void TestEmbeddedDatabase::refusesFilesThatCannotServe() {
     QFETCH(QString, why);
     QTemporaryDir dir;
     const QString path = QDir(dir.path()).filePath(name);
-    if (!contents.isEmpty()) {
+    if (!contents.isNull()) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(contents);
@@ -117,8 +119,32 @@ void TestEmbeddedDatabase::refusesFilesThatCannotServe() {
         QVERIFY2(error.first().description.contains(why), qPrintable(error.first().description));
         QVERIFY(error.first().description.contains(path));
     }
-    if (!contents.isEmpty())
+    if (!contents.isNull())
         QCOMPARE(QFile(path).size(), contents.size());
+}
+
+// A database whose pages were overwritten opens (its first page is whole) and fails at the
+// first read; the message names the file.
+void TestEmbeddedDatabase::damagedDatabaseNamesItsFile() {
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("damaged.db"));
+    embedded::createDatabase(path, embedded::Contents::SampleData);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    const qint64 size = file.size();
+    QVERIFY(file.seek(4096));
+    file.write(QByteArray(size - 4096, '\xA5'));
+    file.close();
+    try {
+        auto driver = embedded::open(path);
+        auto st = driver->prepare(QStringLiteral("SELECT count(*) FROM authors"));
+        st->execute();
+        st->fetch();
+        QFAIL("a damaged database was read");
+    } catch (const Error& error) {
+        QVERIFY2(error.first().description.contains(QStringLiteral("the database file %1 is damaged").arg(path)),
+                 qPrintable(error.first().description));
+    }
 }
 
 void TestEmbeddedDatabase::readOnlyDatabaseRefusesWritesClearly() {
