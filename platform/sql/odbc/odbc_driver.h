@@ -45,7 +45,8 @@ public:
     const Dialect& dialect() const override { return *dialect_; }
     QString source() const override { return source_; }
 
-    // The engine's name as the driver reports it ("PostgreSQL", "Microsoft SQL Server").
+    // The engine's name as the driver reports it: it starts with "PostgreSQL", or contains
+    // "SQL Server" (see dialectForDbms()).
     QString dbmsName() const { return dbmsName_; }
 
 private:
