@@ -3,6 +3,9 @@
 #include "platform/sql/odbc/postgres_statements.h"
 #include "platform/sql/odbc/tests/odbc_test_support.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 using namespace pubs;
 using testing::failureOf;
 using testing::kOddPassword;
@@ -264,12 +267,16 @@ void TestOdbcConnect::driverLogsOnKeepThePasswordBack() {
     QVERIFY2(!output.contains(kOddPassword), qPrintable(output));
 
     // psqlODBC names its logs mylog_<program>_<user><pid>.log and psqlodbc_..., in /tmp.
-    const QDir logs(QStringLiteral("/tmp"));
-    const QStringList written =
-        logs.entryList({QStringLiteral("mylog_*%1.log").arg(pid), QStringLiteral("psqlodbc_*%1.log").arg(pid)},
-                       QDir::Files);
-    for (const QString& log : written)
-        QFile::remove(logs.filePath(log));
+    const QString suffix = QStringLiteral("_%1_%2%3.log")
+                               .arg(QFileInfo(QCoreApplication::applicationFilePath()).fileName(),
+                                    QString::fromLocal8Bit(getpwuid(geteuid())->pw_name))
+                               .arg(pid);
+    QStringList written;
+    for (const QString& log : {QStringLiteral("/tmp/mylog") + suffix, QStringLiteral("/tmp/psqlodbc") + suffix}) {
+        if (QFile::exists(log))
+            written.append(log);
+        QFile::remove(log);
+    }
     QCOMPARE(written, QStringList());
 }
 
