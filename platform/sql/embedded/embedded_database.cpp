@@ -1,5 +1,6 @@
 #include "platform/sql/embedded/embedded_database.h"
 
+#include "platform/sql/embedded/embedded_logins.h"
 #include "platform/sql/error.h"
 #include "platform/sql/sqlite/sqlite_driver.h"
 
@@ -32,7 +33,7 @@ QString resourceText(const QString& name) {
 }  // namespace
 
 QString schemaSql() {
-    return resourceText(QStringLiteral(":/pubs/embedded/pubs_schema.sql"));
+    return resourceText(QStringLiteral(":/pubs/embedded/pubs_schema.sql")) + loginsSql();
 }
 
 QString sampleDataSql() {
@@ -149,7 +150,7 @@ void createDatabase(const QString& path, Contents contents, const std::function<
         throw existsAlready(path);
 }
 
-std::unique_ptr<Driver> open(const QString& path) {
+std::unique_ptr<Driver> open(const QString& path, const QString& user, const QString& password) {
     if (path == defaultDatabasePath() && !QFileInfo::exists(path)) {
         QDir().mkpath(QFileInfo(path).absolutePath());
         // A program starting at the same moment may publish its database first; this one
@@ -166,6 +167,9 @@ std::unique_ptr<Driver> open(const QString& path) {
                            QStringLiteral("The database '%1' is empty: it holds no tables. Make one "
                                           "with pubs-admin create-sqlite.").arg(path),
                            QStringLiteral("SQLite"));
+    addMissingLogins(*driver);
+    checkLogin(*driver, user, password);
+    registerPasswordFunction(*driver, user);
     return driver;
 }
 

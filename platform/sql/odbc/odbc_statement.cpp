@@ -394,7 +394,7 @@ Value OdbcStatement::outputValue(const Parameter& p) const {
         break;
     }
     const qsizetype bytes = qMin<qsizetype>(p.indicator, p.buffer.size() - 2);
-    return QString::fromUtf16(reinterpret_cast<const char16_t*>(data), bytes / 2);
+    return QStringView(reinterpret_cast<const char16_t*>(data), bytes / 2).toString();
 }
 
 QString OdbcStatement::columnName(int column) const {
@@ -422,7 +422,7 @@ Value OdbcStatement::value(int column) const {
     case Kind::Text:
         break;
     }
-    return QString::fromUtf16(reinterpret_cast<const char16_t*>(data), length / 2);
+    return QStringView(reinterpret_cast<const char16_t*>(data), length / 2).toString();
 }
 
 Value OdbcStatement::parameterValue(int index) const {
