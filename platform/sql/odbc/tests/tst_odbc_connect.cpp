@@ -3,9 +3,6 @@
 #include "platform/sql/odbc/postgres_statements.h"
 #include "platform/sql/odbc/tests/odbc_test_support.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 using namespace pubs;
 using testing::failureOf;
 using testing::kOddPassword;
@@ -245,6 +242,10 @@ void TestOdbcConnect::driverLogsOnKeepThePasswordBack() {
     QFETCH(QByteArray, odbc);
     QFETCH(QString, message);
     QTemporaryDir settings;
+    // The driver's logs go to a folder of the test's own (psqlODBC's Logdir), to be looked in.
+    const QDir logs(settings.filePath(QStringLiteral("logs")));
+    QVERIFY(logs.mkpath(QStringLiteral(".")));
+    odbcinst.replace("[PostgreSQL Unicode]\n", "[PostgreSQL Unicode]\nLogdir=" + QFile::encodeName(logs.path()) + '\n');
     const auto write = [&settings](const QString& name, const QByteArray& text) {
         QFile file(settings.filePath(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -259,25 +260,12 @@ void TestOdbcConnect::driverLogsOnKeepThePasswordBack() {
     QProcess child;
     child.setProcessEnvironment(environment);
     child.start(QCoreApplication::applicationFilePath(), QStringList());
-    QVERIFY(child.waitForStarted());
-    const qint64 pid = child.processId();
     QVERIFY(child.waitForFinished(60000));
     const QString output = QString::fromUtf8(child.readAllStandardOutput());
     QVERIFY2(output.contains(message.replace(QStringLiteral("{}"), settings.path())), qPrintable(output));
     QVERIFY2(!output.contains(kOddPassword), qPrintable(output));
 
-    // psqlODBC names its logs mylog_<program>_<user><pid>.log and psqlodbc_..., in /tmp.
-    const QString suffix = QStringLiteral("_%1_%2%3.log")
-                               .arg(QFileInfo(QCoreApplication::applicationFilePath()).fileName(),
-                                    QString::fromLocal8Bit(getpwuid(geteuid())->pw_name))
-                               .arg(pid);
-    QStringList written;
-    for (const QString& log : {QStringLiteral("/tmp/mylog") + suffix, QStringLiteral("/tmp/psqlodbc") + suffix}) {
-        if (QFile::exists(log))
-            written.append(log);
-        QFile::remove(log);
-    }
-    QCOMPARE(written, QStringList());
+    QCOMPARE(logs.entryList(QDir::Files), QStringList());
 }
 
 int main(int argc, char* argv[]) {
