@@ -49,7 +49,8 @@ std::size_t fieldRoom(QStringView text) {
 
 char* putField(char* out, std::string_view bytes) {
     out = putLength(out, bytes.size());
-    std::memcpy(out, bytes.data(), bytes.size());
+    if (!bytes.empty())  // an empty view may have no data at all, which memcpy must not get
+        std::memcpy(out, bytes.data(), bytes.size());
     return out + bytes.size();
 }
 

@@ -32,8 +32,7 @@ public:
     const Dialect& dialect() const override { return dialect_; }
     QString source() const override;
 
-    // Runs statements without parameters or results, one after the other (schema scripts).
-    void executeScript(const QString& sql);
+    void executeScript(const QString& sql) override;
     sqlite3* handle() const { return db_; }
 
 private:

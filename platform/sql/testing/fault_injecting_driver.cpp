@@ -1,5 +1,6 @@
 #include "platform/sql/testing/fault_injecting_driver.h"
 
+#include "platform/sql/odbc/odbc_error.h"
 #include "platform/sql/provider.h"
 #include "platform/sql/testing/test_database.h"
 
@@ -8,9 +9,10 @@ namespace pubs::testing {
 
 namespace {
 
-// What a driver reports when the server goes away under it.
+// What the ODBC driver reports when the server goes away under it.
 sql::Error lostLink(const QString& source) {
-    return sql::Error({{sql::status::kFail, QStringLiteral("Communication link failure"), source,
+    return sql::Error({sql::connectionLostRecord(source),
+                       {sql::status::kFail, QStringLiteral("Communication link failure"), source,
                         QStringLiteral("08S01"), 0}},
                       sql::Error::Origin::Provider);
 }

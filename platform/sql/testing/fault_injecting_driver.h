@@ -65,6 +65,7 @@ public:
     FaultInjectingDriver(std::unique_ptr<sql::Driver> real, std::shared_ptr<Faults> faults);
 
     std::unique_ptr<sql::Statement> prepare(const QString& sql) override;
+    void executeScript(const QString& sql) override { real_->executeScript(sql); }
     void beginTransaction(sql::TransactionKind kind) override;
     void commit() override;
     void rollback() override;
