@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/forms/layout.h"
 #include "platform/forms/twips.h"
 
 #include <QAbstractButton>
@@ -29,8 +30,8 @@ inline QStringList tabOrder(QWidget* first) {
 }
 
 // What is wrong with the caption of each named box of `window`, one line each; empty when every
-// box has its label "lbl<Name>" with the caption as buddy and accessible name, readable above
-// the box it overlaps and not clipped.
+// box has its label "lbl<Name>" with the caption as buddy and accessible name (without its
+// access key's '&'), readable above the box it overlaps and not clipped.
 inline QStringList labelProblems(const QWidget& window,
                                  const QList<std::pair<QString, QString>>& boxCaptions) {
     QStringList problems;
@@ -46,11 +47,11 @@ inline QStringList labelProblems(const QWidget& window,
             problems.append(boxName + QStringLiteral(": caption ") + label->text());
         if (label->buddy() != box)
             problems.append(boxName + QStringLiteral(": label is not its buddy"));
-        if (box->accessibleName() != caption)
+        if (box->accessibleName() != withoutAccessKey(caption))
             problems.append(boxName + QStringLiteral(": accessible name ") + box->accessibleName());
         if (label->y() + fm.height() > box->y())
             problems.append(boxName + QStringLiteral(": caption hidden by its box"));
-        if (fm.horizontalAdvance(caption) > label->width())
+        if (fm.horizontalAdvance(withoutAccessKey(caption)) > label->width())
             problems.append(boxName + QStringLiteral(": caption clipped"));
     }
     return problems;

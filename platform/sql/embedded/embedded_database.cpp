@@ -157,7 +157,18 @@ std::unique_ptr<Driver> open(const QString& path, const QString& user, const QSt
         // then opens that.
         build(path, Contents::SampleData, {});
     }
-    auto driver = std::make_unique<SqliteDriver>(path, SqliteDriver::OpenMode::ExistingFile);
+    std::unique_ptr<SqliteDriver> driver;
+    try {
+        driver = std::make_unique<SqliteDriver>(path, SqliteDriver::OpenMode::ExistingFile);
+    } catch (const Error& error) {
+        if (QFileInfo::exists(path))
+            throw;
+        // Only the default database is made on first use; a file the settings name is not.
+        QList<ErrorRecord> records = error.records();
+        records.front().description += QStringLiteral(" Name an existing database file in the settings, "
+                                                      "or make one with pubs-admin create-sqlite.");
+        throw Error(std::move(records), error.origin());
+    }
     // An empty file opens as a database without tables, on which every statement would fail
     // with "no such table" and no word of the file.
     auto tables = driver->prepare(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'"));

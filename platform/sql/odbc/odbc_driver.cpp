@@ -19,6 +19,10 @@ namespace {
 
 const QString kDriverManager = QStringLiteral("ODBC driver manager");
 
+// How long a connect waits for the server's answer. Without a limit psqlODBC waits for ever on
+// a server that takes the connection and says nothing, and the program with it.
+constexpr int kLoginTimeoutSeconds = 15;
+
 SQLHANDLE odbc3Environment(const OdbcHandle& environment) {
     checkOdbc(SQLSetEnvAttr(environment.get(), SQL_ATTR_ODBC_VERSION,
                             reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
@@ -159,6 +163,13 @@ Error connectError(QList<ErrorRecord> records, const OdbcTarget& target, const Q
                    : QStringLiteral("The ODBC driver '%1' is not installed or not registered in "
                                     "odbcinst.ini; install the package %2.")
                          .arg(target.driverName, target.driverPackage);
+    } else if (anyRecord(records, [](const ErrorRecord& r) {
+                   // psqlODBC passes on libpq's words; the standard state is FreeTDS's
+                   return r.sqlState == QLatin1String("HYT00") || r.description.contains(QLatin1String("timeout expired"));
+               })) {
+        what = QStringLiteral("%1 did not answer within %2 seconds: check that the server is running and "
+                              "that the server name and port in the settings are its own.")
+                   .arg(target.server).arg(kLoginTimeoutSeconds);
     } else if (anyRecord(records, [](const ErrorRecord& r) { return r.number == status::kLoginFailed; })) {
         number = status::kLoginFailed;
         what = QStringLiteral("%1 refused the login of user '%2': check the user name and password.")
@@ -194,6 +205,9 @@ void refuseLoggingDriver(const QString& driverName, const QString& dataSource, c
 
 SharedOdbcConnection openConnection(const QString& connectionText, const OdbcTarget& target) {
     auto connection = std::make_shared<OdbcConnection>();
+    checkOdbc(SQLSetConnectAttr(connection->connection.get(), SQL_ATTR_LOGIN_TIMEOUT,
+                                reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(kLoginTimeoutSeconds)), 0),
+              SQL_HANDLE_DBC, connection->connection.get(), target.source);
     const SQLRETURN rc = SQLDriverConnectW(
         connection->connection.get(), nullptr,
         const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(connectionText.utf16())),
