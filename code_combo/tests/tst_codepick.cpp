@@ -192,7 +192,7 @@ void TestCodepick::aLabelNamesTheInnerCombo() {
     forms::labelBox(label, host.site().window());
     host.show();
     QCOMPARE(forms::accessibilityProblems(host.window()), QStringList());
-    QCOMPARE(host.combo()->accessibleName(), label->text());
+    QCOMPARE(host.combo()->accessibleName(), QStringLiteral("Eye Color:"));  // without the access key's &
     // The label's access key reaches the combo inside the control.
     QTest::keyClick(&host.window(), Qt::Key_E, Qt::AltModifier);
     QCOMPARE(QApplication::focusWidget(), host.combo());
