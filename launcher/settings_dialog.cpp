@@ -156,6 +156,7 @@ SettingsDialog::SettingsDialog(QWidget* parent)
         lblProblem->hide();
     } catch (const sql::Error& error) {
         lblProblem->setText(tr("%1\nOK replaces the file with the settings below.").arg(error.first().description));
+        setAccessibleDescription(lblProblem->text());  // read out as the dialog opens
         showSettings({kSqlite, sql::embedded::defaultDatabasePath(), QStringLiteral("sa"), QStringLiteral("pubs")});
     }
     showDataSource();
@@ -227,7 +228,8 @@ settings::ServerSettings SettingsDialog::shownSettings() const {
         throw BadInput{txtHost, tr("Enter the server's host name or address.")};
     if (host.startsWith(u'/') && !port.isEmpty())
         throw BadInput{txtPort, tr("A socket folder takes no port: leave the port empty.")};
-    server.location = sql::serverLocation(host, port);
+    // Without a port the host box may hold a whole location, as a settings file would.
+    server.location = port.isEmpty() ? host : sql::serverLocation(host, port);
     try {
         sql::parseServerLocation(server.location, {});
     } catch (const sql::Error& error) {

@@ -12,6 +12,7 @@
 
 #include <QComboBox>
 #include <QCursor>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,6 +36,7 @@ private Q_SLOTS:
     void writesWhatItShowsAndNoPassword_data();
     void writesWhatItShowsAndNoPassword();
     void cancelWritesNothing();
+    void browseFillsInTheChosenFile();
     void replacesAFileItCannotRead();
     void refusesValuesItCannotUse_data();
     void refusesValuesItCannotUse();
@@ -111,6 +113,8 @@ void TestSettingsDialog::writesWhatItShowsAndNoPassword_data() {
         << "PostgreSQL" << "" << "db.example.org" << "5433" << "ann" << "pubs2" << "db.example.org:5433";
     QTest::newRow("PostgreSQL socket folder")
         << "PostgreSQL" << "" << "/run/postgresql" << "" << "sa" << "pubs" << "/run/postgresql";
+    QTest::newRow("PostgreSQL host:port without a port")
+        << "PostgreSQL" << "" << "db.example.org:5433" << "" << "sa" << "pubs" << "db.example.org:5433";
     QTest::newRow("SQL Server at an IPv6 address") << "SQLOLEDB.1" << "" << "::1" << "1433" << "sa" << "pubs"
                                                    << "[::1]:1433";
     // What the file format would otherwise read as a list, a comment or an escape.
@@ -182,6 +186,22 @@ void TestSettingsDialog::cancelWritesNothing() {
     }
 }
 
+void TestSettingsDialog::browseFillsInTheChosenFile() {
+    const QString chosen = QDir(home_->path()).filePath(QStringLiteral("chosen.db"));
+    sql::embedded::createDatabase(chosen, sql::embedded::Contents::Schema);
+    SettingsDialog dialog;
+    forms::DialogResponder files([&](QDialog& asked) {
+        auto* browse = qobject_cast<QFileDialog*>(&asked);
+        QVERIFY(browse);
+        QCOMPARE(browse->fileMode(), QFileDialog::ExistingFile);
+        browse->selectFile(chosen);
+        static_cast<QDialog*>(browse)->accept();  // as its Open button does
+    });
+    QTest::mouseClick(dialog.cmdBrowse, Qt::LeftButton);
+    QCOMPARE(files.titles().size(), 1);
+    QCOMPARE(dialog.txtFile->text(), chosen);
+}
+
 // The launcher's way out of a file the suite refuses: the dialog says why and OK writes a
 // clean one.
 void TestSettingsDialog::replacesAFileItCannotRead() {
@@ -190,6 +210,7 @@ void TestSettingsDialog::replacesAFileItCannotRead() {
     QVERIFY(dialog.lblProblem->isVisibleTo(&dialog));
     QVERIFY2(dialog.lblProblem->text().contains(QStringLiteral("line 2: unknown key 'providr'")),
              qPrintable(dialog.lblProblem->text()));
+    QCOMPARE(dialog.accessibleDescription(), dialog.lblProblem->text());
     QCOMPARE(dialog.cboProvider->currentData().toString(), QStringLiteral("SQLite"));
     QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
     QVERIFY(!settings::settingsFileProblem(settingsPath()));

@@ -16,6 +16,7 @@ struct ServerAddress {
 // with a port from 1 to 65535.
 ServerAddress parseServerLocation(const QString& location, const QString& source);
 // The location of `host` and `port` (empty: the default), an IPv6 address in brackets.
+// The reverse of parseServerLocation().
 QString serverLocation(const QString& host, const QString& port);
 
 // "PostgreSQL": through psqlODBC ("PostgreSQL Unicode" in odbcinst.ini).
