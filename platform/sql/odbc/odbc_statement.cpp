@@ -1,5 +1,6 @@
 #include "platform/sql/odbc/odbc_statement.h"
 
+#include "platform/sql/currency.h"
 #include "platform/sql/odbc/odbc_error.h"
 
 #include <sqlext.h>
@@ -38,7 +39,8 @@ ParamType resolvedType(const Value& value, ParamType type) {
     case QMetaType::QByteArray:
         return ParamType::Blob;
     default:
-        return ParamType::Text;
+        return value.metaType() == QMetaType::fromType<Currency>() ? ParamType::Decimal
+                                                                   : ParamType::Text;
     }
 }
 
@@ -131,6 +133,14 @@ void OdbcStatement::bindParameters() {
             break;
         case ParamType::Decimal: {
             // An exact decimal travels as its text, never through a double.
+            const int id = p.value.metaType().id();
+            if (!null && (id == QMetaType::Double || id == QMetaType::Float))
+                throw Error::layer(status::kBadArgument,
+                                   QStringLiteral("Parameter %1 is an exact decimal and cannot take "
+                                                  "the binary fraction %2.")
+                                       .arg(i + 1)
+                                       .arg(p.value.toString()),
+                                   source_);
             const QString text = null ? QString() : p.value.toString().trimmed();
             p.buffer = utf16Bytes(text);
             sqlType = output ? SQL_WVARCHAR : SQL_NUMERIC;
@@ -246,6 +256,11 @@ void OdbcStatement::describeColumns() {
             isLong = dataType == SQL_LONGVARCHAR || dataType == SQL_WLONGVARCHAR || size == 0 ||
                      size > kMaxBoundChars;
             column.width = SQLLEN(size * 2 + 4) * 2;
+            // Money columns (numeric(12,2), SQL Server's money) carry at most four places and
+            // fit the range of a Currency.
+            if ((dataType == SQL_NUMERIC || dataType == SQL_DECIMAL) && size > 0 && digits >= 0 &&
+                digits <= Currency::kPlaces && SQLLEN(size) - digits <= 15)
+                column.kind = Kind::Money;
             break;
         }
         // A driver need only serve SQLGetData for the columns after the last bound one.
@@ -301,7 +316,7 @@ bool OdbcStatement::fetch() {
 // cut, and a cut value must not pass for the real one.
 void OdbcStatement::checkTruncation() const {
     for (const Column& column : columns_) {
-        if (column.readByGetData || column.kind != Kind::Text)
+        if (column.readByGetData || (column.kind != Kind::Text && column.kind != Kind::Money))
             continue;
         for (SQLULEN row = 0; row < rowsFetched_; ++row) {
             const SQLLEN length = column.indicators[row];
@@ -331,7 +346,7 @@ void OdbcStatement::readGetDataColumns() {
         }
         // Read in pieces until the driver has given the whole value. A text piece ends in a
         // NUL that the next piece overwrites.
-        const bool text = column.kind == Kind::Text;
+        const bool text = column.kind == Kind::Text || column.kind == Kind::Money;
         const SQLSMALLINT cType = text ? SQL_C_WCHAR : SQL_C_BINARY;
         const qsizetype terminator = text ? 2 : 0;
         if (column.buffer.size() < 1024)
@@ -420,9 +435,16 @@ Value OdbcStatement::value(int column) const {
     case Kind::Binary:
         return QByteArray(data, length);
     case Kind::Text:
+    case Kind::Money:
         break;
     }
-    return QString::fromUtf16(reinterpret_cast<const char16_t*>(data), length / 2);
+    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(data), length / 2);
+    if (c.kind == Kind::Money) {
+        // A value beyond the range of a Currency (only a numeric(19,4) can hold one) stays text.
+        if (const std::optional<Currency> amount = Currency::parse(text))
+            return QVariant::fromValue(*amount);
+    }
+    return text;
 }
 
 Value OdbcStatement::parameterValue(int index) const {

@@ -41,7 +41,9 @@ private:
         QByteArray buffer;  // what the driver reads and writes while the statement runs
         SQLLEN indicator = 0;
     };
-    enum class Kind { Text, Integer, Boolean, Double, Binary };
+    // Money: an exact decimal with at most four places that fits a Currency, read from its
+    // digits as one.
+    enum class Kind { Text, Integer, Boolean, Double, Binary, Money };
     struct Column {
         QString name;
         Kind kind = Kind::Text;

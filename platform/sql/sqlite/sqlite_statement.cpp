@@ -1,5 +1,6 @@
 #include "platform/sql/sqlite/sqlite_statement.h"
 
+#include "platform/sql/currency.h"
 #include "platform/sql/sqlite/sqlite_error.h"
 
 #include <sqlite3.h>
@@ -9,6 +10,8 @@ namespace pubs::sql {
 namespace {
 
 // A column declared bit or boolean holds 0/1 and reads as a Boolean, as it does on a server.
+// A column declared money_cents holds an amount of money as whole cents and reads as the exact
+// amount, as a numeric column of a server does.
 // Text affinity (a declared type naming CHAR, CLOB or TEXT) stores every value given to the
 // column as text, so its values can be read as text without asking their type first.
 SqliteStatement::ColumnKind kindOf(const char* declared) {
@@ -17,9 +20,28 @@ SqliteStatement::ColumnKind kindOf(const char* declared) {
     const QByteArray type = QByteArray(declared).toLower();
     if (type == "bit" || type == "boolean" || type == "bool")
         return SqliteStatement::ColumnKind::Boolean;
+    if (type == "money_cents")
+        return SqliteStatement::ColumnKind::Money;
     if (type.contains("char") || type.contains("clob") || type.contains("text"))
         return SqliteStatement::ColumnKind::Text;
     return SqliteStatement::ColumnKind::Plain;
+}
+
+// The embedded database keeps money as integer cents, so an amount is bound as its cents:
+// exactly, or not at all.
+qint64 centsOf(const Value& value) {
+    const std::optional<Currency> amount = Currency::fromValue(value);
+    if (!amount)
+        throw Error::layer(status::kBadArgument,
+                           QStringLiteral("'%1' is not an exact amount of money.").arg(value.toString()),
+                           kSqliteSource);
+    const std::optional<qint64> cents = amount->cents();
+    if (!cents)
+        throw Error::layer(status::kBadArgument,
+                           QStringLiteral("The amount %1 has a fraction of a cent, which the database "
+                                          "cannot keep.").arg(amount->toString()),
+                           kSqliteSource);
+    return *cents;
 }
 
 }  // namespace
@@ -77,7 +99,9 @@ void SqliteStatement::bind(int index, const Value& value, ParamType type, ParamD
         rc = sqlite3_bind_null(stmt_, slot);
     } else {
         const auto id = value.metaType().id();
-        if (type == ParamType::Boolean || id == QMetaType::Bool) {
+        if (type == ParamType::Decimal || value.metaType() == QMetaType::fromType<Currency>()) {
+            rc = sqlite3_bind_int64(stmt_, slot, centsOf(value));
+        } else if (type == ParamType::Boolean || id == QMetaType::Bool) {
             rc = sqlite3_bind_int(stmt_, slot, value.toBool() ? 1 : 0);
         } else if (type == ParamType::Integer || id == QMetaType::Int || id == QMetaType::LongLong ||
                    id == QMetaType::UInt || id == QMetaType::Short) {
@@ -159,6 +183,8 @@ Value SqliteStatement::value(int column) const {
         const qint64 number = sqlite3_column_int64(stmt_, column);
         if (columnKinds_[column] == ColumnKind::Boolean)
             return number != 0;
+        if (columnKinds_[column] == ColumnKind::Money)
+            return QVariant::fromValue(Currency::fromCents(number));
         return number;
     }
     case SQLITE_FLOAT:

@@ -12,8 +12,9 @@ namespace pubs::sql {
 class SqliteStatement final : public Statement {
 public:
     // How a column's values are read: text columns as text at once (SQLite keeps nothing else
-    // in them but NULL), bit columns as Booleans, the others by the type of each value.
-    enum class ColumnKind { Plain, Boolean, Text };
+    // in them but NULL), bit columns as Booleans, money columns (integer cents) as Currency,
+    // the others by the type of each value.
+    enum class ColumnKind { Plain, Boolean, Text, Money };
 
     SqliteStatement(sqlite3* db, const QString& sql);
     ~SqliteStatement() override;
