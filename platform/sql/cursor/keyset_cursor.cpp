@@ -69,6 +69,11 @@ KeysetCursor::KeysetCursor(Driver& driver, const QString& select,
         row.current = row.original;
         rows_.push_back(std::move(row));
     }
+    lockCurrentRow();
+}
+
+KeysetCursor::~KeysetCursor() {
+    rollbackOwnTransaction();
 }
 
 void KeysetCursor::bindAll(Statement& statement, const QList<BoundValue>& parameters) const {
@@ -121,14 +126,54 @@ void KeysetCursor::refresh(Row& row, bool lock) {
     row.current = row.original;
 }
 
+// A pessimistic cursor in a transaction of the caller's locks the row it makes current. On
+// SQLite the transaction's write lock holds every row already, and the row was just read.
+void KeysetCursor::lockCurrentRow() {
+    if (concurrency_ != Concurrency::Pessimistic || !driver_.inTransaction() || atEnd() ||
+        rows_[current_].state != RowState::Unchanged)
+        return;
+    if (!driver_.dialect().rowLockClause().isEmpty())
+        refresh(rows_[current_], true);
+    lockedRow_ = current_;
+}
+
+void KeysetCursor::commitOwnTransaction() {
+    ownTransaction_ = false;
+    lockedRow_ = -1;
+    try {
+        driver_.commit();
+    } catch (const Error&) {
+        ownTransaction_ = true;
+        rollbackOwnTransaction();
+        throw;
+    }
+}
+
+void KeysetCursor::rollbackOwnTransaction() noexcept {
+    if (!ownTransaction_)
+        return;
+    ownTransaction_ = false;
+    lockedRow_ = -1;
+    try {
+        driver_.rollback();
+    } catch (const Error&) {
+        // Nothing of the edit was committed; a connection that cannot roll back is broken, and
+        // its engine ends the transaction. The failure that led here is the one to report.
+    }
+}
+
 void KeysetCursor::moveNext() {
     if (edit_)
         update();
     if (atEnd())
         throwNoCurrentRecord();
     ++current_;
-    if (current_ < rows_.size() && rows_[current_].state == RowState::Unchanged)
-        refresh(rows_[current_], false);
+    if (current_ < rows_.size() && rows_[current_].state == RowState::Unchanged) {
+        if (concurrency_ == Concurrency::Pessimistic && driver_.inTransaction())
+            lockCurrentRow();
+        else
+            refresh(rows_[current_], false);
+    }
 }
 
 Value KeysetCursor::value(int column) const {
@@ -147,10 +192,21 @@ void KeysetCursor::addNew() {
 
 void KeysetCursor::beginEdit() {
     Row& row = currentRow();
-    if (concurrency_ == Concurrency::Pessimistic) {
-        refresh(row, true);
-        if (row.state == RowState::Gone)
-            throwNoCurrentRecord();
+    const bool locked = driver_.inTransaction() && lockedRow_ == current_;
+    if (concurrency_ == Concurrency::Pessimistic && !locked) {
+        if (!driver_.inTransaction()) {
+            driver_.beginTransaction(TransactionKind::Write);
+            ownTransaction_ = true;
+        }
+        try {
+            refresh(row, true);
+            if (row.state == RowState::Gone)
+                throwNoCurrentRecord();
+        } catch (...) {
+            rollbackOwnTransaction();
+            throw;
+        }
+        lockedRow_ = current_;
     }
     edit_ = Edit{row.current, QList<bool>(columns_.size(), false), false};
 }
@@ -167,6 +223,7 @@ void KeysetCursor::setValue(int column, const Value& value) {
 
 void KeysetCursor::cancelUpdate() {
     edit_.reset();
+    rollbackOwnTransaction();
 }
 
 void KeysetCursor::insertRow(const QList<Value>& values, const QList<bool>& changed) {
@@ -242,10 +299,20 @@ void KeysetCursor::update() {
             if (row.state == RowState::Unchanged)
                 row.state = RowState::Modified;
         } else {
-            updateRow(row.original, edit.values, edit.changed,
-                      concurrency_ == Concurrency::Optimistic);
-            row.original = edit.values;  // a changed key is found under its new value
-            refresh(row, false);
+            try {
+                updateRow(row.original, edit.values, edit.changed,
+                          concurrency_ == Concurrency::Optimistic);
+                row.original = edit.values;  // a changed key is found under its new value
+                refresh(row, false);
+            } catch (...) {
+                if (ownTransaction_) {
+                    edit_.reset();  // its lock went with the rollback; a new edit locks again
+                    rollbackOwnTransaction();
+                }
+                throw;
+            }
+            if (ownTransaction_)
+                commitOwnTransaction();
         }
     }
     edit_.reset();

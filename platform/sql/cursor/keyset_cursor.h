@@ -22,8 +22,13 @@ struct BoundValue {
 //
 //   Optimistic        Update writes at once, and only if the row still holds the values it was
 //                     read with; otherwise it fails (row changed or gone) and writes nothing.
-//   Pessimistic       the first edit of a row locks it (SELECT ... FOR UPDATE on a server; the
-//                     transaction's write lock on SQLite); Update then writes by key.
+//   Pessimistic       the row being edited is locked (SELECT ... FOR UPDATE on a server; the
+//                     transaction's write lock on SQLite) until the transaction ends, and
+//                     Update writes it by key. In a transaction of the caller's, each row is
+//                     locked as it becomes current, so the values read are the ones the edit
+//                     replaces; outside one, the first edit of a row begins a transaction of
+//                     the cursor's own, locks and reads the row again, and Update commits it
+//                     (CancelUpdate, or the cursor's end before Update, rolls it back).
 //   BatchOptimistic   Update keeps the change in the cursor; updateBatch() sends every pending
 //                     change in one transaction, all or nothing, with the optimistic check.
 //
@@ -35,6 +40,9 @@ public:
     // `select` must read from one table, its primary-key columns among the selected ones.
     KeysetCursor(Driver& driver, const QString& select, const QList<BoundValue>& parameters,
                  Concurrency concurrency);
+    ~KeysetCursor() override;
+    KeysetCursor(const KeysetCursor&) = delete;
+    KeysetCursor& operator=(const KeysetCursor&) = delete;
 
     const QStringList& columnNames() const override { return columns_; }
     bool atEnd() const override { return !adding() && current_ >= rows_.size(); }
@@ -69,6 +77,9 @@ private:
     Row& currentRow();
     const Row& currentRow() const;
     void refresh(Row& row, bool lock);
+    void lockCurrentRow();
+    void commitOwnTransaction();
+    void rollbackOwnTransaction() noexcept;
     void beginEdit();
     void write(const Row& row, RowState state);
     void insertRow(const QList<Value>& values, const QList<bool>& changed);
@@ -88,6 +99,8 @@ private:
     QList<Row> rows_;
     qsizetype current_ = 0;
     std::optional<Edit> edit_;
+    qsizetype lockedRow_ = -1;     // pessimistic: the row locked in the running transaction
+    bool ownTransaction_ = false;  // pessimistic: the cursor began it for an edit
 };
 
 }  // namespace pubs::sql
