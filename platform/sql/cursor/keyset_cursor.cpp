@@ -14,9 +14,14 @@ const QString kSource = QStringLiteral("ADODB.Recordset");
     throw Error::layer(number, message, kSource);
 }
 
+struct TableName {
+    QString name;
+    qsizetype end;  // where the name ends in the statement
+};
+
 // The one table of "SELECT <columns> FROM <table> [WHERE ...]". Joins and lists of tables are
 // refused: a row of theirs has no single key to be written back by.
-QString baseTable(const QString& select) {
+TableName baseTable(const QString& select) {
     static const QRegularExpression kSelect(
         QStringLiteral("^\\s*select\\s+.+?\\s+from\\s+([A-Za-z_][A-Za-z0-9_]*(?:\\.[A-Za-z_][A-Za-z0-9_]*)?)"
                        "(\\s+(?!where\\b|order\\b)\\S+|\\s*,)?"),
@@ -25,7 +30,7 @@ QString baseTable(const QString& select) {
     if (!match.hasMatch() || match.capturedLength(2) > 0)
         fail(status::kNotSupported,
              QStringLiteral("An updatable recordset needs a statement that reads from one table."));
-    return match.captured(1);
+    return {match.captured(1), match.capturedEnd(1)};
 }
 
 bool sameValue(const Value& a, const Value& b) {
@@ -38,8 +43,14 @@ bool sameValue(const Value& a, const Value& b) {
 
 KeysetCursor::KeysetCursor(Driver& driver, const QString& select,
                            const QList<BoundValue>& parameters, Concurrency concurrency)
-    : driver_(driver), concurrency_(concurrency), table_(baseTable(select)) {
-    auto statement = driver_.prepare(select);
+    : driver_(driver), concurrency_(concurrency) {
+    const TableName from = baseTable(select);
+    table_ = from.name;
+    // In the caller's transaction the rows are locked as they are read, so the values the
+    // caller reads are the ones an edit replaces.
+    lockedAtOpen_ = concurrency_ == Concurrency::Pessimistic && driver_.inTransaction();
+    auto statement =
+        driver_.prepare(lockedAtOpen_ ? driver_.dialect().lockingSelect(select, from.end) : select);
     bindAll(*statement, parameters);
     statement->execute();
     const int count = statement->columnCount();
@@ -69,7 +80,6 @@ KeysetCursor::KeysetCursor(Driver& driver, const QString& select,
         row.current = row.original;
         rows_.push_back(std::move(row));
     }
-    lockCurrentRow();
 }
 
 KeysetCursor::~KeysetCursor() {
@@ -110,11 +120,9 @@ QString KeysetCursor::keyCondition(QList<BoundValue>& parameters, const QList<Va
 
 void KeysetCursor::refresh(Row& row, bool lock) {
     QList<BoundValue> parameters;
-    const QString where = keyCondition(parameters, row.original, false);
-    auto statement = driver_.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3")
-                                         .arg(quotedColumns_.join(QStringLiteral(", ")), table_, where) +
-                                     (lock ? QStringLiteral(" ") + driver_.dialect().rowLockClause()
-                                           : QString()));
+    const QString from = QStringLiteral("SELECT %1 FROM %2").arg(quotedColumns_.join(QStringLiteral(", ")), table_);
+    const QString select = from + QStringLiteral(" WHERE ") + keyCondition(parameters, row.original, false);
+    auto statement = driver_.prepare(lock ? driver_.dialect().lockingSelect(select, from.size()) : select);
     bindAll(*statement, parameters);
     statement->execute();
     if (!statement->fetch()) {
@@ -126,20 +134,8 @@ void KeysetCursor::refresh(Row& row, bool lock) {
     row.current = row.original;
 }
 
-// A pessimistic cursor in a transaction of the caller's locks the row it makes current. On
-// SQLite the transaction's write lock holds every row already, and the row was just read.
-void KeysetCursor::lockCurrentRow() {
-    if (concurrency_ != Concurrency::Pessimistic || !driver_.inTransaction() || atEnd() ||
-        rows_[current_].state != RowState::Unchanged)
-        return;
-    if (!driver_.dialect().rowLockClause().isEmpty())
-        refresh(rows_[current_], true);
-    lockedRow_ = current_;
-}
-
 void KeysetCursor::commitOwnTransaction() {
     ownTransaction_ = false;
-    lockedRow_ = -1;
     try {
         driver_.commit();
     } catch (const Error&) {
@@ -153,7 +149,6 @@ void KeysetCursor::rollbackOwnTransaction() noexcept {
     if (!ownTransaction_)
         return;
     ownTransaction_ = false;
-    lockedRow_ = -1;
     try {
         driver_.rollback();
     } catch (const Error&) {
@@ -168,12 +163,8 @@ void KeysetCursor::moveNext() {
     if (atEnd())
         throwNoCurrentRecord();
     ++current_;
-    if (current_ < rows_.size() && rows_[current_].state == RowState::Unchanged) {
-        if (concurrency_ == Concurrency::Pessimistic && driver_.inTransaction())
-            lockCurrentRow();
-        else
-            refresh(rows_[current_], false);
-    }
+    if (current_ < rows_.size() && rows_[current_].state == RowState::Unchanged)
+        refresh(rows_[current_], false);
 }
 
 Value KeysetCursor::value(int column) const {
@@ -192,7 +183,7 @@ void KeysetCursor::addNew() {
 
 void KeysetCursor::beginEdit() {
     Row& row = currentRow();
-    const bool locked = driver_.inTransaction() && lockedRow_ == current_;
+    const bool locked = lockedAtOpen_ && driver_.inTransaction();
     if (concurrency_ == Concurrency::Pessimistic && !locked) {
         if (!driver_.inTransaction()) {
             driver_.beginTransaction(TransactionKind::Write);
@@ -206,7 +197,6 @@ void KeysetCursor::beginEdit() {
             rollbackOwnTransaction();
             throw;
         }
-        lockedRow_ = current_;
     }
     edit_ = Edit{row.current, QList<bool>(columns_.size(), false), false};
 }
@@ -303,7 +293,12 @@ void KeysetCursor::update() {
                 updateRow(row.original, edit.values, edit.changed,
                           concurrency_ == Concurrency::Optimistic);
                 row.original = edit.values;  // a changed key is found under its new value
-                refresh(row, false);
+                // A locked row holds what was written; an optimistic one is read again for the
+                // values the next check compares.
+                if (concurrency_ == Concurrency::Pessimistic)
+                    row.current = edit.values;
+                else
+                    refresh(row, false);
             } catch (...) {
                 if (ownTransaction_) {
                     edit_.reset();  // its lock went with the rollback; a new edit locks again

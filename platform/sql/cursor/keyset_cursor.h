@@ -24,11 +24,11 @@ struct BoundValue {
 //                     read with; otherwise it fails (row changed or gone) and writes nothing.
 //   Pessimistic       the row being edited is locked (SELECT ... FOR UPDATE on a server; the
 //                     transaction's write lock on SQLite) until the transaction ends, and
-//                     Update writes it by key. In a transaction of the caller's, each row is
-//                     locked as it becomes current, so the values read are the ones the edit
-//                     replaces; outside one, the first edit of a row begins a transaction of
-//                     the cursor's own, locks and reads the row again, and Update commits it
-//                     (CancelUpdate, or the cursor's end before Update, rolls it back).
+//                     Update writes it by key. Opened in a transaction of the caller's, the
+//                     statement locks the rows as it reads them, so the values read are the
+//                     ones an edit replaces; outside one, the first edit of a row begins a
+//                     transaction of the cursor's own, locks and reads the row again, and
+//                     Update commits it (CancelUpdate, or the cursor's end, rolls it back).
 //   BatchOptimistic   Update keeps the change in the cursor; updateBatch() sends every pending
 //                     change in one transaction, all or nothing, with the optimistic check.
 //
@@ -77,7 +77,6 @@ private:
     Row& currentRow();
     const Row& currentRow() const;
     void refresh(Row& row, bool lock);
-    void lockCurrentRow();
     void commitOwnTransaction();
     void rollbackOwnTransaction() noexcept;
     void beginEdit();
@@ -99,8 +98,8 @@ private:
     QList<Row> rows_;
     qsizetype current_ = 0;
     std::optional<Edit> edit_;
-    qsizetype lockedRow_ = -1;     // pessimistic: the row locked in the running transaction
-    bool ownTransaction_ = false;  // pessimistic: the cursor began it for an edit
+    bool lockedAtOpen_ = false;    // pessimistic: the rows were locked in the caller's transaction
+    bool ownTransaction_ = false;  // pessimistic: the cursor began one for an edit
 };
 
 }  // namespace pubs::sql

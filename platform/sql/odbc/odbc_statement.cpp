@@ -5,6 +5,7 @@
 
 #include <sqlext.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace pubs::sql {
@@ -63,15 +64,37 @@ T scalarAt(const char* data) {
 }  // namespace
 
 OdbcStatement::OdbcStatement(SharedOdbcConnection connection, const QString& sql, const QString& source)
-    : connection_(std::move(connection)),
-      statement_(SQL_HANDLE_STMT, connection_->connection.get()),
-      source_(source) {
-    check(SQLPrepareW(handle(), const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(sql.utf16())),
-                      SQLINTEGER(sql.size())));
+    : connection_(std::move(connection)), sql_(sql), source_(source) {
+    std::vector<IdleOdbcStatement>& idle = connection_->idleStatements;
+    const auto found = std::find_if(idle.begin(), idle.end(),
+                                    [&sql](const IdleOdbcStatement& s) { return s.sql == sql; });
     SQLSMALLINT count = 0;
-    check(SQLNumParams(handle(), &count));
+    if (found != idle.end()) {
+        statement_ = std::move(found->handle);
+        count = found->parameters;
+        idle.erase(found);
+    } else {
+        statement_ = std::make_unique<OdbcHandle>(SQL_HANDLE_STMT, connection_->connection.get());
+        check(SQLPrepareW(handle(), const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(sql.utf16())),
+                          SQLINTEGER(sql.size())));
+        check(SQLNumParams(handle(), &count));
+    }
     parameters_.resize(count);
     check(SQLSetStmtAttr(handle(), SQL_ATTR_ROWS_FETCHED_PTR, &rowsFetched_, 0));
+}
+
+OdbcStatement::~OdbcStatement() {
+    // A handle that cannot be reset (a connection the server dropped) is freed instead.
+    const bool reset = SQL_SUCCEEDED(SQLFreeStmt(handle(), SQL_CLOSE)) &&
+                       SQL_SUCCEEDED(SQLFreeStmt(handle(), SQL_UNBIND)) &&
+                       SQL_SUCCEEDED(SQLFreeStmt(handle(), SQL_RESET_PARAMS)) &&
+                       SQL_SUCCEEDED(SQLSetStmtAttr(handle(), SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0));
+    if (!reset)
+        return;
+    std::vector<IdleOdbcStatement>& idle = connection_->idleStatements;
+    if (idle.size() == OdbcConnection::kIdleStatements)
+        idle.erase(idle.begin());
+    idle.push_back({sql_, std::move(statement_), SQLSMALLINT(parameters_.size())});
 }
 
 SQLRETURN OdbcStatement::check(SQLRETURN rc) const {
