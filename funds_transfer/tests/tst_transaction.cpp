@@ -329,11 +329,9 @@ void TestTransaction::withoutBothSelectionsNothingHappens() {
 
 void TestTransaction::unreachableDatabaseAtLoad() {
     PUBS_TEST_DATABASE(db);
-    QFile conf(QDir(db->homePath()).filePath(QStringLiteral("pubs-suite.conf")));
-    QVERIFY(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    conf.write("[server]\nprovider=SQLite\nlocation=" + QFile::encodeName(db->homePath()) +
-               "/no/such/folder/pubs.db\n");
-    conf.close();
+    testing::writeSuiteSettings(db->homePath(),
+                                {QStringLiteral("SQLite"),
+                                 db->homePath() + QStringLiteral("/no/such/folder/pubs.db"), {}, {}, {}});
     forms::MessageRecorder messages;
     frmMain w;
     QVERIFY(start(w));
