@@ -2,7 +2,7 @@
 // guarded debit, pessimistic credit, commit) against the same three statements through the raw
 // engine in the same run: the SQLite C API, and for PostgreSQL the unixODBC C API over the same
 // connection text and driver options. One client; the statements of the baseline are prepared
-// once. Rounds alternate between the two, and each keeps its best round.
+// once. Rounds alternate between the two; the figures are medians of the rounds.
 //
 // The PostgreSQL half needs the test server: `scripts/test-server start`, then source the file
 // it prints; without it only SQLite is measured.
@@ -27,44 +27,66 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
 using pubs::sql::Currency;
 
-constexpr int kRounds = 7;
+constexpr int kRounds = 11;
 constexpr qint64 kCents = 100;  // each transfer moves $1.00, back and forth between accounts 1 and 2
 
-// Transfers per second of the best of `rounds` timed runs of `transfers` calls of `transfer`,
-// which are interleaved with the other contender's by the caller.
+// One of the two: its transfers per second and the client's processor time per transfer in
+// each round.
 struct Contender {
     const char* name;
     std::function<bool(qint64 from, qint64 to)> transfer;  // true when committed
-    double best = 0;
+    std::vector<double> rates;
+    std::vector<double> cpuMicros;
 
     void round(int transfers) {
         QElapsedTimer timer;
         timer.start();
+        const double cpuBefore = processCpuMicros();
         for (int i = 0; i < transfers; ++i) {
             const bool forth = i % 2 == 0;
             if (!transfer(forth ? 1 : 2, forth ? 2 : 1))
                 std::printf("%s: a transfer did not commit\n", name);
         }
-        best = std::max(best, transfers / (timer.nsecsElapsed() / 1e9));
+        rates.push_back(transfers / (timer.nsecsElapsed() / 1e9));
+        cpuMicros.push_back((processCpuMicros() - cpuBefore) / transfers);
+    }
+
+    static double processCpuMicros() {
+        timespec now{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return now.tv_sec * 1e6 + now.tv_nsec / 1e3;
     }
 };
 
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Rounds alternate, so both meet the same load of the machine; the ratio is the median of the
+// rounds' ratios.
 void race(const char* engine, Contender ours, Contender raw, int transfers) {
+    std::vector<double> ratios;
     for (int r = 0; r < kRounds; ++r) {
         ours.round(transfers);
         raw.round(transfers);
+        ratios.push_back(ours.rates.back() / raw.rates.back());
     }
-    std::printf("%s, %d transfers a round, best of %d rounds:\n", engine, transfers, kRounds);
-    std::printf("    %-28s %9.0f transfers/s\n", raw.name, raw.best);
-    std::printf("    %-28s %9.0f transfers/s\n", ours.name, ours.best);
-    std::printf("%s object model / raw: %.2f  (target at least 0.8)\n\n", engine, ours.best / raw.best);
+    std::printf("%s, %d rounds of %d transfers (median; client processor time per transfer):\n",
+                engine, kRounds, transfers);
+    for (const Contender* c : {&raw, &ours})
+        std::printf("    %-28s %7.0f transfers/s  %5.0f us\n", c->name, median(c->rates),
+                    median(c->cpuMicros));
+    std::printf("%s object model / raw: %.2f  (target at least 0.8)\n\n", engine, median(ratios));
 }
 
 Contender objectModel(pubs::ado::Connection& connection) {

@@ -5,6 +5,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace pubs::sql {
 
 namespace {
@@ -46,8 +48,50 @@ qint64 centsOf(const Value& value) {
 
 }  // namespace
 
-SqliteStatement::SqliteStatement(sqlite3* db, const QString& sql) : db_(db) {
-    const QByteArray text = sql.toUtf8();
+sqlite3_stmt* IdleSqliteStatements::take(const QByteArray& sql) {
+    const auto found = std::find_if(idle_.begin(), idle_.end(),
+                                    [&sql](const auto& entry) { return entry.first == sql; });
+    if (found == idle_.end())
+        return nullptr;
+    sqlite3_stmt* statement = found->second;
+    idle_.erase(found);
+    return statement;
+}
+
+void IdleSqliteStatements::give(QByteArray sql, sqlite3_stmt* statement) {
+    if (closed_) {
+        sqlite3_finalize(statement);
+        return;
+    }
+    if (idle_.size() == kMaxIdle) {
+        sqlite3_finalize(idle_.front().second);
+        idle_.erase(idle_.begin());
+    }
+    idle_.emplace_back(std::move(sql), statement);
+}
+
+void IdleSqliteStatements::finalizeAll() {
+    closed_ = true;
+    for (const auto& entry : idle_)
+        sqlite3_finalize(entry.second);
+    idle_.clear();
+}
+
+SqliteStatement::SqliteStatement(sqlite3* db, const QString& sql,
+                                 std::shared_ptr<IdleSqliteStatements> idle)
+    : db_(db), idle_(std::move(idle)), sql_(sql.toUtf8()) {
+    stmt_ = idle_->take(sql_);
+    if (!stmt_)
+        prepare();
+    const int columns = sqlite3_column_count(stmt_);
+    columnKinds_.reserve(columns);
+    for (int c = 0; c < columns; ++c)
+        columnKinds_.append(kindOf(sqlite3_column_decltype(stmt_, c)));
+    parameters_.resize(sqlite3_bind_parameter_count(stmt_));
+}
+
+void SqliteStatement::prepare() {
+    const QByteArray& text = sql_;
     const char* tail = nullptr;
     checkSqlite(db_, sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &stmt_, &tail));
     if (!stmt_)
@@ -63,15 +107,15 @@ SqliteStatement::SqliteStatement(sqlite3* db, const QString& sql) : db_(db) {
                                kSqliteSource);
         }
     }
-    const int columns = sqlite3_column_count(stmt_);
-    columnKinds_.reserve(columns);
-    for (int c = 0; c < columns; ++c)
-        columnKinds_.append(kindOf(sqlite3_column_decltype(stmt_, c)));
-    parameters_.resize(sqlite3_bind_parameter_count(stmt_));
 }
 
 SqliteStatement::~SqliteStatement() {
-    sqlite3_finalize(stmt_);
+    if (!stmt_)
+        return;
+    // The error of a failed step was reported by step() already.
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    idle_->give(std::move(sql_), stmt_);
 }
 
 int SqliteStatement::parameterCount() const {

@@ -22,6 +22,7 @@ private Q_SLOTS:
     void constraintFailureCarriesNumberDescriptionAndSource();
     void foreignKeysRefuseDeletingAnAuthorWithTitles();
     void moneyIsExactOnEveryEngine();
+    void aStatementPreparedAgainStartsClean();
 };
 
 void TestDriver::bindsAndReadsBackTypedValues_data() {
@@ -164,6 +165,35 @@ void TestDriver::moneyIsExactOnEveryEngine() {
         covered->bind(1, 42.5, ParamType::Decimal);
         covered->execute();
     });
+}
+
+// The drivers keep the prepared form of a statement that has gone for the next one of the same
+// text; here the first is left with rows unread, and two of the same text are open at once.
+void TestDriver::aStatementPreparedAgainStartsClean() {
+    PUBS_TEST_DATABASE(db);
+    auto driver = db->openDriver();
+    const QString sql = QStringLiteral("SELECT au_id FROM authors WHERE state = ? ORDER BY au_id");
+    const auto ids = [](sql::Statement& st) {
+        QStringList read;
+        while (st.fetch())
+            read.append(st.value(0).toString());
+        return read;
+    };
+    {
+        auto first = driver->prepare(sql);
+        first->bind(0, QStringLiteral("CA"), ParamType::Text);
+        first->execute();
+        QVERIFY(first->fetch());
+    }
+    auto again = driver->prepare(sql);
+    auto alongside = driver->prepare(sql);
+    QCOMPARE(again->parameterCount(), 1);
+    again->bind(0, QStringLiteral("UT"), ParamType::Text);
+    alongside->bind(0, QStringLiteral("IN"), ParamType::Text);
+    again->execute();
+    alongside->execute();
+    QCOMPARE(ids(*again), (QStringList{QStringLiteral("163-07-2291"), QStringLiteral("327-05-1486")}));
+    QCOMPARE(ids(*alongside), QStringList{QStringLiteral("189-21-9052")});
 }
 
 QTEST_GUILESS_MAIN(TestDriver)

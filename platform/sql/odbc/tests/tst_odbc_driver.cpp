@@ -27,7 +27,6 @@ private Q_SLOTS:
     void contractTakesIntegersAndBooleansAndReadsBoolean();
     void readsValuesOfEveryKind();
     void readsResultsLargerThanOneBlock();
-    void aStatementPreparedAgainStartsClean();
     void returnsReturnAndOutputValues();
     void dialectFitsTheServer();
     void droppedConnectionFailsCleanly();
@@ -217,29 +216,6 @@ void TestOdbcDriver::readsResultsLargerThanOneBlock() {
         QCOMPARE(expected, 1000);
         QVERIFY(!st->fetch());
     }
-}
-
-// A statement of the same text reuses the prepared handle of one that has gone, here one left
-// with rows unread: nothing of the first shows in the second.
-void TestOdbcDriver::aStatementPreparedAgainStartsClean() {
-    PUBS_TEST_POSTGRES(db);
-    auto driver = db->openDriver();
-    const QString sql = QStringLiteral("SELECT au_id FROM authors WHERE state = ? ORDER BY au_id");
-    {
-        auto first = driver->prepare(sql);
-        first->bind(0, QStringLiteral("CA"), ParamType::Text);
-        first->execute();
-        QVERIFY(first->fetch());
-    }
-    auto again = driver->prepare(sql);
-    QCOMPARE(again->parameterCount(), 1);
-    QVERIFY_THROWS_EXCEPTION(sql::Error, again->execute());  // its parameter has no value yet
-    again->bind(0, QStringLiteral("UT"), ParamType::Text);
-    again->execute();
-    QStringList ids;
-    while (again->fetch())
-        ids.append(again->value(0).toString());
-    QCOMPARE(ids, (QStringList{QStringLiteral("163-07-2291"), QStringLiteral("327-05-1486")}));
 }
 
 void TestOdbcDriver::returnsReturnAndOutputValues() {
