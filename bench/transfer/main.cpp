@@ -7,7 +7,7 @@
 // The PostgreSQL half needs the test server: `scripts/test-server start`, then source the file
 // it prints; without it only SQLite is measured.
 //
-//   bench_transfer [transfers per round]      (default 300)
+//   bench_transfer [transfers per round]      (default 500)
 
 #include "contracts/ado/connection.h"
 #include "contracts/connection_text.h"
@@ -248,7 +248,7 @@ std::unique_ptr<pubs::testing::TestDatabase> database(const char* engine) {
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
-    const int transfers = argc > 1 ? QByteArray(argv[1]).toInt() : 300;
+    const int transfers = argc > 1 ? QByteArray(argv[1]).toInt() : 500;
     try {
         if (auto db = database("sqlite")) {
             pubs::ado::Connection connection;
