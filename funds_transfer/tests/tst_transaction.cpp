@@ -147,6 +147,10 @@ void TestTransaction::loadShowsEveryAccountInBothLists() {
         QVERIFY2(shown.contains(account), qPrintable(account));
     QVERIFY(w.cmdTransfer->isEnabled());
     QCOMPARE(w.listFrom->selectedItem(), -1);
+    // The connection lasts until the window unloads.
+    QVERIFY(db->openInThisProcess());
+    QVERIFY(w.close());
+    QVERIFY(!db->openInThisProcess());
 }
 
 void TestTransaction::transfer_data() {
