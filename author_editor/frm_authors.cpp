@@ -3,7 +3,7 @@
 #include "author_list/author_list_fill.h"
 #include "contracts/ado/bound_command.h"
 #include "contracts/ado/command.h"
-#include "contracts/ado/error_lines.h"
+#include "contracts/ado/numbered_error_lines.h"
 #include "contracts/ado/recordset.h"
 #include "contracts/ado/variant_text.h"
 #include "contracts/settings.h"
@@ -391,7 +391,8 @@ void frmAuthors::reselectCurrentItem() {
 }
 
 void frmAuthors::ShowErrors(const sql::Error& error) {
-    forms::showMessage(this, ado::errorLines(mConnection, error), forms::Buttons::Ok, forms::Icon::None);
+    forms::showMessage(this, ado::numberedErrorLines(mConnection, error), forms::Buttons::Ok,
+                       forms::Icon::None);
 }
 
 }  // namespace pubs::author_editor

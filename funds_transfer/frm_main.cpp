@@ -1,6 +1,6 @@
 #include "funds_transfer/frm_main.h"
 
-#include "contracts/ado/error_lines.h"
+#include "contracts/ado/numbered_error_lines.h"
 #include "contracts/ado/recordset.h"
 #include "contracts/ado/variant_text.h"
 #include "contracts/settings.h"
@@ -73,7 +73,7 @@ void frmMain::load() {
         settings::openConfiguredConnection(mConnection);
     } catch (const sql::Error& error) {
         // The window stays, with empty lists: without a connection there is nothing to move.
-        forms::showMessage(this, ado::errorLines(mConnection, error));
+        forms::showMessage(this, ado::numberedErrorLines(mConnection, error));
         return;
     }
     RefreshAccounts();
@@ -115,7 +115,7 @@ void frmMain::RefreshAccounts() {
         // Half-read lists would look complete; balances that cannot all be shown are not shown.
         listFrom->clear();
         listTo->clear();
-        forms::showMessage(this, ado::errorLines(mConnection, error));
+        forms::showMessage(this, ado::numberedErrorLines(mConnection, error));
     }
     listFrom->setSelectedItem(listFrom->find(fromKey));
     listTo->setSelectedItem(listTo->find(toKey));

@@ -1,7 +1,7 @@
 #include "funds_transfer/transfer_funds.h"
 
 #include "contracts/ado/bound_command.h"
-#include "contracts/ado/error_lines.h"
+#include "contracts/ado/numbered_error_lines.h"
 #include "contracts/ado/recordset.h"
 #include "funds_transfer/amounts.h"
 
@@ -19,7 +19,7 @@ TransferOutcome rolledBack(ado::Connection& connection, QString message) {
     try {
         connection.RollbackTrans();
     } catch (const sql::Error& error) {
-        message += ado::errorLines(connection, error);
+        message += ado::numberedErrorLines(connection, error);
     }
     return {false, message};
 }
@@ -31,7 +31,7 @@ TransferOutcome TransferFunds(ado::Connection& connection, const QVariant& sourc
     try {
         connection.BeginTrans();
     } catch (const sql::Error& error) {
-        return {false, ado::errorLines(connection, error)};
+        return {false, ado::numberedErrorLines(connection, error)};
     }
     try {
         const QVariant bound = QVariant::fromValue(amount);
@@ -53,7 +53,7 @@ TransferOutcome TransferFunds(ado::Connection& connection, const QVariant& sourc
         destination.Close();
         return {true, {}};
     } catch (const sql::Error& error) {
-        return rolledBack(connection, ado::errorLines(connection, error));
+        return rolledBack(connection, ado::numberedErrorLines(connection, error));
     }
 }
 

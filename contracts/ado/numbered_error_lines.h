@@ -12,6 +12,6 @@ namespace pubs::ado {
 // When the collection holds none (the failure was the object model's own: a field read on a
 // row that has gone, a closed connection), the failure's own messages take their place, so the
 // text is never empty.
-QString errorLines(const Connection& connection, const sql::Error& error);
+QString numberedErrorLines(const Connection& connection, const sql::Error& error);
 
 }  // namespace pubs::ado

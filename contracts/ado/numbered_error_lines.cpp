@@ -1,8 +1,8 @@
-#include "contracts/ado/error_lines.h"
+#include "contracts/ado/numbered_error_lines.h"
 
 namespace pubs::ado {
 
-QString errorLines(const Connection& connection, const sql::Error& error) {
+QString numberedErrorLines(const Connection& connection, const sql::Error& error) {
     QString text;
     const auto appendLine = [&text](qint32 number, const QString& description) {
         text += QString::number(number) + QStringLiteral(" - ") + description + QStringLiteral("\r\n");
