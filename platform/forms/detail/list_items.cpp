@@ -1,6 +1,7 @@
 #include "platform/forms/detail/list_items.h"
 
 #include "platform/forms/key_not_unique_error.h"
+#include "platform/sql/value.h"
 
 #include <QByteArray>
 #include <QHashFunctions>
@@ -114,8 +115,7 @@ std::size_t fieldRoom(ForeignUtf8 text) {
 char* putField(char* out, ForeignUtf8 text) {
     if (isAscii(text.bytes))
         return putField(out, text.bytes);
-    const QString decoded =
-        QString::fromUtf8(text.bytes.data(), static_cast<qsizetype>(text.bytes.size()));
+    const QString decoded = sql::textFromUtf8(text.bytes);
     return putField(out, QStringView(decoded));
 }
 
@@ -322,7 +322,7 @@ int ListItems::appendRecord(Text key, Text text, std::span<const Text> subItems)
 QString ListItems::field(int item, int field) const {
     checkItem(item);
     const std::string_view bytes = fieldOf(arena_.at(records_[item]), field);
-    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    return sql::textFromUtf8(bytes);
 }
 
 void ListItems::setField(int item, int field, QStringView value) {

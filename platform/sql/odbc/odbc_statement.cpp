@@ -432,7 +432,7 @@ Value OdbcStatement::outputValue(const Parameter& p) const {
         break;
     }
     const qsizetype bytes = qMin<qsizetype>(p.indicator, p.buffer.size() - 2);
-    return QString::fromUtf16(reinterpret_cast<const char16_t*>(data), bytes / 2);
+    return QStringView(reinterpret_cast<const char16_t*>(data), bytes / 2).toString();
 }
 
 QString OdbcStatement::columnName(int column) const {
@@ -461,13 +461,13 @@ Value OdbcStatement::value(int column) const {
     case Kind::Money:
         break;
     }
-    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(data), length / 2);
+    const QStringView text(reinterpret_cast<const char16_t*>(data), length / 2);
     if (c.kind == Kind::Money) {
         // A value beyond the range of a Currency (only a numeric(19,4) can hold one) stays text.
         if (const std::optional<Currency> amount = Currency::parse(text))
             return QVariant::fromValue(*amount);
     }
-    return text;
+    return text.toString();
 }
 
 Value OdbcStatement::parameterValue(int index) const {

@@ -42,7 +42,10 @@ public:
     // the others by the type of each value.
     enum class ColumnKind { Plain, Boolean, Text, Money };
 
-    SqliteStatement(sqlite3* db, const QString& sql, std::shared_ptr<IdleSqliteStatements> idle);
+    // With `idle`, the statement takes a prepared one of its text from there and gives it back
+    // at its end; without, it prepares its own and finalizes it.
+    SqliteStatement(sqlite3* db, const QString& sql,
+                    std::shared_ptr<IdleSqliteStatements> idle = nullptr);
     ~SqliteStatement() override;
     SqliteStatement(const SqliteStatement&) = delete;
     SqliteStatement& operator=(const SqliteStatement&) = delete;
