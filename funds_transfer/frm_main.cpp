@@ -103,9 +103,10 @@ void frmMain::RefreshAccounts() {
         accounts.Open(QStringLiteral("Accounts"), mConnection, ado::adOpenForwardOnly,
                       ado::adLockReadOnly, ado::adCmdUnspecified);
         while (!accounts.Eof()) {
-            const QString key = u'k' + ado::textOf(accounts.Fields(QStringLiteral("AccountId")).Value());
-            const QString name = ado::textOf(accounts.Fields(QStringLiteral("Name")).Value());
-            const QString balance = dollars(moneyOf(accounts.Fields(QStringLiteral("Balance")).Value()));
+            const auto field = [&accounts](const QString& name) { return accounts.Fields(name).Value(); };
+            const QString key = u'k' + ado::textOf(field(QStringLiteral("AccountId")));
+            const QString name = ado::textOf(field(QStringLiteral("Name")));
+            const QString balance = dollars(moneyOf(field(QStringLiteral("Balance"))));
             listFrom->add(key, name, {balance});
             listTo->add(key, name, {balance});
             accounts.MoveNext();
@@ -150,10 +151,10 @@ void frmMain::cmdTransferClick() {
         return;
     }
 
-    const TransferOutcome outcome =
-        TransferFunds(mConnection, accountId(listFrom->key(from)), accountId(listTo->key(to)), *amount);
+    const TransferOutcome outcome = TransferFunds(mConnection, accountId(listFrom->key(from)),
+                                                  accountId(listTo->key(to)), *amount);
     if (!outcome.committed) {
-        // The lists keep the balances from before the attempt, which the rollback left as they were.
+        // The lists keep the balances from before the attempt: the rollback left them so.
         forms::showMessage(this, outcome.message);
         return;
     }

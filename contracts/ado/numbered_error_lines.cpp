@@ -5,7 +5,8 @@ namespace pubs::ado {
 QString numberedErrorLines(const Connection& connection, const sql::Error& error) {
     QString text;
     const auto appendLine = [&text](qint32 number, const QString& description) {
-        text += QString::number(number) + QStringLiteral(" - ") + description + QStringLiteral("\r\n");
+        text += QString::number(number) + QStringLiteral(" - ") + description +
+                QStringLiteral("\r\n");
     };
     if (error.origin() == sql::Error::Origin::Provider && connection.Errors().Count() > 0) {
         for (const Error& e : connection.Errors())

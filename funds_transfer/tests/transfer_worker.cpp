@@ -49,16 +49,17 @@ QList<qint64> allAccounts(ado::Connection& connection) {
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    const QCommandLineOption log(QStringLiteral("log"), QStringLiteral("Log file."), QStringLiteral("FILE"));
-    const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Random seed."), QStringLiteral("N"));
-    const QCommandLineOption transfers(QStringLiteral("transfers"), QStringLiteral("Transfers."), QStringLiteral("N"));
-    const QCommandLineOption route(QStringLiteral("route"), QStringLiteral("Source and destination."), QStringLiteral("FROM,TO"));
-    const QCommandLineOption fixedCents(QStringLiteral("cents"), QStringLiteral("Amount in cents."), QStringLiteral("N"));
-    const QCommandLineOption at(QStringLiteral("at"), QStringLiteral("Statements to stop at."), QStringLiteral("REGEX"));
-    const QCommandLineOption after(QStringLiteral("after"), QStringLiteral("First transfer that stops."), QStringLiteral("N"), QStringLiteral("0"));
-    const QCommandLineOption die(QStringLiteral("die"), QStringLiteral("End the process at the stop."));
-    const QCommandLineOption pause(QStringLiteral("pause"), QStringLiteral("Wait at the stop."), QStringLiteral("MS"));
-    parser.addOptions({log, seed, transfers, route, fixedCents, at, after, die, pause});
+    const auto option = [&parser](const char* name, const char* value = nullptr) {
+        const QCommandLineOption made{QLatin1String(name), QLatin1String(name),
+                                      value ? QString::fromLatin1(value) : QString()};
+        parser.addOption(made);
+        return made;
+    };
+    const QCommandLineOption log = option("log", "FILE"), seed = option("seed", "N"),
+                             transfers = option("transfers", "N"), route = option("route", "FROM,TO"),
+                             fixedCents = option("cents", "N"), at = option("at", "REGEX"),
+                             after = option("after", "N"), die = option("die"),
+                             pause = option("pause", "MS");
     parser.process(app);
 
     QFile out(parser.value(log));
@@ -72,9 +73,11 @@ int main(int argc, char* argv[]) {
     // The configured database, reached through the fault-injecting driver for the stops.
     auto faults = std::make_shared<testing::Faults>();
     const sql::ConnectInfo real = settings::configuredConnectInfo();
-    sql::registerProvider(testing::FaultInjectingDriver::kProvider, [faults, real](const sql::ConnectInfo&) {
-        return std::make_unique<testing::FaultInjectingDriver>(sql::openDriver(real), faults);
-    });
+    sql::registerProvider(testing::FaultInjectingDriver::kProvider,
+                          [faults, real](const sql::ConnectInfo&) {
+                              return std::make_unique<testing::FaultInjectingDriver>(
+                                  sql::openDriver(real), faults);
+                          });
     sql::ConnectInfo viaFaults = real;
     viaFaults.provider = testing::FaultInjectingDriver::kProvider;
 
@@ -86,7 +89,7 @@ int main(int argc, char* argv[]) {
 
         QRandomGenerator random(parser.value(seed).toUInt());
         const int count = parser.value(transfers).toInt();
-        const int stopFrom = parser.value(after).toInt();
+        const int stopFrom = parser.isSet(after) ? parser.value(after).toInt() : 0;
         for (int n = 0; n < count; ++n) {
             if (n == stopFrom && parser.isSet(at)) {
                 const int pauseMs = parser.value(pause).toInt();

@@ -117,10 +117,12 @@ void TestTransferReliability::killedClientsLoseNothing() {
         workers.push_back(worker(n, 150, {}));
     for (auto& w : workers)
         QVERIFY(w->process().waitForStarted());
-    QTest::qWait(100 + random.bounded(300));
-    workers[2]->process().kill();
-    QTest::qWait(random.bounded(300));
-    workers[3]->process().kill();
+    // Each is killed once it is well into its work, at a moment the test does not choose.
+    for (int n = 2; n < 4; ++n) {
+        QTRY_VERIFY_WITH_TIMEOUT(workers[n]->transfers().size() >= 3, 60000);
+        QTest::qWait(random.bounded(200));
+        workers[n]->process().kill();
+    }
     for (auto& w : workers)
         QVERIFY(w->finished(180000));
     for (int n = 0; n < 6; ++n)
