@@ -4,6 +4,7 @@
 #include "platform/forms/masked_edit.h"
 #include "platform/forms/program.h"
 #include "platform/forms/testing/form_checks.h"
+#include "platform/forms/testing/list_texts.h"
 #include "platform/forms/testing/message_recorder.h"
 #include "platform/forms/testing/user_input.h"
 #include "platform/forms/twips.h"
@@ -43,12 +44,12 @@ QMap<QString, Currency> balances(const testing::TestDatabase& db) {
     return result;
 }
 
-// Each item of a list: "key|text|balance".
-QStringList items(const forms::ListView& list) {
-    QStringList texts;
+// Each item of a list in its order: key, customer and balance.
+QList<QStringList> items(const forms::ListView& list) {
+    QList<QStringList> all;
     for (int item = 0; item < list.count(); ++item)
-        texts.append(list.key(item) + u'|' + list.text(item) + u'|' + list.subItem(item, 1));
-    return texts;
+        all.append(forms::itemTexts(list, item));
+    return all;
 }
 
 // Types into the amount box from its first place; '>' stands for the Right key, which leaves a
@@ -107,9 +108,16 @@ void TestTransaction::controlsAndLayout() {
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QCOMPARE(w.windowTitle(), QStringLiteral("Transfer Funds"));
     QCOMPARE(w.size(), QSize(forms::twipsToPixelsX(8385), forms::twipsToPixelsY(5850)));
-    QCOMPARE(w.listTo->geometry(),
-             QRect(forms::twipsToPixelsX(5160), forms::twipsToPixelsY(360),
-                   forms::twipsToPixelsX(3135), forms::twipsToPixelsY(5295)));
+    const QStringList misplaced = forms::placeProblems({
+        {&w, "lblFrom", 120, 120, 1095, 375},
+        {&w, "listFrom", 120, 360, 3135, 5295},
+        {&w, "lblAmount", 3360, 480, 975, 375},
+        {&w, "maskedAmount", 3360, 720, 1695, 375},
+        {&w, "cmdTransfer", 3360, 1320, 1695, 375},
+        {&w, "lblTo", 5160, 120, 1335, 375},
+        {&w, "listTo", 5160, 360, 3135, 5295},
+    });
+    QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced.join(u'\n')));
     QCOMPARE(forms::tabOrder(w.listFrom),
              (QStringList{"listFrom", "maskedAmount", "cmdTransfer", "listTo"}));
     const std::pair<QLabel*, QWidget*> captions[] = {
@@ -121,6 +129,8 @@ void TestTransaction::controlsAndLayout() {
                  qPrintable(label->text()));
     }
     QCOMPARE(w.lblAmount->text(), QStringLiteral("Amount"));
+    const QStringList unnamed = forms::accessibilityProblems(w);
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u'\n')));
     QCOMPARE(forms::clippedCaptions({w.cmdTransfer}), QStringList());
     QCOMPARE(w.maskedAmount->mask(), QStringLiteral("###.##"));
     QCOMPARE(w.maskedAmount->displayText(), QStringLiteral("___.__"));
@@ -138,13 +148,16 @@ void TestTransaction::loadShowsEveryAccountInBothLists() {
     frmMain w;
     QVERIFY(start(w));
     QVERIFY(messages.requests().isEmpty());
-    const QStringList shown = items(*w.listFrom);
+    const QList<QStringList> shown = items(*w.listFrom);
     QCOMPARE(items(*w.listTo), shown);
     QCOMPARE(shown.size(), balances(*db).size());
-    for (const char* account :
-         {"k4|Dmitri Volkov|$0.00", "k5|Eun-ji Park|$10000.01", "k6|Zoë Ångström|$0.50",
-          "k7|Łucja Wróblewska|$9876543210.98", "k12|Fiona O'Hara|$25.99"})
-        QVERIFY2(shown.contains(account), qPrintable(account));
+    const QList<QStringList> accounts = {{"k4", "Dmitri Volkov", "$0.00"},
+                                          {"k5", "Eun-ji Park", "$10000.01"},
+                                          {"k6", "Zoë Ångström", "$0.50"},
+                                          {"k7", "Łucja Wróblewska", "$9876543210.98"},
+                                          {"k12", "Fiona O'Hara", "$25.99"}};
+    for (const QStringList& account : accounts)
+        QVERIFY2(shown.contains(account), qPrintable(account.join(u' ')));
     QVERIFY(w.cmdTransfer->isEnabled());
     QCOMPARE(w.listFrom->selectedItem(), -1);
     // The connection lasts until the window unloads.
