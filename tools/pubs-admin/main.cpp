@@ -3,6 +3,7 @@
 //   pubs-admin create-sqlite PATH [--authors N]
 //   pubs-admin create-server --host H[:port] --user U [--database pubs] [--authors N]
 //   pubs-admin define-dsn --host H[:port] --user U [--database pubs]
+//   pubs-admin create-codevalues PATH [--replace]
 //
 // A new database holds the tables and the sample data; with --authors it holds the tables
 // and N synthetic authors instead. create-server makes the database on a PostgreSQL server
@@ -11,12 +12,14 @@
 // from PUBS_PASSWORD or is asked on the terminal, never from the command line, which other
 // users of the machine can read. define-dsn writes the ODBC data source pubs for such a
 // server into the user's odbc.ini, where the remote-data programs look for it; it writes no
-// password.
+// password. create-codevalues writes the sample desktop database of the code-value combo's
+// demo.
 
 #include "platform/sql/embedded/embedded_database.h"
 #include "platform/sql/error.h"
 #include "platform/sql/odbc/odbc_providers.h"
 #include "platform/sql/provider.h"
+#include "tools/pubs-admin/code_values.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -103,6 +106,20 @@ void createSqlite(const QStringList& arguments) {
         embedded::addSyntheticAuthors(*embedded::open(path), authors);
     }
     print(stdout, QStringLiteral("Created the database %1.").arg(path));
+}
+
+void createCodeValues(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Writes the sample desktop database CodeValues.mdb at PATH."));
+    parser.addPositionalArgument(QStringLiteral("PATH"), QStringLiteral("The database file to write."));
+    const QCommandLineOption replace(QStringLiteral("replace"), QStringLiteral("Replace a file that is there."));
+    parser.addOption(replace);
+    parse(parser, arguments);
+    if (parser.positionalArguments().size() != 1)
+        throw UsageError{QStringLiteral("create-codevalues needs one PATH.")};
+    print(stdout, pubs::admin::createCodeValues(parser.positionalArguments().front(),
+                                                parser.isSet(replace) ? pubs::admin::Existing::Replace
+                                                                      : pubs::admin::Existing::Refuse));
 }
 
 // Reads a line from the terminal with echo off.
@@ -243,6 +260,8 @@ int main(int argc, char* argv[]) {
             createServer(arguments);
         else if (command == QLatin1String("define-dsn"))
             defineDsn(arguments);
+        else if (command == QLatin1String("create-codevalues"))
+            createCodeValues(arguments);
         else
             throw UsageError{command.isEmpty() ? QStringLiteral("No command given.")
                                                : QStringLiteral("Unknown command '%1'.").arg(command)};
@@ -251,7 +270,8 @@ int main(int argc, char* argv[]) {
         print(stderr, QStringLiteral("Usage: pubs-admin create-sqlite PATH [--authors N]\n"
                                      "       pubs-admin create-server --host H[:port] --user U "
                                      "[--database pubs] [--authors N]\n"
-                                     "       pubs-admin define-dsn --host H[:port] --user U [--database pubs]"));
+                                     "       pubs-admin define-dsn --host H[:port] --user U [--database pubs]\n"
+                                     "       pubs-admin create-codevalues PATH [--replace]"));
         return 2;
     } catch (const Error& error) {
         print(stderr, error.text());
