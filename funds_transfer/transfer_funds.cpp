@@ -36,8 +36,7 @@ TransferOutcome TransferFunds(ado::Connection& connection, const QVariant& sourc
     try {
         const QVariant bound = QVariant::fromValue(amount);
         long debited = 0;
-        ado::boundCommand(connection, kDebit, {bound, sourceId, bound})
-            .Execute(&debited, ado::adCmdText);
+        ado::boundCommand(connection, kDebit, {bound, sourceId, bound}).Execute(&debited);
         if (debited == 0) {
             // The debit succeeded, so the error collection is empty: the message stands alone.
             return rolledBack(connection, QStringLiteral("Insufficient funds."));
