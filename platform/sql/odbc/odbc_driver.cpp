@@ -122,6 +122,7 @@ OdbcConnection::OdbcConnection()
       connection(SQL_HANDLE_DBC, odbc3Environment(environment)) {}
 
 OdbcConnection::~OdbcConnection() {
+    idleStatements.clear();  // a disconnect frees the statements of the connection itself
     // A failed disconnect (a connection the server dropped) leaves nothing to do but free it.
     if (connected)
         SQLDisconnect(connection.get());
