@@ -241,4 +241,18 @@ QModelIndex ListView::moveCursor(CursorAction action, Qt::KeyboardModifiers modi
     }
 }
 
+ListFill::ListFill(ListView& list) : list_(list) {
+    list_.model_->beginFill();
+}
+
+ListFill::~ListFill() {
+    if (open_)
+        list_.model_->abandonFill();
+}
+
+void ListFill::finish() {
+    open_ = false;
+    list_.model_->finishFill();
+}
+
 }  // namespace pubs::forms

@@ -50,7 +50,7 @@ public:
     int columnWidthTwips(int column) const;
 
     // Appends an item and returns its row. A key may be empty; a non-empty key that another
-    // item has throws KeyNotUniqueError and adds nothing.
+    // item has throws KeyNotUniqueError and adds nothing (during a ListFill: see there).
     int add(const QString& key, const QString& text);
     // The same with sub-items 1, 2, ... set at once, for fills of many items.
     int add(const QString& key, const QString& text, std::initializer_list<QString> subItems);
@@ -94,12 +94,39 @@ protected:
         const QModelIndex& index, const QEvent* event = nullptr) const override;
 
 private:
+    friend class ListFill;
+
     void flushRows();
     void checkSubItem(int index) const;
     void reportSelectionChange(int before);
 
     detail::ListModel* model_ = nullptr;
     QString defaultAccessibleName_;
+};
+
+// A fill of many items, for lists of a million and more: while it is open, add() and addUtf8()
+// leave the keys of the items they append unchecked, and finish() checks them all in one pass.
+// A key two items share throws KeyNotUniqueError from finish() and takes every item of the fill
+// out again, so the list is as it was before the fill; a fill that is never finished (an
+// exception left its scope) takes its items out as well. While a fill is open, find(), remove(),
+// setKey() and another fill of the list throw std::logic_error.
+//
+//   forms::ListFill fill(*list);
+//   while (more())
+//       list->addUtf8(key, text, {address, city});
+//   fill.finish();
+class ListFill {
+public:
+    explicit ListFill(ListView& list);
+    ~ListFill();
+    ListFill(const ListFill&) = delete;
+    ListFill& operator=(const ListFill&) = delete;
+
+    void finish();
+
+private:
+    ListView& list_;
+    bool open_ = true;
 };
 
 }  // namespace pubs::forms

@@ -48,7 +48,8 @@ std::size_t fieldRoom(QStringView text) {
 
 char* putField(char* out, std::string_view bytes) {
     out = putLength(out, bytes.size());
-    std::memcpy(out, bytes.data(), bytes.size());
+    if (!bytes.empty())  // an empty view may have no data at all
+        std::memcpy(out, bytes.data(), bytes.size());
     return out + bytes.size();
 }
 
@@ -288,8 +289,9 @@ int ListItems::appendRecord(Text key, Text text, std::span<const Text> subItems)
     end = putField(end, Field(key));
 
     // The key's word of the filter is fetched while the rest of the record is written: once the
-    // list has outgrown the cache that fetch is a miss, and the writing hides it.
-    const std::string_view newKey = fieldOf(record, 0);
+    // list has outgrown the cache that fetch is a miss, and the writing hides it. A fill checks
+    // its keys at its end.
+    const std::string_view newKey = fillStart_ < 0 ? fieldOf(record, 0) : std::string_view();
     std::size_t hash = 0;
     if (!newKey.empty()) {
         hash = hashOf(newKey);
@@ -303,7 +305,7 @@ int ListItems::appendRecord(Text key, Text text, std::span<const Text> subItems)
     std::size_t slot = 0;
     bool probed = false;
     if (!newKey.empty() && mayHave(hash)) {
-        indexPending();
+        indexPending(count());
         slot = probe(newKey, hash);
         if (slots_[slot] != 0)
             throw KeyNotUniqueError();
@@ -327,6 +329,8 @@ QString ListItems::field(int item, int field) const {
 
 void ListItems::setField(int item, int field, QStringView value) {
     checkItem(item);
+    if (field == 0)
+        requireNoFill();
     const std::uint32_t ref = records_[item];
     char* const old = arena_.at(ref);
 
@@ -364,7 +368,7 @@ void ListItems::setField(int item, int field, QStringView value) {
         if (newKey != oldKey && !newKey.empty()) {
             hash = hashOf(newKey);
             prepareIndex(1);
-            indexPending();
+            indexPending(ListItems::count());
             slot = probe(newKey, hash);
             if (slots_[slot] != 0)
                 throw KeyNotUniqueError();
@@ -382,6 +386,7 @@ void ListItems::setField(int item, int field, QStringView value) {
 }
 
 int ListItems::find(QStringView key) const {
+    requireNoFill();
     lookup_.resize(fieldRoom(key));
     putField(lookup_.data(), key);
     const char* field = lookup_.data();
@@ -393,12 +398,13 @@ int ListItems::find(QStringView key) const {
     prepareIndex(0);
     if (!mayHave(hash))
         return -1;
-    indexPending();
+    indexPending(count());
     return static_cast<int>(slots_[probe(bytes, hash)] & kItemMask) - 1;
 }
 
 void ListItems::remove(int item) {
     checkItem(item);
+    requireNoFill();
     garbage_ += recordSize(arena_.at(records_[item]));
     records_.erase(records_.begin() + item);
     indexStale_ = true;
@@ -413,6 +419,48 @@ void ListItems::clear() {
     filter_ = {};
     indexed_ = 0;
     indexStale_ = false;
+    if (fillStart_ > 0)
+        fillStart_ = 0;
+}
+
+void ListItems::beginFill() {
+    requireNoFill();
+    fillStart_ = count();
+}
+
+void ListItems::finishFill() {
+    if (fillStart_ < 0)
+        throw std::logic_error("No fill of the list is open");
+    if (fillStart_ < count()) {
+        // One table for every key, sized once: the fill's keys go in checked, after the keys
+        // from before the fill that only the filter knows.
+        if (indexStale_ || slots_.size() < records_.size() * 2)
+            resetIndex(records_.size());
+        indexPending(fillStart_);
+        indexChecked();
+    }
+    fillStart_ = -1;
+}
+
+void ListItems::abandonFill() {
+    if (fillStart_ < 0)
+        throw std::logic_error("No fill of the list is open");
+    const int first = fillStart_;
+    fillStart_ = -1;
+    if (first == 0) {
+        clear();
+        return;
+    }
+    for (int item = first; item < count(); ++item)
+        garbage_ += recordSize(arena_.at(records_[item]));
+    records_.resize(static_cast<std::size_t>(first));
+    indexStale_ = true;
+    compactIfWasteful();
+}
+
+void ListItems::requireNoFill() const {
+    if (fillStart_ >= 0)
+        throw std::logic_error("The list is being filled");
 }
 
 std::string_view ListItems::keyOf(int item) const {
@@ -439,30 +487,32 @@ void ListItems::compactIfWasteful() {
 }
 
 void ListItems::prepareIndex(std::size_t extra) const {
-    if (indexStale_ || slots_.empty() || (records_.size() + extra) * 2 > slots_.size())
-        rebuildIndex(extra);
+    if (indexStale_ || slots_.empty() || (records_.size() + extra) * 2 > slots_.size()) {
+        resetIndex(records_.size() + extra);
+        indexPending(count());
+    }
 }
 
-void ListItems::rebuildIndex(std::size_t extra) const {
+void ListItems::resetIndex(std::size_t keys) const {
     std::size_t size = 16;
-    while (size < (records_.size() + extra) * 2)
+    while (size < keys * 2)
         size *= 2;
     slots_ = std::vector<std::uint32_t>(size, 0);
     filter_ = std::vector<std::uint64_t>(size / kSlotsPerFilterWord, 0);
     indexed_ = 0;
     indexStale_ = false;
-    indexPending();
 }
 
-void ListItems::indexPending() const {
+// The slots are written at random: hashing a batch of keys first and fetching their slots ahead
+// lets the cache misses overlap.
+constexpr int kIndexBatch = 32;
+
+void ListItems::indexPending(int end) const {
     const std::size_t mask = slots_.size() - 1;
-    // The slots are written at random: hashing a batch of keys first and fetching their slots
-    // ahead lets the cache misses overlap.
-    constexpr int kBatch = 32;
-    std::string_view keys[kBatch];
-    std::size_t hashes[kBatch];
-    for (int first = indexed_; first < count(); first += kBatch) {
-        const int batch = std::min(kBatch, count() - first);
+    std::string_view keys[kIndexBatch];
+    std::size_t hashes[kIndexBatch];
+    for (int first = indexed_; first < end; first += kIndexBatch) {
+        const int batch = std::min(kIndexBatch, end - first);
         for (int i = 0; i < batch; ++i) {
             keys[i] = keyOf(first + i);
             hashes[i] = hashOf(keys[i]);
@@ -475,6 +525,32 @@ void ListItems::indexPending() const {
             std::size_t slot = hashes[i] & mask;
             while (slots_[slot] != 0)
                 slot = (slot + 1) & mask;
+            occupy(slot, first + i, hashes[i]);
+        }
+    }
+    indexed_ = end;
+}
+
+void ListItems::indexChecked() {
+    const std::size_t mask = slots_.size() - 1;
+    std::string_view keys[kIndexBatch];
+    std::size_t hashes[kIndexBatch];
+    for (int first = indexed_; first < count(); first += kIndexBatch) {
+        const int batch = std::min(kIndexBatch, count() - first);
+        for (int i = 0; i < batch; ++i) {
+            keys[i] = keyOf(first + i);
+            hashes[i] = hashOf(keys[i]);
+            __builtin_prefetch(&slots_[hashes[i] & mask], 1);
+            __builtin_prefetch(&filterWord(spreadOf(hashes[i])), 1);
+        }
+        for (int i = 0; i < batch; ++i) {
+            if (keys[i].empty())
+                continue;
+            const std::size_t slot = probe(keys[i], hashes[i]);
+            if (slots_[slot] != 0) {
+                indexed_ = first + i;  // the table holds the keys before this one
+                throw KeyNotUniqueError();
+            }
             occupy(slot, first + i, hashes[i]);
         }
     }

@@ -30,6 +30,10 @@ namespace pubs::forms::detail {
 // a batch whose cache misses overlap. A removal shifts the numbers of the items after it, so it
 // only marks the table stale; the next lookup rebuilds it in one pass.
 //
+// A fill of many items (beginFill() to finishFill()) leaves the keys alone while it appends and
+// checks them at its end, in one pass over a table sized once for all of them: each key is
+// hashed once, and the table is neither grown nor rebuilt on the way.
+//
 // Items are numbered from 0; a number outside 0..count()-1 throws std::out_of_range. A list holds
 // up to kMaxItems items and 4 GiB of records; more throws std::length_error.
 class ListItems {
@@ -58,7 +62,18 @@ public:
     // The item with this non-empty key, or -1.
     int find(QStringView key) const;
     void remove(int item);
+    // Removes every item; an open fill stays open.
     void clear();
+
+    // From beginFill() on, append() and appendUtf8() leave keys unchecked; finishFill() checks
+    // them. When two items share a key it throws KeyNotUniqueError and leaves the fill open,
+    // for abandonFill() to take the fill's items out again. While a fill is open, find(),
+    // remove(), a change of key and another beginFill() throw std::logic_error.
+    void beginFill();
+    void finishFill();
+    void abandonFill();
+    // The first item of the open fill, or -1 when none is open.
+    int fillStart() const { return fillStart_; }
 
 private:
     static constexpr int kOffsetBits = 16;
@@ -94,16 +109,20 @@ private:
     int appendRecord(Text key, Text text, std::span<const Text> subItems);
     std::string_view keyOf(int item) const;
     void compactIfWasteful();
+    void requireNoFill() const;
 
     // Makes the key table current, with room for `extra` more keys at a load of at most one half.
     void prepareIndex(std::size_t extra) const;
-    void rebuildIndex(std::size_t extra) const;
+    // An empty table with room for `keys` at a load of at most one half.
+    void resetIndex(std::size_t keys) const;
     // The slot that holds `key`, or else the free slot where it belongs; pending keys must be
     // in the table.
     std::size_t probe(std::string_view key, std::size_t hash) const;
     void occupy(std::size_t slot, int item, std::size_t hash) const;
-    // Puts the keys of the items from indexed_ on into the table; they are unique.
-    void indexPending() const;
+    // Puts the keys of the items from indexed_ up to `end` into the table; they are unique.
+    void indexPending(int end) const;
+    // Puts the keys of the items from indexed_ on into the table, refusing one that is there.
+    void indexChecked();
     // The filter: mayHave() is false for every key whose hash was never remembered.
     void remember(std::size_t hash) const;
     bool mayHave(std::size_t hash) const;
@@ -119,6 +138,7 @@ private:
     mutable std::vector<std::uint64_t> filter_;  // one word for every 16 slots
     mutable int indexed_ = 0;  // the keys of the items from here on are only in filter_
     mutable bool indexStale_ = false;
+    int fillStart_ = -1;
 };
 
 }  // namespace pubs::forms::detail

@@ -1,5 +1,7 @@
 #include "platform/forms/detail/list_model.h"
 
+#include "platform/forms/key_not_unique_error.h"
+
 #include <stdexcept>
 #include <string>
 
@@ -86,6 +88,31 @@ void ListModel::flush() {
     beginInsertRows({}, announced_, items_.count() - 1);
     announced_ = items_.count();
     endInsertRows();
+}
+
+void ListModel::beginFill() {
+    items_.beginFill();
+}
+
+void ListModel::finishFill() {
+    try {
+        items_.finishFill();
+    } catch (const KeyNotUniqueError&) {
+        abandonFill();
+        throw;
+    }
+}
+
+void ListModel::abandonFill() {
+    const int first = items_.fillStart();
+    if (first < 0 || announced_ <= first) {
+        items_.abandonFill();
+        return;
+    }
+    beginRemoveRows({}, first, announced_ - 1);
+    items_.abandonFill();
+    announced_ = first;
+    endRemoveRows();
 }
 
 void ListModel::flushPosted() {

@@ -37,6 +37,11 @@ public:
     void remove(int item);
     void clear();
     void flush();
+    // A fill of many items, see ListItems; a refused or abandoned fill's rows go again, with
+    // their removal announced when they were.
+    void beginFill();
+    void finishFill();
+    void abandonFill();
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
