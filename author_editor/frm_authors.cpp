@@ -13,6 +13,7 @@
 #include "platform/sql/error.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
