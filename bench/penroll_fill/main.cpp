@@ -3,6 +3,8 @@
 //   (a) the SQLite C API, opened with the suite driver's flags, storing the same columns of
 //       every row in one UTF-8 buffer with offsets: the least a list must keep;
 //   (b) the same read only touching the bytes: the engine's own limit;
+//   (a*) (a) over "SELECT *", the statement Penroll's table source runs: the part of the gap
+//       that the two columns the list does not show cost the engine;
 //   (c) a QTreeWidget built the fast way: items made unparented, with their texts and the key,
 //       then added with one addTopLevelItems.
 // Prints each contender's median time with min and max, the ratios taken round by round, and
@@ -38,7 +40,8 @@
 
 namespace {
 
-constexpr const char* kColumns = "SELECT au_id, au_lname, au_fname, address, city, state, zip FROM authors";
+constexpr const char* kListColumns = "SELECT au_id, au_lname, au_fname, address, city, state, zip FROM authors";
+constexpr const char* kTableSource = "SELECT * FROM authors";
 constexpr int kColumnCount = 7;
 
 qint64 heapInUse() {
@@ -73,14 +76,14 @@ private:
 };
 
 // Steps through the authors with the C API, opened as the suite's driver opens a file, and
-// hands `row` each row's statement.
+// hands `row` each row's statement, whose first columns are the list's.
 template <class Row>
-void forEachAuthor(const QString& path, Row&& row) {
+void forEachAuthor(const QString& path, Row&& row, const char* sql = kListColumns) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                     nullptr);
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, kColumns, -1, &st, nullptr);
+    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
     while (sqlite3_step(st) == SQLITE_ROW)
         row(st);
     sqlite3_finalize(st);
@@ -98,17 +101,22 @@ struct StoredRows {
     std::vector<std::uint32_t> offsets;
 };
 
-double storingRead(const QString& path, qint64* heldBytes = nullptr) {
+double storingRead(const QString& path, qint64* heldBytes = nullptr, const char* sql = kListColumns) {
     const qint64 before = heldBytes ? heapInUse() : 0;
     QElapsedTimer timer;
     timer.start();
     auto rows = std::make_unique<StoredRows>();
-    forEachAuthor(path, [&](sqlite3_stmt* st) {
-        for (int c = 0; c < kColumnCount; ++c) {
-            rows->offsets.push_back(std::uint32_t(rows->bytes.size()));
-            rows->bytes.append(columnText(st, c));
-        }
-    });
+    // The table's columns are au_id, au_lname, au_fname, phone, address, city, state, zip, ...
+    const bool wholeRow = sql == kTableSource;
+    forEachAuthor(
+        path,
+        [&](sqlite3_stmt* st) {
+            for (int c = 0; c < kColumnCount; ++c) {
+                rows->offsets.push_back(std::uint32_t(rows->bytes.size()));
+                rows->bytes.append(columnText(st, wholeRow && c >= 3 ? c + 1 : c));
+            }
+        },
+        sql);
     const double seconds = secondsOf(timer);
     if (heldBytes)
         *heldBytes = heapInUse() - before;
@@ -197,6 +205,8 @@ int compare(qint64 rows, int rounds) {
     bench::Rounds r;
     const int store = r.add("(a) SQLite C API, stored in one buffer", [&] { return storingRead(database.path()); });
     const int touch = r.add("(b) SQLite C API, bytes only touched", [&] { return touchingRead(database.path()); });
+    const int wholeRows = r.add("(a*) as (a), over SELECT *",
+                                [&] { return storingRead(database.path(), nullptr, kTableSource); });
     const int tree = r.add("(c) QTreeWidget, the fast way", [&] { return treeWidgetFill(database.path()); });
     const int penroll = r.add("Penroll list fill", [&] { return penrollFill(database); });
     r.run(rounds);
@@ -211,6 +221,7 @@ int compare(qint64 rows, int rounds) {
     std::printf("ratios, round by round:\n");
     r.printRatio(penroll, store, 1.3, "Penroll / (a) storing read");
     r.printRatio(penroll, touch, 0, "Penroll / (b) touching read");
+    r.printRatio(penroll, wholeRows, 0, "Penroll / (a*) storing read over SELECT *");
     r.printRatio(penroll, tree, 0.25, "Penroll / (c) QTreeWidget");
     std::printf("heap held, bytes per row:\n");
     std::printf("  Penroll filled %.1f (target at most 90), shown and scrolled %.1f\n",

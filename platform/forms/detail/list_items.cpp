@@ -93,18 +93,29 @@ struct ForeignUtf8 {
     std::string_view bytes;
 };
 
-bool isAscii(std::string_view bytes) {
-    std::size_t i = 0;
-    for (; i + 8 <= bytes.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes.data() + i, 8);
-        if (word & 0x8080808080808080ull)
-            return false;
+// Copies `n` bytes and tells whether they are all ASCII, a word at a time with overlapping ends:
+// the fields of a list are mostly shorter than 16 bytes, for which a call of memcpy and a second
+// pass to look at the bytes cost more than the copy.
+bool copyAscii(char* out, const char* in, std::size_t n) {
+    std::uint64_t seen = 0;
+    const auto move = [&](std::size_t at, auto word) {
+        std::memcpy(&word, in + at, sizeof word);
+        std::memcpy(out + at, &word, sizeof word);
+        seen |= word;
+    };
+    if (n >= 8) {
+        for (std::size_t i = 0; i + 8 <= n; i += 8)
+            move(i, std::uint64_t{});
+        if (n % 8 != 0)
+            move(n - 8, std::uint64_t{});
+    } else if (n >= 4) {
+        move(0, std::uint32_t{});
+        move(n - 4, std::uint32_t{});
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            move(i, std::uint8_t{});
     }
-    for (; i < bytes.size(); ++i)
-        if (static_cast<unsigned char>(bytes[i]) >= 0x80)
-            return false;
-    return true;
+    return (seen & 0x8080808080808080ull) == 0;
 }
 
 // An invalid byte becomes U+FFFD, three bytes.
@@ -113,8 +124,10 @@ std::size_t fieldRoom(ForeignUtf8 text) {
 }
 
 char* putField(char* out, ForeignUtf8 text) {
-    if (isAscii(text.bytes))
-        return putField(out, text.bytes);
+    const std::size_t size = text.bytes.size();
+    char* const bytes = putLength(out, size);
+    if (copyAscii(bytes, text.bytes.data(), size))
+        return bytes + size;
     const QString decoded =
         QString::fromUtf8(text.bytes.data(), static_cast<qsizetype>(text.bytes.size()));
     return putField(out, QStringView(decoded));
