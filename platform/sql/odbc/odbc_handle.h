@@ -36,6 +36,8 @@ struct OdbcConnection {
     OdbcHandle environment;
     OdbcHandle connection;
     bool connected = false;
+    // The driver hands texts bound as SQL_C_CHAR over as UTF-8 (see OdbcDriver).
+    bool textsAsUtf8 = false;
 };
 
 using SharedOdbcConnection = std::shared_ptr<OdbcConnection>;
