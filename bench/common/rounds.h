@@ -69,11 +69,12 @@ public:
         return spreadOf(ratios);
     }
 
-    void printTimes() const {
+    void printTimes(bool milliseconds = false) const {
+        const double scale = milliseconds ? 1000 : 1;
         for (std::size_t c = 0; c < contenders_.size(); ++c) {
             const Spread s = time(int(c));
-            std::printf("  %-44s %8.3f s   [%.3f .. %.3f]\n", contenders_[c].name.c_str(), s.median,
-                        s.min, s.max);
+            std::printf("  %-44s %8.3f %s  [%.3f .. %.3f]\n", contenders_[c].name.c_str(), s.median * scale,
+                        milliseconds ? "ms" : "s ", s.min * scale, s.max * scale);
         }
     }
 

@@ -86,6 +86,7 @@ Q_SIGNALS:
 protected:
     bool event(QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    void updateGeometries() override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -102,6 +103,7 @@ private:
 
     detail::ListModel* model_ = nullptr;
     QString defaultAccessibleName_;
+    bool geometriesDeferred_ = false;  // columns came before the list was first shown
 };
 
 // A fill of many items, for lists of a million and more: while it is open, add() and addUtf8()
