@@ -6,6 +6,7 @@
 #include <QHashFunctions>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -205,8 +206,8 @@ std::uint32_t tagOf(std::size_t hash) {
            << ListItems::kItemBits;
 }
 
-// A key's word and bits in the filter come from a remix of its hash, apart from the low bits
-// that place it in the table.
+// A key's bits in the filter come from a remix of its hash, apart from the low bits that place
+// it in the table (and pick its word of the filter).
 constexpr std::size_t kSlotsPerFilterWord = 16;
 
 std::uint64_t spreadOf(std::size_t hash) {
@@ -309,7 +310,7 @@ int ListItems::appendRecord(Text key, Text text, std::span<const Text> subItems)
     if (!newKey.empty()) {
         hash = hashOf(newKey);
         prepareIndex(1);
-        __builtin_prefetch(&filterWord(spreadOf(hash)));
+        __builtin_prefetch(&filterWord(hash));
     }
     end = putField(end, Field(text));
     for (const Text subItem : subItems)
@@ -544,28 +545,56 @@ void ListItems::indexPending(int end) const {
     indexed_ = end;
 }
 
+// A slice of the table this many slots long (64 KiB, and its filter's 8 KiB) stays in the cache
+// while the keys whose home is in it go in.
+constexpr int kSliceSlotBits = 14;
+
 void ListItems::indexChecked() {
+    // The keys go in slice by slice of the table, ordered by the high bits of their home slots
+    // (a counting sort): in their order of arrival each would miss the cache once the table has
+    // outgrown it. A key's own bytes are read again only when a slot's tag matches its hash.
     const std::size_t mask = slots_.size() - 1;
-    std::string_view keys[kIndexBatch];
-    std::size_t hashes[kIndexBatch];
-    for (int first = indexed_; first < count(); first += kIndexBatch) {
-        const int batch = std::min(kIndexBatch, count() - first);
-        for (int i = 0; i < batch; ++i) {
-            keys[i] = keyOf(first + i);
-            hashes[i] = hashOf(keys[i]);
-            __builtin_prefetch(&slots_[hashes[i] & mask], 1);
-            __builtin_prefetch(&filterWord(spreadOf(hashes[i])), 1);
-        }
-        for (int i = 0; i < batch; ++i) {
-            if (keys[i].empty())
-                continue;
-            const std::size_t slot = probe(keys[i], hashes[i]);
-            if (slots_[slot] != 0) {
-                indexed_ = first + i;  // the table holds the keys before this one
+    const int slotBits = std::countr_zero(slots_.size());
+    const int sliceShift = std::min(slotBits, kSliceSlotBits);
+    std::vector<std::size_t> hashes;
+    std::vector<std::uint32_t> items;
+    std::vector<std::uint32_t> starts((std::size_t{1} << (slotBits - sliceShift)) + 1, 0);
+    hashes.reserve(static_cast<std::size_t>(count() - indexed_));
+    items.reserve(hashes.capacity());
+    for (int item = indexed_; item < count(); ++item) {
+        const std::string_view key = keyOf(item);
+        if (key.empty())
+            continue;
+        hashes.push_back(hashOf(key));
+        items.push_back(static_cast<std::uint32_t>(item));
+        ++starts[((hashes.back() & mask) >> sliceShift) + 1];
+    }
+    for (std::size_t slice = 1; slice < starts.size(); ++slice)
+        starts[slice] += starts[slice - 1];
+    std::vector<std::size_t> sortedHashes(hashes.size());
+    std::vector<std::uint32_t> sortedItems(hashes.size());
+    for (std::size_t i = 0; i < hashes.size(); ++i) {
+        const std::uint32_t at = starts[(hashes[i] & mask) >> sliceShift]++;
+        sortedHashes[at] = hashes[i];
+        sortedItems[at] = items[i];
+    }
+    hashes = {};
+    items = {};
+
+    for (std::size_t i = 0; i < sortedHashes.size(); ++i) {
+        const std::size_t hash = sortedHashes[i];
+        const auto item = static_cast<int>(sortedItems[i]);
+        const std::uint32_t tag = tagOf(hash);
+        std::size_t slot = hash & mask;
+        for (; slots_[slot] != 0; slot = (slot + 1) & mask) {
+            const std::uint32_t entry = slots_[slot];
+            if ((entry & ~kItemMask) == tag &&
+                keyOf(static_cast<int>((entry & kItemMask) - 1)) == keyOf(item)) {
+                indexStale_ = true;  // the table holds some of the fill's keys
                 throw KeyNotUniqueError();
             }
-            occupy(slot, first + i, hashes[i]);
         }
+        occupy(slot, item, hash);
     }
     indexed_ = count();
 }
@@ -587,18 +616,18 @@ void ListItems::occupy(std::size_t slot, int item, std::size_t hash) const {
 }
 
 void ListItems::remember(std::size_t hash) const {
-    const std::uint64_t spread = spreadOf(hash);
-    filterWord(spread) |= filterBits(spread);
+    filterWord(hash) |= filterBits(spreadOf(hash));
 }
 
 bool ListItems::mayHave(std::size_t hash) const {
-    const std::uint64_t spread = spreadOf(hash);
-    const std::uint64_t bits = filterBits(spread);
-    return (filterWord(spread) & bits) == bits;
+    const std::uint64_t bits = filterBits(spreadOf(hash));
+    return (filterWord(hash) & bits) == bits;
 }
 
-std::uint64_t& ListItems::filterWord(std::uint64_t spread) const {
-    return filter_[(spread >> 40) & (filter_.size() - 1)];
+// The word that covers the key's home slot, so that the filter is read and written where the
+// table is.
+std::uint64_t& ListItems::filterWord(std::size_t hash) const {
+    return filter_[(hash & (slots_.size() - 1)) / kSlotsPerFilterWord];
 }
 
 }  // namespace pubs::forms::detail

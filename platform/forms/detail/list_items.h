@@ -31,8 +31,9 @@ namespace pubs::forms::detail {
 // only marks the table stale; the next lookup rebuilds it in one pass.
 //
 // A fill of many items (beginFill() to finishFill()) leaves the keys alone while it appends and
-// checks them at its end, in one pass over a table sized once for all of them: each key is
-// hashed once, and the table is neither grown nor rebuilt on the way.
+// checks them at its end, into a table sized once for all of them: each key is hashed once, the
+// table is neither grown nor rebuilt on the way, and the keys go in ordered by slice of the
+// table, so that each slice stays in the cache while its keys go in.
 //
 // Items are numbered from 0; a number outside 0..count()-1 throws std::out_of_range. A list holds
 // up to kMaxItems items and 4 GiB of records; more throws std::length_error.
@@ -121,12 +122,13 @@ private:
     void occupy(std::size_t slot, int item, std::size_t hash) const;
     // Puts the keys of the items from indexed_ up to `end` into the table; they are unique.
     void indexPending(int end) const;
-    // Puts the keys of the items from indexed_ on into the table, refusing one that is there.
+    // Puts the keys of the items from indexed_ on into the table; one that is there already
+    // throws KeyNotUniqueError and leaves the table stale.
     void indexChecked();
     // The filter: mayHave() is false for every key whose hash was never remembered.
     void remember(std::size_t hash) const;
     bool mayHave(std::size_t hash) const;
-    std::uint64_t& filterWord(std::uint64_t spread) const;
+    std::uint64_t& filterWord(std::size_t hash) const;
 
     Arena arena_;
     std::size_t garbage_ = 0;              // bytes of records no item refers to
