@@ -4,7 +4,6 @@
 
 #include <QStringBuilder>
 
-#include <string>
 #include <string_view>
 
 namespace pubs::author_list {
@@ -45,8 +44,7 @@ struct AuthorFields {
         std::string_view bytes[kFields];
         if (!ado::Field::textBytes(fields, bytes))
             return addItemFromValues(list);
-        name_.assign(bytes[1]).append(", ").append(bytes[2]);
-        return list.addUtf8(bytes[0], name_, {bytes[3], bytes[4], bytes[5], bytes[6]});
+        return list.addUtf8(bytes[0], {bytes[1], ", ", bytes[2]}, {bytes[3], bytes[4], bytes[5], bytes[6]});
     }
 
     // au_id, au_lname, au_fname, address, city, state, zip
@@ -62,8 +60,6 @@ private:
         return list.add(text(0), text(1) % QLatin1String(", ") % text(2),
                         {text(3), text(4), text(5), text(6)});
     }
-
-    std::string name_;  // the joined name, its buffer kept from row to row
 };
 
 }  // namespace

@@ -13,8 +13,9 @@
 //   bench_penroll_fill [rows] [rounds]                 (default 1000000 rows, 5 rounds)
 //   bench_penroll_fill --scale [small] [large] [rounds]
 //        cost per row of Penroll's fill and of (a) at two sizes (default 1000000 and 3000000)
-//   bench_penroll_fill --profile [rows] [runs]
-//        only Penroll's fill, for a profiler
+//   bench_penroll_fill --profile [rows] [runs] [store]
+//        only Penroll's fill (or only the storing read), for a profiler such as
+//        valgrind --tool=callgrind --toggle-collect='*frmAuthors::load*' (or '*storingRead*')
 
 #include "author_list/frm_authors.h"
 #include "bench/common/rounds.h"
@@ -101,7 +102,8 @@ struct StoredRows {
     std::vector<std::uint32_t> offsets;
 };
 
-double storingRead(const QString& path, qint64* heldBytes = nullptr, const char* sql = kListColumns) {
+// Out of line, like penrollFill(), so that a profiler can collect it alone.
+[[gnu::noinline]] double storingRead(const QString& path, qint64* heldBytes = nullptr, const char* sql = kListColumns) {
     const qint64 before = heldBytes ? heapInUse() : 0;
     QElapsedTimer timer;
     timer.start();
@@ -176,7 +178,7 @@ double treeWidgetFill(const QString& path, qint64* heldBytes = nullptr) {
 }
 
 // Penroll's load handler on a window of its own.
-double penrollFill(const BenchDatabase& database, qint64* heldBytes = nullptr, qint64* shownBytes = nullptr) {
+[[gnu::noinline]] double penrollFill(const BenchDatabase& database, qint64* heldBytes = nullptr, qint64* shownBytes = nullptr) {
     qputenv("PUBS_SUITE_HOME", QFile::encodeName(database.home()));
     auto window = std::make_unique<pubs::author_list::frmAuthors>();
     const qint64 before = heldBytes ? heapInUse() : 0;
@@ -260,10 +262,14 @@ int scale(qint64 small, qint64 large, int rounds) {
     return 0;
 }
 
-int profile(qint64 rows, int runs) {
+int profile(qint64 rows, int runs, bool store) {
     const BenchDatabase database(rows);
-    for (int i = 0; i < runs; ++i)
-        std::printf("Penroll list fill: %.3f s\n", penrollFill(database));
+    for (int i = 0; i < runs; ++i) {
+        if (store)
+            std::printf("storing read: %.3f s\n", storingRead(database.path()));
+        else
+            std::printf("Penroll list fill: %.3f s\n", penrollFill(database));
+    }
     return 0;
 }
 
@@ -278,7 +284,7 @@ int main(int argc, char* argv[]) {
     if (mode == QStringLiteral("--scale"))
         return scale(number(0, 1000000), number(1, 3000000), int(number(2, 5)));
     if (mode == QStringLiteral("--profile"))
-        return profile(number(0, 1000000), int(number(1, 3)));
+        return profile(number(0, 1000000), int(number(1, 3)), args.value(2) == QStringLiteral("store"));
     if (!mode.isEmpty()) {
         std::fprintf(stderr, "unknown option %s\n", qPrintable(mode));
         return 2;

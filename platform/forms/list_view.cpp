@@ -110,6 +110,14 @@ int ListView::addUtf8(std::string_view key, std::string_view text,
                            std::span<const std::string_view>(subItems.begin(), subItems.size()));
 }
 
+int ListView::addUtf8(std::string_view key, std::initializer_list<std::string_view> textParts,
+                      std::initializer_list<std::string_view> subItems) {
+    if (subItems.size() > 0)
+        checkSubItem(int(subItems.size()));
+    return model_->addUtf8(key, std::span<const std::string_view>(textParts.begin(), textParts.size()),
+                           std::span<const std::string_view>(subItems.begin(), subItems.size()));
+}
+
 QString ListView::text(int item) const {
     return model_->items().field(item, kTextField);
 }

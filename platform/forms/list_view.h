@@ -58,6 +58,9 @@ public:
     // item is the one add() makes of the texts decoded (invalid bytes as replacement characters).
     int addUtf8(std::string_view key, std::string_view text,
                 std::initializer_list<std::string_view> subItems);
+    // The same with the item's text given in parts, joined: {lastName, ", ", firstName}.
+    int addUtf8(std::string_view key, std::initializer_list<std::string_view> textParts,
+                std::initializer_list<std::string_view> subItems);
     QString text(int item) const;
     void setText(int item, const QString& text);
     // Sub-items are numbered from 1 up to columnCount() - 1.

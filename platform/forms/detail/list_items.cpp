@@ -134,6 +134,35 @@ char* putField(char* out, ForeignUtf8 text) {
     return putField(out, QStringView(decoded));
 }
 
+// Foreign UTF-8 in parts, written as one field of the parts joined.
+struct JoinedUtf8 {
+    std::span<const std::string_view> parts;
+};
+
+std::size_t fieldRoom(JoinedUtf8 text) {
+    std::size_t size = 0;
+    for (const std::string_view part : text.parts)
+        size += part.size();
+    return kMaxLengthBytes + 3 * size;
+}
+
+char* putField(char* out, JoinedUtf8 text) {
+    std::size_t size = 0;
+    for (const std::string_view part : text.parts)
+        size += part.size();
+    char* const bytes = putLength(out, size);
+    char* end = bytes;
+    bool ascii = true;
+    for (const std::string_view part : text.parts) {
+        ascii = copyAscii(end, part.data(), part.size()) && ascii;
+        end += part.size();
+    }
+    if (ascii)
+        return end;
+    const QString decoded = QString::fromUtf8(bytes, static_cast<qsizetype>(size));
+    return putField(out, QStringView(decoded));
+}
+
 // Reads the fields of one record in order; past its last field they read as empty.
 class FieldReader {
 public:
@@ -286,16 +315,22 @@ int ListItems::append(QStringView key, QStringView text, std::span<const QString
 
 int ListItems::appendUtf8(std::string_view key, std::string_view text,
                           std::span<const std::string_view> subItems) {
-    return appendRecord<ForeignUtf8>(key, text, subItems);
+    return appendRecord<ForeignUtf8>(key, ForeignUtf8(text), subItems);
 }
 
-// `Field` is the form each text is written in: the text itself, or a wrapper that says how.
-template <class Field, class Text>
-int ListItems::appendRecord(Text key, Text text, std::span<const Text> subItems) {
+int ListItems::appendUtf8(std::string_view key, std::span<const std::string_view> textParts,
+                          std::span<const std::string_view> subItems) {
+    return appendRecord<ForeignUtf8>(key, JoinedUtf8{textParts}, subItems);
+}
+
+// `Field` is the form each text is written in: the text itself, or a wrapper that says how;
+// `ItemText` is the item's text in such a form.
+template <class Field, class Text, class ItemText>
+int ListItems::appendRecord(Text key, ItemText text, std::span<const Text> subItems) {
     const int item = count();
     if (item == kMaxItems)
         throw std::length_error("The list cannot hold more items");
-    std::size_t room = kMaxLengthBytes + fieldRoom(Field(key)) + fieldRoom(Field(text));
+    std::size_t room = kMaxLengthBytes + fieldRoom(Field(key)) + fieldRoom(text);
     for (const Text subItem : subItems)
         room += fieldRoom(Field(subItem));
     char* const record = arena_.begin(room);
@@ -312,7 +347,7 @@ int ListItems::appendRecord(Text key, Text text, std::span<const Text> subItems)
         prepareIndex(1);
         __builtin_prefetch(&filterWord(hash));
     }
-    end = putField(end, Field(text));
+    end = putField(end, text);
     for (const Text subItem : subItems)
         end = putField(end, Field(subItem));
 

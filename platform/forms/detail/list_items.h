@@ -57,6 +57,9 @@ public:
     // characters, as from a QString decoded from them.
     int appendUtf8(std::string_view key, std::string_view text,
                    std::span<const std::string_view> subItems = {});
+    // The same with the text given in parts, joined.
+    int appendUtf8(std::string_view key, std::span<const std::string_view> textParts,
+                   std::span<const std::string_view> subItems);
     QString field(int item, int field) const;
     // Field 0 is the key, refused like in append() when another item has it.
     void setField(int item, int field, QStringView value);
@@ -106,8 +109,8 @@ private:
         std::uint32_t addBlock(std::size_t size);
     };
 
-    template <class Field, class Text>
-    int appendRecord(Text key, Text text, std::span<const Text> subItems);
+    template <class Field, class Text, class ItemText>
+    int appendRecord(Text key, ItemText text, std::span<const Text> subItems);
     std::string_view keyOf(int item) const;
     void compactIfWasteful();
     void requireNoFill() const;

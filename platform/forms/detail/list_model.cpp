@@ -44,6 +44,13 @@ int ListModel::addUtf8(std::string_view key, std::string_view text,
     return item;
 }
 
+int ListModel::addUtf8(std::string_view key, std::span<const std::string_view> textParts,
+                       std::span<const std::string_view> subItems) {
+    const int item = items_.appendUtf8(key, textParts, subItems);
+    postFlush();
+    return item;
+}
+
 void ListModel::postFlush() {
     if (!flushPosted_) {
         flushPosted_ = true;

@@ -32,6 +32,8 @@ public:
     int add(const QString& key, const QString& text, std::span<const QStringView> subItems = {});
     int addUtf8(std::string_view key, std::string_view text,
                 std::span<const std::string_view> subItems);
+    int addUtf8(std::string_view key, std::span<const std::string_view> textParts,
+                std::span<const std::string_view> subItems);
     // Field 0 is the key, 1 the text, n + 1 sub-item n.
     void setField(int item, int field, const QString& value);
     void remove(int item);

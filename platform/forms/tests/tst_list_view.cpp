@@ -240,6 +240,8 @@ void TestListView::invalidUtf8ReadsAsWhenDecoded() {
     QCOMPARE(list.subItem(item, 1), decoded);
     QCOMPARE(list.key(item), decoded);
     QCOMPARE(list.find(decoded), item);
+    const int joined = list.addUtf8("id", {bytes, ", ", "Ann"}, {});
+    QCOMPARE(list.text(joined), decoded + QStringLiteral(", Ann"));
     QVERIFY_THROWS_EXCEPTION(KeyNotUniqueError, list.add(decoded, QStringLiteral("again")));
 }
 
