@@ -124,14 +124,19 @@ std::size_t fieldRoom(ForeignUtf8 text) {
     return kMaxLengthBytes + 3 * text.bytes.size();
 }
 
-char* putField(char* out, ForeignUtf8 text) {
+// The way of a text that is not ASCII, out of line so that the ASCII way stays small enough to
+// be inlined where fields are written.
+[[gnu::noinline]] char* putDecoded(char* out, std::string_view bytes) {
+    const QString decoded = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    return putField(out, QStringView(decoded));
+}
+
+inline char* putField(char* out, ForeignUtf8 text) {
     const std::size_t size = text.bytes.size();
     char* const bytes = putLength(out, size);
     if (copyAscii(bytes, text.bytes.data(), size))
         return bytes + size;
-    const QString decoded =
-        QString::fromUtf8(text.bytes.data(), static_cast<qsizetype>(text.bytes.size()));
-    return putField(out, QStringView(decoded));
+    return putDecoded(out, text.bytes);
 }
 
 // Foreign UTF-8 in parts, written as one field of the parts joined.
@@ -157,10 +162,7 @@ char* putField(char* out, JoinedUtf8 text) {
         ascii = copyAscii(end, part.data(), part.size()) && ascii;
         end += part.size();
     }
-    if (ascii)
-        return end;
-    const QString decoded = QString::fromUtf8(bytes, static_cast<qsizetype>(size));
-    return putField(out, QStringView(decoded));
+    return ascii ? end : putDecoded(out, std::string_view(bytes, size));
 }
 
 // Reads the fields of one record in order; past its last field they read as empty.
