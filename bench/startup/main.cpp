@@ -1,7 +1,9 @@
 // Time from a program's start to its first painted window: Penroll with the sample data against
-// a minimal Qt window, both started as processes in interleaved rounds of one run and ended by
-// the suite's PUBS_EXIT_AFTER_FIRST_PAINT switch. Prints each one's median time with min and
-// max, and the ratio taken round by round.
+// two baselines, all started as processes in interleaved rounds of one run and ended by the
+// suite's PUBS_EXIT_AFTER_FIRST_PAINT switch: a minimal Qt window with a line of text, and a
+// window that reads the same authors with the SQLite C API and paints the texts Penroll shows
+// first as plain texts (the least a program does to show them). Prints each one's median time
+// with min and max, and the ratios taken round by round.
 //
 // Wall-clock times wander with the rest of the machine; for a figure that repeats, count the
 // instructions of one start of each under valgrind --tool=callgrind (see docs/benchmarks.md).
@@ -20,12 +22,13 @@
 
 namespace {
 
-double runOnce(const QString& program, const QProcessEnvironment& environment) {
+double runOnce(const QString& program, const QProcessEnvironment& environment,
+               const QStringList& arguments = {}) {
     QProcess process;
     process.setProcessEnvironment(environment);
     QElapsedTimer timer;
     timer.start();
-    process.start(program, {});
+    process.start(program, arguments);
     if (!process.waitForFinished(60000) || process.exitCode() != 0) {
         std::fprintf(stderr, "%s did not end cleanly: %s\n", qPrintable(program),
                      process.readAllStandardError().constData());
@@ -42,6 +45,7 @@ int main(int argc, char* argv[]) {
     const QDir bin(QCoreApplication::applicationDirPath());
     const QString penroll = bin.filePath(QStringLiteral("penroll"));
     const QString minimal = bin.filePath(QStringLiteral("bench_minimal_window"));
+    const QString paintedRows = bin.filePath(QStringLiteral("bench_painted_rows"));
 
     QTemporaryDir home;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -52,15 +56,20 @@ int main(int argc, char* argv[]) {
     // The first start creates the embedded database with its sample data; it is not timed.
     runOnce(penroll, environment);
     runOnce(minimal, environment);
+    const QStringList database{QDir(home.path()).filePath(QStringLiteral("pubs.db"))};
 
     bench::Rounds r;
     const int minimalWindow = r.add("minimal Qt window, start to first paint",
                                     [&] { return runOnce(minimal, environment); });
+    const int rowsWindow = r.add("C read and plain texts painted",
+                                 [&] { return runOnce(paintedRows, environment, database); });
     const int penrollWindow = r.add("Penroll with the sample data", [&] { return runOnce(penroll, environment); });
     r.run(rounds);
 
     std::printf("rounds: %d (median [min .. max])\n", rounds);
     r.printTimes(true);
-    r.printRatio(penrollWindow, minimalWindow, 1.2, "Penroll / minimal window, round by round");
+    std::printf("ratios, round by round:\n");
+    r.printRatio(penrollWindow, minimalWindow, 1.2, "Penroll / minimal window");
+    r.printRatio(penrollWindow, rowsWindow, 0, "Penroll / C read and plain texts painted");
     return 0;
 }
