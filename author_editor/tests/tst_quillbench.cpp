@@ -162,6 +162,8 @@ void TestQuillbench::controlsTabOrderAndCaptions() {
             {"txtZip", "Zip Code"},
             {"txtPhone", "Phone"}});
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+    const QStringList unnamed = forms::accessibilityProblems(w);
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u'\n')));
     QCOMPARE(forms::clippedCaptions({w.chkContract, w.cmdNew, w.cmdUpdate, w.cmdDelete, w.chkExecute}),
              QStringList());
     QVERIFY(!w.chkContract->isChecked());

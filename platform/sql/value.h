@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArrayView>
+#include <QStringDecoder>
 #include <QVariant>
 
 namespace pubs::sql {
@@ -11,6 +13,15 @@ using Value = QVariant;
 
 inline Value nullValue() { return {}; }
 inline bool isNull(const Value& value) { return !value.isValid(); }
+
+// UTF-8 text of a value as the text it stands for. QString::fromUtf8 drops a leading U+FEFF
+// as a byte-order mark, but in a stored value it is a character like any other.
+inline QString textFromUtf8(QByteArrayView bytes) {
+    if (bytes.size() < 3 || static_cast<unsigned char>(bytes[0]) != 0xEF)
+        return QString::fromUtf8(bytes);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder(bytes);
+}
 
 enum class ParamType { Unknown, Text, Integer, Boolean, Double, Decimal, Blob };
 

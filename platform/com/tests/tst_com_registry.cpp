@@ -180,6 +180,9 @@ void TestComRegistry::unusableRegistryEntries_data() {
         << kClassNotAvailable << QStringLiteral("does not provide class");
     QTest::newRow("garbage") << QByteArray("\x7f" "ELF\x02\x01\x01\x00\x00\x00", 10) << counter
                              << kRegistryReadError << QStringLiteral("damaged at line 1: it is not text");
+    QTest::newRow("text cut short at the end") << section + "Library=/x.so\n\xec" << counter
+                                               << kRegistryReadError
+                                               << QStringLiteral("damaged at line 3: it is not text");
     QTest::newRow("a line that is no entry") << section + "Library=/x.so\nthis line means nothing\n"
                                              << counter << kRegistryReadError
                                              << QStringLiteral("damaged at line 3");

@@ -1,6 +1,7 @@
 #include "platform/forms/detail/list_items.h"
 
 #include "platform/forms/key_not_unique_error.h"
+#include "platform/sql/value.h"
 
 #include <QByteArray>
 #include <QHashFunctions>
@@ -127,7 +128,7 @@ std::size_t fieldRoom(ForeignUtf8 text) {
 // The way of a text that is not ASCII, out of line so that the ASCII way stays small enough to
 // be inlined where fields are written.
 [[gnu::noinline]] char* putDecoded(char* out, std::string_view bytes) {
-    const QString decoded = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    const QString decoded = sql::textFromUtf8(bytes);
     return putField(out, QStringView(decoded));
 }
 
@@ -375,7 +376,7 @@ int ListItems::appendRecord(Text key, ItemText text, std::span<const Text> subIt
 QString ListItems::field(int item, int field) const {
     checkItem(item);
     const std::string_view bytes = fieldOf(arena_.at(records_[item]), field);
-    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    return sql::textFromUtf8(bytes);
 }
 
 void ListItems::setField(int item, int field, QStringView value) {

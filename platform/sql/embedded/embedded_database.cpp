@@ -1,5 +1,6 @@
 #include "platform/sql/embedded/embedded_database.h"
 
+#include "platform/sql/embedded/embedded_logins.h"
 #include "platform/sql/error.h"
 #include "platform/sql/sqlite/sqlite_driver.h"
 
@@ -24,7 +25,7 @@ QString resourceText(const QString& name) {
 }  // namespace
 
 QString schemaSql() {
-    return resourceText(QStringLiteral(":/pubs/embedded/pubs_schema.sql"));
+    return resourceText(QStringLiteral(":/pubs/embedded/pubs_schema.sql")) + loginsSql();
 }
 
 QString sampleDataSql() {
@@ -78,12 +79,16 @@ void createDatabase(const QString& path, Contents contents) {
         QFile::remove(temporary);
 }
 
-std::unique_ptr<Driver> open(const QString& path) {
+std::unique_ptr<Driver> open(const QString& path, const QString& user, const QString& password) {
     if (path == defaultDatabasePath() && !QFileInfo::exists(path)) {
         QDir().mkpath(QFileInfo(path).absolutePath());
         createDatabase(path, Contents::SampleData);
     }
-    return std::make_unique<SqliteDriver>(path, SqliteDriver::OpenMode::ExistingFile);
+    auto driver = std::make_unique<SqliteDriver>(path, SqliteDriver::OpenMode::ExistingFile);
+    addMissingLogins(*driver);
+    checkLogin(*driver, user, password);
+    registerPasswordFunction(*driver, user);
+    return driver;
 }
 
 void addSyntheticAuthors(Driver& driver, qint64 count) {

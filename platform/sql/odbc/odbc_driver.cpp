@@ -46,6 +46,41 @@ QString psqlOdbcOptions() {
     return QStringLiteral("UseServerSidePrepare=0;BoolsAsChar=0;UnknownSizes=2;CommLog=0;Debug=0;");
 }
 
+namespace {
+
+// psqlODBC's connection attribute for UseServerSidePrepare. A statement keeps the way it was
+// prepared, so the attribute may be set for one prepare and reset at once.
+constexpr SQLINTEGER kPsqlOdbcServerSidePrepare = 65540;
+
+// The values of a call of the password procedure are passwords. Written into the statement text,
+// they would be shown in pg_stat_activity and written to a statement log; prepared on the
+// server, they travel as bound values only.
+bool callsPasswordProcedure(const QString& sql) {
+    static const QRegularExpression call(QStringLiteral(R"(\bsp_password"?\s*\()"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    return call.match(sql).hasMatch();
+}
+
+// Prepares on the server while it lives.
+class ServerSidePrepare {
+public:
+    ServerSidePrepare(SQLHDBC connection, const QString& source) : connection_(connection) {
+        checkOdbc(SQLSetConnectAttr(connection_, kPsqlOdbcServerSidePrepare, reinterpret_cast<SQLPOINTER>(1), 0),
+                  SQL_HANDLE_DBC, connection_, source);
+    }
+    ~ServerSidePrepare() {
+        // Failing, it leaves the connection binding on the server: slower, never less safe.
+        SQLSetConnectAttr(connection_, kPsqlOdbcServerSidePrepare, reinterpret_cast<SQLPOINTER>(0), 0);
+    }
+    ServerSidePrepare(const ServerSidePrepare&) = delete;
+    ServerSidePrepare& operator=(const ServerSidePrepare&) = delete;
+
+private:
+    SQLHDBC connection_;
+};
+
+}  // namespace
+
 QString bracedConnectionValue(const QString& value) {
     QString escaped = value;
     escaped.replace(u'}', QStringLiteral("}}"));
@@ -224,6 +259,10 @@ OdbcDriver::~OdbcDriver() {
 }
 
 std::unique_ptr<Statement> OdbcDriver::prepare(const QString& sql) {
+    if (dialect_->engine() == Engine::PostgreSQL && callsPasswordProcedure(sql)) {
+        const ServerSidePrepare onServer(connection_->connection.get(), source_);
+        return std::make_unique<OdbcStatement>(connection_, sql, source_);
+    }
     return std::make_unique<OdbcStatement>(connection_, sql, source_);
 }
 

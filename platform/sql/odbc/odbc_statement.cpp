@@ -400,7 +400,7 @@ Value OdbcStatement::outputValue(const Parameter& p) const {
         break;
     }
     const qsizetype bytes = qMin<qsizetype>(p.indicator, p.buffer.size() - 2);
-    return QString::fromUtf16(reinterpret_cast<const char16_t*>(data), bytes / 2);
+    return QStringView(reinterpret_cast<const char16_t*>(data), bytes / 2).toString();
 }
 
 QString OdbcStatement::columnName(int column) const {
@@ -429,8 +429,8 @@ Value OdbcStatement::value(int column) const {
         break;
     }
     if (c.utf8)
-        return QString::fromUtf8(data, length);
-    return QString::fromUtf16(reinterpret_cast<const char16_t*>(data), length / 2);
+        return textFromUtf8(QByteArrayView(data, length));
+    return QStringView(reinterpret_cast<const char16_t*>(data), length / 2).toString();
 }
 
 bool OdbcStatement::textBytes(std::span<const int> columns, std::string_view* bytes) const {

@@ -24,12 +24,13 @@ SqliteDriver::SqliteDriver(const QString& path, OpenMode mode) {
     const QFileInfo file(path);
     if (!file.absoluteDir().exists())
         throw openError(path, QStringLiteral("its folder does not exist."));
-    if (mode == OpenMode::ExistingFile && !file.exists())
+    if (mode != OpenMode::CreateIfMissing && !file.exists())
         throw openError(path, QStringLiteral("the file does not exist."));
     if (file.exists() && !file.isFile())
         throw openError(path, QStringLiteral("it is not a file."));
 
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    int flags = (mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
+                SQLITE_OPEN_NOMUTEX;
     if (mode == OpenMode::CreateIfMissing)
         flags |= SQLITE_OPEN_CREATE;
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, flags, nullptr);

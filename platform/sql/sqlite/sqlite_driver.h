@@ -14,7 +14,9 @@ namespace pubs::sql {
 // waits for a lock instead of failing at once.
 class SqliteDriver final : public Driver {
 public:
-    enum class OpenMode { ExistingFile, CreateIfMissing };
+    // ReadOnly opens an existing file that will only be read, as when it or its folder cannot
+    // be written.
+    enum class OpenMode { ExistingFile, CreateIfMissing, ReadOnly };
     static constexpr int kBusyTimeoutMs = 5000;
 
     SqliteDriver(const QString& path, OpenMode mode);

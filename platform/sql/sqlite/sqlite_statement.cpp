@@ -89,9 +89,11 @@ void SqliteStatement::bind(int index, const Value& value, ParamType type, ParamD
             rc = sqlite3_bind_blob64(stmt_, slot, bytes.constData(), sqlite3_uint64(bytes.size()),
                                      SQLITE_TRANSIENT);
         } else {
-            const QString text = value.toString();
-            rc = sqlite3_bind_text16(stmt_, slot, text.utf16(), int(text.size() * 2),
-                                     SQLITE_TRANSIENT);
+            // As UTF-8: SQLite reads a leading U+FEFF of UTF-16 input as a byte-order mark
+            // and drops it, but here it is a character of the value.
+            const QByteArray text = value.toString().toUtf8();
+            rc = sqlite3_bind_text64(stmt_, slot, text.constData(), sqlite3_uint64(text.size()),
+                                     SQLITE_TRANSIENT, SQLITE_UTF8);
         }
     }
     checkSqlite(db_, rc);
@@ -150,7 +152,7 @@ Value SqliteStatement::value(int column) const {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
         if (!text)
             return nullValue();
-        return QString::fromUtf8(text, sqlite3_column_bytes(stmt_, column));
+        return textFromUtf8(QByteArrayView(text, sqlite3_column_bytes(stmt_, column)));
     }
     switch (sqlite3_column_type(stmt_, column)) {
     case SQLITE_NULL:
@@ -169,7 +171,7 @@ Value SqliteStatement::value(int column) const {
     }
     default: {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-        return QString::fromUtf8(text, sqlite3_column_bytes(stmt_, column));
+        return textFromUtf8(QByteArrayView(text, sqlite3_column_bytes(stmt_, column)));
     }
     }
 }

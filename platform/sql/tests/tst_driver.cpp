@@ -27,6 +27,8 @@ void TestDriver::bindsAndReadsBackTypedValues_data() {
     QTest::newRow("apostrophe") << QStringLiteral("O'Brien");
     QTest::newRow("sql characters") << QStringLiteral("a'; DROP TABLE authors; --\"=");
     QTest::newRow("non-ascii") << QStringLiteral("Zielińska Åsa");
+    // Read as text, not as a byte-order mark to strip or obey.
+    QTest::newRow("leading U+FEFF") << QString(QChar(0xFEFF)) + QStringLiteral("Ashby");
     QTest::newRow("empty") << QString(QLatin1String(""));
 }
 

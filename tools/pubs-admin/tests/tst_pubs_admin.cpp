@@ -53,6 +53,8 @@ void TestPubsAdmin::refusesBadCommandLines_data() {
     QTest::newRow("bad count") << QStringList({"create-sqlite", "x.db", "--authors", "many"})
                                << "--authors needs a number of authors, not 'many'.";
     QTest::newRow("no host") << QStringList({"create-server", "--user", "sa"}) << "create-server needs --host and --user.";
+    QTest::newRow("data source without a user") << QStringList({"define-dsn", "--host", "db"})
+                                                << "define-dsn needs --host and --user.";
     QTest::newRow("quote in the name") << QStringList({"create-server", "--host", "db", "--user", "sa", "--database", "pubs\"; DROP"})
                                        << "may only hold letters, digits and _.";
 }
