@@ -64,9 +64,9 @@ ListView::ListView(QWidget* parent) : QTableView(parent) {
 }
 
 void ListView::addColumn(const QString& header, int widthTwips) {
-    // The view measures every header text whenever a column comes. A list not shown yet leaves
-    // that to its first showing, which measures them once: five columns cost 15 measurements
-    // otherwise, as much as painting a screenful of cells.
+    // The view measures every header text whenever a column comes (five columns, fifteen
+    // measurements). A list not shown yet leaves that to its first showing, which measures
+    // them once.
     geometriesDeferred_ = geometriesDeferred_ || !isVisible();
     model_->addColumn(header, widthTwips);
     const int column = model_->columnCount() - 1;

@@ -21,8 +21,8 @@ void ListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     painter->save();
     painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
     painter->setFont(option.font);
-    // The text is shaped once, and drawn from that shaping when it fits, as nearly every cell's
-    // does; only a text too long for its column is shaped again, to end in an ellipsis.
+    // The text is laid out once, and drawn from that layout when it fits, as nearly every cell's
+    // does; only a text too long for its column is laid out again, to end in an ellipsis.
     QTextLayout layout(text, option.font, painter->device());
     QTextOption textOption;
     textOption.setWrapMode(QTextOption::NoWrap);
