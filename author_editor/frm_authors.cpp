@@ -3,6 +3,7 @@
 #include "author_list/author_list_fill.h"
 #include "contracts/ado/bound_command.h"
 #include "contracts/ado/command.h"
+#include "contracts/ado/numbered_error_lines.h"
 #include "contracts/ado/recordset.h"
 #include "contracts/ado/variant_text.h"
 #include "contracts/settings.h"
@@ -13,6 +14,7 @@
 #include "platform/sql/error.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -122,6 +124,10 @@ void frmAuthors::load() {
         // without a connection there is nothing to edit.
         penroll->clear();
         ShowErrors(error);
+    } catch (const forms::KeyNotUniqueError& error) {
+        // Two ids that read as the same text; the fill has taken its items out again.
+        ShowErrors(sql::Error::layer(error.number(), QString::fromUtf8(error.what()),
+                                     QCoreApplication::applicationName()));
     }
     if (penroll->count() == 0) {
         showNoAuthor();
@@ -478,24 +484,9 @@ void frmAuthors::reselectCurrentItem() {
     penroll->setSelectedItem(penroll->find(msCurrentId));
 }
 
-// One line per provider message of the failure: number, " - ", description, CR LF. The
-// layer's own failures (a field read on a row that has gone, a closed connection) are not in
-// the connection's collection; they show their own number and description instead, so the
-// box never comes up empty.
 void frmAuthors::ShowErrors(const sql::Error& error) {
-    QString text;
-    const auto appendLine = [&text](qint32 number, const QString& description) {
-        text += QString::number(number) + QStringLiteral(" - ") + description +
-                QStringLiteral("\r\n");
-    };
-    if (error.origin() == sql::Error::Origin::Provider && mConnection.Errors().Count() > 0) {
-        for (const ado::Error& e : mConnection.Errors())
-            appendLine(e.Number(), e.Description());
-    } else {
-        for (const sql::ErrorRecord& record : error.records())
-            appendLine(record.number, record.description);
-    }
-    forms::showMessage(this, text, forms::Buttons::Ok, forms::Icon::None);
+    forms::showMessage(this, ado::numberedErrorLines(mConnection, error), forms::Buttons::Ok,
+                       forms::Icon::None);
 }
 
 }  // namespace pubs::author_editor

@@ -5,9 +5,13 @@
 
 #include <QString>
 
+#include <memory>
+
 struct sqlite3;
 
 namespace pubs::sql {
+
+class IdleSqliteStatements;
 
 // A connection to one SQLite file: rollback journal (not WAL, which older SQLite can corrupt
 // when two processes write at once), foreign keys on, a busy timeout so that a second program
@@ -39,6 +43,7 @@ private:
     void execute(const char* sql);
 
     sqlite3* db_ = nullptr;
+    std::shared_ptr<IdleSqliteStatements> idleStatements_;
     SqliteDialect dialect_;
 };
 

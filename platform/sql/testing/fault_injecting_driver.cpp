@@ -58,6 +58,16 @@ void Faults::disarm() {
     error_.reset();
 }
 
+void Faults::interceptStatements(const QRegularExpression& pattern, std::function<void()> action) {
+    interceptPattern_ = pattern;
+    interceptAction_ = std::move(action);
+}
+
+void Faults::intercept(const QString& sql) const {
+    if (interceptAction_ && interceptPattern_.match(sql).hasMatch())
+        interceptAction_();
+}
+
 void Faults::dropConnections() {
     ++drops_;
 }
@@ -94,6 +104,7 @@ void FaultInjectingDriver::checkLink() const {
 
 std::unique_ptr<sql::Statement> FaultInjectingDriver::prepare(const QString& sql) {
     checkLink();
+    faults_->intercept(sql);
     if (faults_->error_ && faults_->pattern_.match(sql).hasMatch()) {
         ++faults_->thrown_;
         throw *faults_->error_;
@@ -108,6 +119,7 @@ void FaultInjectingDriver::beginTransaction(sql::TransactionKind kind) {
 
 void FaultInjectingDriver::commit() {
     checkLink();
+    faults_->intercept(QStringLiteral("COMMIT"));
     real_->commit();
 }
 
