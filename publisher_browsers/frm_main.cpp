@@ -2,18 +2,15 @@
 
 #include "contracts/rdo/rdo_engine.h"
 #include "platform/forms/layout.h"
-#include "platform/forms/menus.h"
-#include "platform/forms/message_boxes.h"
 #include "platform/forms/navigation.h"
 #include "platform/forms/tool_bar.h"
 #include "platform/forms/twips.h"
-#include "platform/sql/error.h"
 
 #include <QCloseEvent>
+#include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenuBar>
 #include <QSignalBlocker>
 
 namespace pubs::publisher_browsers {
@@ -36,7 +33,7 @@ const QString kLast = QStringLiteral("Last");
 }  // namespace
 
 FMain::FMain(const QString& stateCodesSource, QWidget* parent)
-    : QMainWindow(parent),
+    : PublisherWindow(parent),
       tb(new forms::ToolBar),
       lbl{new QLabel(QStringLiteral("ID")), new QLabel(QStringLiteral("Name")),
           new QLabel(QStringLiteral("City")), new QLabel(QStringLiteral("State")),
@@ -47,17 +44,6 @@ FMain::FMain(const QString& stateCodesSource, QWidget* parent)
       cboState(new QComboBox),
       txtCountry(new QLineEdit),
       stateCodesSource_(stateCodesSource) {
-    setObjectName(QStringLiteral("FMain"));
-    setWindowTitle(QStringLiteral("Publishers"));
-
-    mnuFile = forms::addMenu(menuBar(), "mnuFile", QStringLiteral("&File"),
-                             {{&mnuFileExit, "mnuFileExit", QStringLiteral("E&xit")}});
-    mnuData = forms::addMenu(menuBar(), "mnuData", QStringLiteral("&Data"),
-                             {{&mnuDataSave, "mnuDataSave", QStringLiteral("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S)},
-                              {&mnuDataBar0, "mnuDataBar(0)", QStringLiteral("-")},
-                              {&mnuDataNew, "mnuDataNew", QStringLiteral("&New"), QKeySequence(Qt::CTRL | Qt::Key_N)},
-                              {&mnuDataDelete, "mnuDataDelete", QStringLiteral("&Delete")}});
-
     auto* client = new QWidget(this);
     setCentralWidget(client);
     for (QWidget* control : {static_cast<QWidget*>(tb), static_cast<QWidget*>(txtID),
@@ -106,7 +92,6 @@ FMain::FMain(const QString& stateCodesSource, QWidget* parent)
     connect(cboState, &QComboBox::editTextChanged, this, &FMain::MarkChanged);
     connect(cboState, &QComboBox::activated, this, &FMain::MarkChanged);
     connect(tb, &forms::ToolBar::buttonClick, this, &FMain::tbButtonClick);
-    connect(mnuFileExit, &QAction::triggered, this, &FMain::mnuFileExitClick);
     connect(mnuDataSave, &QAction::triggered, this, &FMain::mnuDataSaveClick);
     connect(mnuDataNew, &QAction::triggered, this, &FMain::mnuDataNewClick);
     connect(mnuDataDelete, &QAction::triggered, this, &FMain::mnuDataDeleteClick);
@@ -155,10 +140,6 @@ void FMain::tbButtonClick(const QString& key) {
         else if (key == kLast)
             MoveLastPublisher();
     });
-}
-
-void FMain::mnuFileExitClick() {
-    close();
 }
 
 void FMain::mnuDataSaveClick() {
@@ -337,17 +318,6 @@ void FMain::MoveLastPublisher() {
     mPublishers->MoveLast();
     ShowPublisher();
     mEditState = esClean;
-}
-
-bool FMain::attempt(const std::function<void()>& steps) {
-    try {
-        steps();
-        return true;
-    } catch (const sql::Error& error) {
-        forms::showMessage(this, QString::number(error.first().number) + QStringLiteral("\r\n") +
-                                     error.first().description);
-        return false;
-    }
 }
 
 void FMain::setBrowsable(bool browsable) {

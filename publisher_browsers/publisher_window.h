@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/forms/error_message.h"
+
+#include <QMainWindow>
+#include <QString>
+
+#include <functional>
+
+class QAction;
+class QMenu;
+
+namespace pubs::publisher_browsers {
+
+// What the publisher windows share: the caption "Publishers", the menu bar and the error path
+// of their commands. Exit closes the window, whose close event does the unload work; the
+// window connects Save, New and Delete to its own commands.
+//
+//   File  E&xit
+//   Data  &Save Ctrl+S, separator, &New Ctrl+N, &Delete
+class PublisherWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    QMenu* mnuFile;
+    QAction* mnuFileExit = nullptr;
+    QMenu* mnuData;
+    QAction* mnuDataSave = nullptr;
+    QAction* mnuDataBar0 = nullptr;
+    QAction* mnuDataNew = nullptr;
+    QAction* mnuDataDelete = nullptr;
+
+protected:
+    explicit PublisherWindow(QWidget* parent = nullptr);
+
+    // The error path of a command: runs its steps; when one fails, the rest are skipped and
+    // `report` of the failure (the error message unless said otherwise) is shown in a message
+    // box with only OK. Returns whether every step ran.
+    bool attempt(const std::function<void()>& steps,
+                 const std::function<QString(const sql::Error&)>& report = forms::errorMessage);
+};
+
+}  // namespace pubs::publisher_browsers
