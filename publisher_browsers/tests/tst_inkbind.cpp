@@ -76,6 +76,7 @@ private Q_SLOTS:
     void newPutsTheFocusInTxtIDOnAnEmptyNewRow();
     void deleteShowsThePreviousRow_data();
     void deleteShowsThePreviousRow();
+    void deleteOfANewRowRemovesNothing();
     void failedDeleteKeepsTheRow();
     void serverMessagesAreOneLineEachInOneBox_data();
     void serverMessagesAreOneLineEachInOneBox();
@@ -273,6 +274,26 @@ void TestInkbind::deleteShowsThePreviousRow() {
     QCOMPARE(publisherIds(*db).size(), ids.size() - 1);
     QCOMPARE(boxTexts(w), shown(*db, ids[shownAfter]));
     QVERIFY(!w.txtID->isReadOnly());
+}
+
+// The new row not yet stored is dropped; Delete then moves back from the row shown before New.
+void TestInkbind::deleteOfANewRowRemovesNothing() {
+    PUBS_TEST_DATABASE(db);
+    db->defineDataSource();
+    const QList<QVariantList> before = db->query(kSelectPublishers);
+    const QStringList ids = publisherIds(*db);
+    forms::MessageRecorder messages;
+    FMain w;
+    QVERIFY(start(w));
+    click(w, Navigation::Next);
+    click(w, Navigation::Next);
+    w.mnuDataNew->trigger();
+    QTest::keyClicks(w.txtID, kNewId);
+    w.mnuDataDelete->trigger();
+    QVERIFY2(messages.requests().isEmpty(), qPrintable(messages.requests().value(0).text));
+    QCOMPARE(db->query(kSelectPublishers), before);
+    QCOMPARE(boxTexts(w), shown(*db, ids[1]));
+    QCOMPARE(editMode(w), rdo::rdEditNone);
 }
 
 // A publisher that titles refer to stays, current and shown: an edit then goes to it.
