@@ -34,25 +34,13 @@ const QString kLast = QStringLiteral("Last");
 
 FMain::FMain(const QString& stateCodesSource, QWidget* parent)
     : PublisherWindow(parent),
-      tb(new forms::ToolBar),
-      lbl{new QLabel(QStringLiteral("ID")), new QLabel(QStringLiteral("Name")),
-          new QLabel(QStringLiteral("City")), new QLabel(QStringLiteral("State")),
-          new QLabel(QStringLiteral("Country"))},
-      txtID(new QLineEdit),
-      txtName(new QLineEdit),
-      txtCity(new QLineEdit),
-      cboState(new QComboBox),
-      txtCountry(new QLineEdit),
+      tb(new forms::ToolBar(centralWidget())),
+      txtID(new QLineEdit(centralWidget())),
+      txtName(new QLineEdit(centralWidget())),
+      txtCity(new QLineEdit(centralWidget())),
+      cboState(new QComboBox(centralWidget())),
+      txtCountry(new QLineEdit(centralWidget())),
       stateCodesSource_(stateCodesSource) {
-    auto* client = new QWidget(this);
-    setCentralWidget(client);
-    for (QWidget* control : {static_cast<QWidget*>(tb), static_cast<QWidget*>(txtID),
-                             static_cast<QWidget*>(txtName), static_cast<QWidget*>(txtCity),
-                             static_cast<QWidget*>(cboState), static_cast<QWidget*>(txtCountry)})
-        control->setParent(client);
-    for (QLabel* label : lbl)
-        label->setParent(client);
-
     // The client area in twips, in tab order. The tool bar is docked at the top edge: it keeps
     // the width of the window (resizeEvent).
     const forms::Placement layout[] = {

@@ -10,7 +10,6 @@
 #include <optional>
 
 class QComboBox;
-class QLabel;
 class QLineEdit;
 
 namespace pubs::forms {
@@ -53,7 +52,6 @@ public:
     EditState editState() const { return mEditState; }
 
     forms::ToolBar* tb;
-    std::array<QLabel*, 5> lbl;
     QLineEdit* txtID;
     QLineEdit* txtName;
     QLineEdit* txtCity;

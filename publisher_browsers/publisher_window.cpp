@@ -4,11 +4,17 @@
 #include "platform/forms/message_boxes.h"
 #include "platform/sql/error.h"
 
+#include <QLabel>
 #include <QMenuBar>
 
 namespace pubs::publisher_browsers {
 
 PublisherWindow::PublisherWindow(QWidget* parent) : QMainWindow(parent) {
+    auto* client = new QWidget(this);
+    setCentralWidget(client);
+    lbl = {new QLabel(QStringLiteral("ID"), client), new QLabel(QStringLiteral("Name"), client),
+           new QLabel(QStringLiteral("City"), client), new QLabel(QStringLiteral("State"), client),
+           new QLabel(QStringLiteral("Country"), client)};
     setObjectName(QStringLiteral("FMain"));
     setWindowTitle(QStringLiteral("Publishers"));
     mnuFile = forms::addMenu(menuBar(), "mnuFile", QStringLiteral("&File"),

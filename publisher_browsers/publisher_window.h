@@ -5,16 +5,20 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <array>
 #include <functional>
 
 class QAction;
+class QLabel;
 class QMenu;
 
 namespace pubs::publisher_browsers {
 
-// What the publisher windows share: the caption "Publishers", the menu bar and the error path
-// of their commands. Exit closes the window, whose close event does the unload work; the
-// window connects Save, New and Delete to its own commands.
+// What the publisher windows share: the caption "Publishers", the menu bar, the client area
+// with the captions of the five boxes (lbl(0) to lbl(4): "ID", "Name", "City", "State",
+// "Country"), and the error path of their commands. Exit closes the window, whose close event
+// does the unload work; the window places the captions, makes its boxes on centralWidget() and
+// connects Save, New and Delete to its own commands.
 //
 //   File  E&xit
 //   Data  &Save Ctrl+S, separator, &New Ctrl+N, &Delete
@@ -22,6 +26,7 @@ class PublisherWindow : public QMainWindow {
     Q_OBJECT
 
 public:
+    std::array<QLabel*, 5> lbl;
     QMenu* mnuFile;
     QAction* mnuFileExit = nullptr;
     QMenu* mnuData;

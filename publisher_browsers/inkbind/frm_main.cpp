@@ -38,24 +38,12 @@ QString remoteErrorText(const rdo::rdoErrorList& errors, const sql::ErrorRecord&
 
 FMain::FMain(QWidget* parent)
     : PublisherWindow(parent),
-      lbl{new QLabel(QStringLiteral("ID")), new QLabel(QStringLiteral("Name")),
-          new QLabel(QStringLiteral("City")), new QLabel(QStringLiteral("State")),
-          new QLabel(QStringLiteral("Country"))},
-      txtID(new QLineEdit),
-      txtName(new QLineEdit),
-      txtCity(new QLineEdit),
-      txtState(new QLineEdit),
-      txtCountry(new QLineEdit),
-      rdc(new forms::RemoteDataControl(kPublishers)) {
-    auto* client = new QWidget(this);
-    setCentralWidget(client);
-    for (QWidget* control : {static_cast<QWidget*>(txtID), static_cast<QWidget*>(txtName),
-                             static_cast<QWidget*>(txtCity), static_cast<QWidget*>(txtState),
-                             static_cast<QWidget*>(txtCountry), static_cast<QWidget*>(rdc)})
-        control->setParent(client);
-    for (QLabel* label : lbl)
-        label->setParent(client);
-
+      txtID(new QLineEdit(centralWidget())),
+      txtName(new QLineEdit(centralWidget())),
+      txtCity(new QLineEdit(centralWidget())),
+      txtState(new QLineEdit(centralWidget())),
+      txtCountry(new QLineEdit(centralWidget())),
+      rdc(new forms::RemoteDataControl(kPublishers, centralWidget())) {
     // The client area in twips, in tab order; the data control takes no focus. It is docked
     // at the bottom edge: it keeps the width of the window and its bottom (resizeEvent).
     const forms::Placement layout[] = {

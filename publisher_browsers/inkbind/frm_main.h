@@ -5,9 +5,6 @@
 
 #include <QString>
 
-#include <array>
-
-class QLabel;
 class QLineEdit;
 
 namespace pubs::rdo {
@@ -40,7 +37,6 @@ class FMain : public PublisherWindow {
 public:
     explicit FMain(QWidget* parent = nullptr);
 
-    std::array<QLabel*, 5> lbl;
     QLineEdit* txtID;
     QLineEdit* txtName;
     QLineEdit* txtCity;

@@ -2,9 +2,12 @@
 
 #include "platform/sql/testing/test_database.h"
 
+#include <QDir>
+#include <QRegularExpression>
 #include <QStringList>
 
-// The publishers as the server holds them, for the tests of the publisher windows.
+// What the tests of the publisher windows share: the publishers as the server holds them, and
+// what an error message looks like.
 namespace pubs::publisher_browsers::publisher_rows {
 
 inline const QString kSelectPublishers =
@@ -15,6 +18,10 @@ inline const QString kNordlicht = QStringLiteral("9901");
 inline const QString kHarbor = QStringLiteral("0736");
 inline const QString kFiveRivers = QStringLiteral("1622");
 inline const QString kNewId = QStringLiteral("9990");
+
+// What a failed command shows in the error message: the number in decimal, CR LF, the
+// description.
+inline const QRegularExpression kErrorMessage(QStringLiteral("\\A-?\\d+\\r\\n\\S[^\\r]*\\z"));
 
 // The pub_ids in the order the server returns the windows' statement.
 inline QStringList publisherIds(const pubs::testing::TestDatabase& db) {
@@ -39,6 +46,14 @@ inline QStringList shown(const pubs::testing::TestDatabase& db, const QString& i
     QStringList texts = publisherRow(db, id);
     texts.replaceInStrings(QStringLiteral("<Null>"), QString());
     return texts;
+}
+
+// Points the suite's settings at an embedded database file that is not there: nothing opens.
+inline void configureMissingDatabase(const pubs::testing::TestDatabase& db) {
+    sql::ConnectInfo missing = db.connectInfo();
+    missing.provider = QStringLiteral("SQLite");
+    missing.location = QDir(db.homePath()).filePath(QStringLiteral("missing.db"));
+    pubs::testing::writeSuiteSettings(db.homePath(), missing);
 }
 
 }  // namespace pubs::publisher_browsers::publisher_rows

@@ -24,8 +24,6 @@ using namespace pubs::publisher_browsers::publisher_rows;
 
 namespace {
 
-// The error message: the number in decimal, CR LF, the description.
-const QRegularExpression kErrorMessage(QStringLiteral("\\A-?\\d+\\r\\n\\S[^\\r]*\\z"));
 // The remote error text: one or more lines of number, ": ", description, CR LF.
 const QRegularExpression kRemoteErrorText(QStringLiteral("\\A(-?\\d+: [^\\r]+\\r\\n)+\\z"));
 
@@ -408,10 +406,7 @@ void TestInkbind::failedSaveAtCloseStillCloses() {
 // the data commands are disabled, the boxes read-only; Exit closes it.
 void TestInkbind::unopenableDataSourceLeavesNothingHarmful() {
     PUBS_TEST_DATABASE(db);
-    sql::ConnectInfo missing = db->connectInfo();
-    missing.provider = QStringLiteral("SQLite");
-    missing.location = QDir(db->homePath()).filePath(QStringLiteral("missing.db"));
-    testing::writeSuiteSettings(db->homePath(), missing);
+    configureMissingDatabase(*db);
     forms::MessageRecorder messages;
     FMain w;
     QVERIFY(start(w));

@@ -30,9 +30,6 @@ namespace {
 
 const QString kInkhouse = QStringLiteral(INKHOUSE_STATE_CODES);
 const QString kInkhall = QStringLiteral(INKHALL_STATE_CODES);
-// What a failed command shows: the number in decimal, CR LF, the description.
-const QRegularExpression kErrorMessage(QStringLiteral("\\A-?\\d+\\r\\n\\S[^\\r]*\\z"),
-                                       QRegularExpression::DotMatchesEverythingOption);
 
 QStringList boxTexts(const FMain& w) {
     return {w.txtID->text(), w.txtName->text(), w.txtCity->text(), w.cboState->currentText(),
@@ -703,10 +700,7 @@ void TestInkhouse::emptyTableShowsEmptyBoxes() {
 // on data; Exit still closes it.
 void TestInkhouse::unreachableDatabaseLeavesNothingToBrowse() {
     PUBS_TEST_DATABASE(db);
-    sql::ConnectInfo missing = db->connectInfo();
-    missing.provider = QStringLiteral("SQLite");
-    missing.location = QDir(db->homePath()).filePath(QStringLiteral("missing.db"));
-    testing::writeSuiteSettings(db->homePath(), missing);
+    configureMissingDatabase(*db);
     forms::MessageRecorder messages;
     FMain w(kInkhouse);
     QVERIFY(start(w));
