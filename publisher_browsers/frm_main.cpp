@@ -4,6 +4,7 @@
 #include "platform/forms/layout.h"
 #include "platform/forms/menus.h"
 #include "platform/forms/message_boxes.h"
+#include "platform/forms/navigation.h"
 #include "platform/forms/tool_bar.h"
 #include "platform/forms/twips.h"
 #include "platform/sql/error.h"
@@ -177,17 +178,11 @@ void FMain::MarkChanged() {
         mEditState = esDirty;
 }
 
+// Not in the tab order, as the buttons were not: keys reach them from any box.
 void FMain::AddToolbarButtons() {
-    for (const QString& key : {kFirst, kPrevious, kNext, kLast})
-        tb->addButton(key, key);
-    // Not in the tab order, as the buttons were not: keys reach them from any box.
-    const QKeySequence keys[] = {Qt::ALT | Qt::Key_Home, Qt::CTRL | Qt::Key_PageUp,
-                                 Qt::CTRL | Qt::Key_PageDown, Qt::ALT | Qt::Key_End};
-    const QList<QAction*> buttons = tb->actions();
-    for (int i = 0; i < buttons.size(); ++i) {
-        buttons[i]->setShortcut(keys[i]);
-        buttons[i]->setToolTip(QStringLiteral("%1 (%2)").arg(buttons[i]->text(),
-                                                            keys[i].toString(QKeySequence::NativeText)));
+    for (const forms::Navigation to : forms::kNavigations) {
+        const QString key = forms::navigationCaption(to);
+        forms::setNavigationKey(tb->addButton(key, key), to);
     }
 }
 
