@@ -1,9 +1,14 @@
 #include "code_combo_demo/frm_test_bound_combo.h"
 
+#include "contracts/dao/automation/database_object.h"
+#include "platform/com/com_error.h"
+#include "platform/com/property_binding.h"
 #include "platform/forms/layout.h"
+#include "platform/forms/message_boxes.h"
 #include "platform/forms/ole_types.h"
 #include "platform/forms/stored_form.h"
 #include "platform/forms/twips.h"
+#include "platform/sql/error.h"
 
 #include <QDir>
 #include <QFile>
@@ -88,6 +93,13 @@ frmTestBoundCombo::frmTestBoundCombo(QString programFolder, QWidget* parent)
     usrHairBound = placed(u"usrHairBound");
     usrReligionBound = placed(u"usrReligionBound");
     usrMarStatBound = placed(u"usrMarStatBound");
+    {
+        const StoredControl& stored = form.control(u"dtaSuspects", Kind::Data);
+        dtaSuspects = new forms::DaoDataControl({stored.databaseName, stored.connect, stored.recordSource,
+                                                 stored.caption, stored.exclusive, stored.readOnly},
+                                                this);
+        place(dtaSuspects, stored);
+    }
 
     // Each label names its box for screen readers; Tab follows the tab indexes of the form. A
     // placed control's window moves in the chain together with the inner box it hands the
@@ -101,6 +113,8 @@ frmTestBoundCombo::frmTestBoundCombo(QString programFolder, QWidget* parent)
             forms::labelBox(static_cast<QLabel*>(control), findChild<QWidget*>(stored.buddy, Qt::FindDirectChildrenOnly));
         if (stored.tabIndex && control->focusPolicy() != Qt::NoFocus)
             tabOrder.append({*stored.tabIndex, control});
+        if (!stored.dataSource.isEmpty())
+            bind(stored, findChild<forms::DaoDataControl*>(stored.dataSource, Qt::FindDirectChildrenOnly));
     }
     std::sort(tabOrder.begin(), tabOrder.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
@@ -109,7 +123,59 @@ frmTestBoundCombo::frmTestBoundCombo(QString programFolder, QWidget* parent)
 
 frmTestBoundCombo::~frmTestBoundCombo() = default;
 
+// A text box shows its field; a placed control's property named in the form does, through a
+// binding that goes with the control.
+void frmTestBoundCombo::bind(const StoredControl& stored, forms::DaoDataControl* source) {
+    if (!source)
+        throw forms::StoredFormError(stored.line, QStringLiteral("%1 is bound to %2, which the window lacks").arg(stored.name, stored.dataSource));
+    if (stored.kind == Kind::TextBox) {
+        source->bind(findChild<QLineEdit*>(stored.name, Qt::FindDirectChildrenOnly), stored.dataField);
+    } else if (stored.kind == Kind::Control) {
+        auto* site = findChild<forms::ControlSite*>(stored.name, Qt::FindDirectChildrenOnly);
+        source->bind(new com::PropertyBinding(com::ComPtr<com::IDispatch>(site->object()), stored.dataProperty, site),
+                     stored.dataField);
+    }
+}
+
 void frmTestBoundCombo::Form_Load() {
+    const QString file = QDir(programFolder_).filePath(QStringLiteral("CodeValues.mdb"));
+    dtaSuspects->SetDatabaseName(file);
+    try {
+        dtaSuspects->Refresh();
+    } catch (const sql::Error& error) {
+        forms::showMessage(this,
+                           QStringLiteral("The suspects cannot be shown from %1:\n%2\n\nCodepickdemo reads CodeValues.mdb "
+                                          "from its own folder; \"pubs-admin create-codevalues --replace %1\" writes "
+                                          "the sample file there.")
+                               .arg(file, error.text()),
+                           forms::Buttons::Ok, forms::Icon::Warning);
+        return;
+    }
+    const dao::Database database = dtaSuspects->Database();
+    if (!database.Updatable())
+        forms::showMessage(this,
+                           QStringLiteral("%1 is open for reading only: %2. The suspects can be browsed but not "
+                                          "changed.")
+                               .arg(file, database.readOnlyReason()),
+                           forms::Buttons::Ok, forms::Icon::Information);
+
+    // One database object for the four combos, which read their lists through it. A list that
+    // cannot be read is reported; the other combos go on.
+    const com::VariantValue object(dao::automation::wrapDatabase(database));
+    QStringList failures;
+    for (forms::ControlSite* combo : {usrEyeBound, usrHairBound, usrReligionBound, usrMarStatBound}) {
+        try {
+            com::invoke(combo->object(), u"objDatabase", com::InvokeKind::PropertyPutRef, {object});
+        } catch (const com::ComError& error) {
+            QString list = combo->window()->accessibleName();
+            if (list.endsWith(u':'))
+                list.chop(1);
+            failures.append(QStringLiteral("The %1 list cannot be read: %2").arg(list, error.description()));
+        }
+    }
+    if (!failures.isEmpty())
+        forms::showMessage(this, QStringLiteral("%1\n\n%2").arg(file, failures.join(u'\n')), forms::Buttons::Ok,
+                           forms::Icon::Warning);
 }
 
 }  // namespace pubs::code_combo_demo

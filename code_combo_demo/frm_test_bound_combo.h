@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/forms/control_site.h"
+#include "platform/forms/dao_data_control.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -8,6 +9,10 @@
 
 class QLabel;
 class QLineEdit;
+
+namespace pubs::forms {
+struct StoredControl;
+}
 
 namespace pubs::code_combo_demo {
 
@@ -60,8 +65,11 @@ public:
     forms::ControlSite* usrHairBound;
     forms::ControlSite* usrReligionBound;
     forms::ControlSite* usrMarStatBound;
+    forms::DaoDataControl* dtaSuspects;
 
 private:
+    void bind(const forms::StoredControl& stored, forms::DaoDataControl* source);
+
     QString programFolder_;
 };
 
