@@ -1,5 +1,6 @@
 #include "code_combo_demo/frm_test_bound_combo.h"
 #include "contracts/dao/database.h"
+#include "platform/sql/error.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/font_object.h"
 #include "platform/forms/testing/form_checks.h"
@@ -138,6 +139,8 @@ private Q_SLOTS:
     void chosenEntryIsStoredInTheRecordLeft();
     void typedValueIsStoredInTheRecordLeft();
     void apostrophesAndAccentsRoundTrip();
+    void closingStoresTheChangedSuspect();
+    void aChangeByAnotherProgramIsKept();
     void fileProblemsAreReportedAndNothingIsWritten_data();
     void fileProblemsAreReportedAndNothingIsWritten();
     void aListThatCannotBeReadLeavesTheOthers();
@@ -309,6 +312,33 @@ void TestCodepickdemo::apostrophesAndAccentsRoundTrip() {
     QCOMPARE(shown(window).mid(1, 4), (QStringList{"O'Rourke-Ñúñez", "Declan", "Patrick", "L'Éclair \"Ω\"; DROP TABLE Subject;--"}));
     QCOMPARE(get(window.usrReligionBound, u"Text").toString(), QStringLiteral("Bahá'í"));
     QCOMPARE(comboOf(window.usrReligionBound)->currentIndex(), 0);  // the entry of that text
+}
+
+void TestCodepickdemo::closingStoresTheChangedSuspect() {
+    LoadedWindow loaded;
+    frmTestBoundCombo& window = loaded.window;
+    forms::retype(window.txtAlias, QStringLiteral("Owl"));
+    window.close();
+    QCOMPARE(loaded.messages.requests().size(), 0);
+    QCOMPARE(storedField(loaded.folder.database(), 1, QStringLiteral("Alias")), QVariant(QStringLiteral("Owl")));
+    // The database went with the window; the combos hold a closed one.
+    QVERIFY_THROWS_EXCEPTION(sql::Error, window.dtaSuspects->Database().Updatable());
+}
+
+// Another program changes the shown suspect: the user's edit is refused on the move, said so,
+// and kept for the user to see; the other program's change stands.
+void TestCodepickdemo::aChangeByAnotherProgramIsKept() {
+    LoadedWindow loaded;
+    frmTestBoundCombo& window = loaded.window;
+    dao::OpenDatabase(loaded.folder.database()).Execute(QStringLiteral("UPDATE Subject SET LastName = 'Abbot' WHERE SuspectId = 1"));
+    forms::retype(window.txtAlias, QStringLiteral("Owl"));
+    move(window, Navigation::Next);
+    QCOMPARE(loaded.messages.requests().size(), 1);
+    QVERIFY(loaded.messages.requests().first().text.contains(QStringLiteral("changed since it was last read")));
+    QCOMPARE(loaded.messages.requests().first().icon, forms::Icon::Warning);
+    QCOMPARE(shown(window).mid(0, 5), (QStringList{"1", "Abbott", "Clara", "June", "Owl"}));
+    QCOMPARE(storedField(loaded.folder.database(), 1, QStringLiteral("LastName")), QVariant(QStringLiteral("Abbot")));
+    QCOMPARE(storedField(loaded.folder.database(), 1, QStringLiteral("Alias")), QVariant(QStringLiteral("The Librarian")));
 }
 
 void TestCodepickdemo::fileProblemsAreReportedAndNothingIsWritten_data() {

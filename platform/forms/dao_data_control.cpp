@@ -4,6 +4,8 @@
 #include "platform/forms/message_boxes.h"
 #include "platform/sql/error.h"
 
+#include <QEvent>
+
 namespace pubs::forms {
 
 namespace {
@@ -82,6 +84,23 @@ dao::Database DaoDataControl::Database() const {
 
 void DaoDataControl::reportError(const sql::Error& error) {
     showMessage(this, error.text(), Buttons::Ok, Icon::Warning);
+}
+
+bool DaoDataControl::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window() && event->type() == QEvent::Close) {
+        try {
+            saveRow();
+        } catch (const sql::Error& error) {
+            reportError(error);
+        }
+        close();
+    }
+    return DataControl::eventFilter(watched, event);
+}
+
+void DaoDataControl::showEvent(QShowEvent* event) {
+    DataControl::showEvent(event);
+    window()->installEventFilter(this);
 }
 
 // The rows go before their database, which closes every recordset still open on it.

@@ -29,7 +29,8 @@ namespace pubs::forms {
 //   Database       the open database, for what else of the window reads it; a closed one
 //                  (every call of it fails) while the control is closed
 //   moving on      a changed record is written first (see data_control.h)
-//   going away     the database is closed with the control
+//   its window     a changed record is written, as a move would; a failure is reported and
+//   closes         the window still closes. The database is closed.
 //
 // Exclusive use is refused at Refresh: the suite's programs share their desktop databases.
 // Failures of its own work (a move, the write on a move, the edit a typed change starts) are
@@ -64,6 +65,8 @@ public:
 
 protected:
     void reportError(const sql::Error& error) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void close();
