@@ -43,6 +43,7 @@ frmTestBoundCombo::frmTestBoundCombo(QString programFolder, QWidget* parent)
     const forms::StoredForm form = readForm();
     setObjectName(form.name);
     setWindowTitle(form.caption);
+    // Start-up position 3, where the system places new windows: the window is not moved.
     if (form.font)
         setFont(forms::toQFont(*form.font));
     forms::setClientSizeTwips(this, form.clientWidth, form.clientHeight);
@@ -145,8 +146,8 @@ void frmTestBoundCombo::Form_Load() {
     } catch (const sql::Error& error) {
         forms::showMessage(this,
                            QStringLiteral("The suspects cannot be shown from %1:\n%2\n\nCodepickdemo reads CodeValues.mdb "
-                                          "from its own folder; \"pubs-admin create-codevalues --replace %1\" writes "
-                                          "the sample file there.")
+                                          "from its own folder. \"pubs-admin create-codevalues %1\" writes the sample "
+                                          "file there (with --replace, in place of the file that is there).")
                                .arg(file, error.text()),
                            forms::Buttons::Ok, forms::Icon::Warning);
         return;

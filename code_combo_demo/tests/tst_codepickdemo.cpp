@@ -1,6 +1,7 @@
 #include "code_combo_demo/frm_test_bound_combo.h"
 #include "contracts/dao/database.h"
 #include "platform/sql/error.h"
+#include "platform/com/com_error.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/font_object.h"
 #include "platform/forms/testing/form_checks.h"
@@ -134,6 +135,7 @@ class TestCodepickdemo : public QObject {
 private Q_SLOTS:
     void laidOutAsItsStoredForm();
     void savedPropertiesReachEachControl();
+    void withoutCodepickRegisteredTheWindowIsNotMade();
     void showsTheFirstSuspectAndTheListsInOrder();
     void suspectIdShowsButTakesNoFocus();
     void chosenEntryIsStoredInTheRecordLeft();
@@ -213,6 +215,25 @@ void TestCodepickdemo::savedPropertiesReachEachControl() {
         QVERIFY(!QFontDatabase::hasFamily(QStringLiteral("MS Sans Serif")));
         QCOMPARE(comboOf(site)->font().family(), QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
         QCOMPARE(comboOf(site)->font().pointSizeF(), 8.25);
+    }
+}
+
+// The control comes through the component runtime by its ProgID, from the registry, as the
+// program gets it: a registry without Codepick makes the window fail with the runtime's error.
+void TestCodepickdemo::withoutCodepickRegisteredTheWindowIsNotMade() {
+    QTemporaryDir home;
+    QFile empty(home.filePath(QStringLiteral("registry.ini")));
+    QVERIFY(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    qputenv("PUBS_COM_REGISTRY", QFile::encodeName(empty.fileName()));
+    ProgramFolder folder;
+    try {
+        frmTestBoundCombo window(folder.path());
+        qunsetenv("PUBS_COM_REGISTRY");
+        QFAIL("the window was made without its control");
+    } catch (const com::ComError& error) {
+        qunsetenv("PUBS_COM_REGISTRY");
+        QVERIFY2(error.description().contains(QStringLiteral("Codepick.ctlBoundCombo")), qPrintable(error.description()));
     }
 }
 
