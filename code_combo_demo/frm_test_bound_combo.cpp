@@ -27,13 +27,15 @@ using Kind = StoredControl::Kind;
 forms::StoredForm readForm() {
     QFile file(QStringLiteral(":/code_combo_demo/frm_test_bound_combo.form"));
     if (!file.open(QIODevice::ReadOnly))
-        throw forms::StoredFormError(0, QStringLiteral("the program holds no stored form of frmTestBoundCombo"));
+        throw forms::StoredFormError(
+            0, QStringLiteral("the program holds no stored form of frmTestBoundCombo"));
     return forms::readStoredForm(file.readAll());
 }
 
 void place(QWidget* control, const StoredControl& stored) {
     control->setObjectName(stored.name);
-    forms::placeTwips(control, stored.place.left, stored.place.top, stored.place.width, stored.place.height);
+    forms::placeTwips(control, stored.place.left, stored.place.top, stored.place.width,
+                      stored.place.height);
 }
 
 }  // namespace
@@ -96,8 +98,12 @@ frmTestBoundCombo::frmTestBoundCombo(QString programFolder, QWidget* parent)
     usrMarStatBound = placed(u"usrMarStatBound");
     {
         const StoredControl& stored = form.control(u"dtaSuspects", Kind::Data);
-        dtaSuspects = new forms::DaoDataControl({stored.databaseName, stored.connect, stored.recordSource,
-                                                 stored.caption, stored.exclusive, stored.readOnly},
+        dtaSuspects = new forms::DaoDataControl({.DatabaseName = stored.databaseName,
+                                                 .Connect = stored.connect,
+                                                 .RecordSource = stored.recordSource,
+                                                 .Caption = stored.caption,
+                                                 .Exclusive = stored.exclusive,
+                                                 .ReadOnly = stored.readOnly},
                                                 this);
         place(dtaSuspects, stored);
     }
@@ -111,29 +117,45 @@ frmTestBoundCombo::frmTestBoundCombo(QString programFolder, QWidget* parent)
         if (!control)
             continue;
         if (!stored.buddy.isEmpty())
-            forms::labelBox(static_cast<QLabel*>(control), findChild<QWidget*>(stored.buddy, Qt::FindDirectChildrenOnly));
+            forms::labelBox(static_cast<QLabel*>(control), made(stored, stored.buddy));
         if (stored.tabIndex && control->focusPolicy() != Qt::NoFocus)
             tabOrder.append({*stored.tabIndex, control});
         if (!stored.dataSource.isEmpty())
-            bind(stored, findChild<forms::DaoDataControl*>(stored.dataSource, Qt::FindDirectChildrenOnly));
+            bind(stored, qobject_cast<forms::DaoDataControl*>(made(stored, stored.dataSource)));
     }
-    std::sort(tabOrder.begin(), tabOrder.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(tabOrder.begin(), tabOrder.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         QWidget::setTabOrder(tabOrder[i - 1].second, tabOrder[i].second);
 }
 
 frmTestBoundCombo::~frmTestBoundCombo() = default;
 
+// The control of that name that the window made for its form; a control of the form that names
+// another the window did not make is a fault of the form.
+QWidget* frmTestBoundCombo::made(const StoredControl& stored, const QString& name) const {
+    auto* control = findChild<QWidget*>(name, Qt::FindDirectChildrenOnly);
+    if (!control)
+        throw forms::StoredFormError(
+            stored.line,
+            QStringLiteral("%1 names %2, which the window lacks").arg(stored.name, name));
+    return control;
+}
+
 // A text box shows its field; a placed control's property named in the form does, through a
 // binding that goes with the control.
 void frmTestBoundCombo::bind(const StoredControl& stored, forms::DaoDataControl* source) {
     if (!source)
-        throw forms::StoredFormError(stored.line, QStringLiteral("%1 is bound to %2, which the window lacks").arg(stored.name, stored.dataSource));
+        throw forms::StoredFormError(stored.line,
+                                     QStringLiteral("%1 is bound to %2, which is no data control")
+                                         .arg(stored.name, stored.dataSource));
     if (stored.kind == Kind::TextBox) {
-        source->bind(findChild<QLineEdit*>(stored.name, Qt::FindDirectChildrenOnly), stored.dataField);
+        source->bind(findChild<QLineEdit*>(stored.name, Qt::FindDirectChildrenOnly),
+                     stored.dataField);
     } else if (stored.kind == Kind::Control) {
         auto* site = findChild<forms::ControlSite*>(stored.name, Qt::FindDirectChildrenOnly);
-        source->bind(new com::PropertyBinding(com::ComPtr<com::IDispatch>(site->object()), stored.dataProperty, site),
+        source->bind(new com::PropertyBinding(com::ComPtr<com::IDispatch>(site->object()),
+                                              stored.dataProperty, site),
                      stored.dataField);
     }
 }
@@ -144,39 +166,44 @@ void frmTestBoundCombo::Form_Load() {
     try {
         dtaSuspects->Refresh();
     } catch (const sql::Error& error) {
-        forms::showMessage(this,
-                           QStringLiteral("The suspects cannot be shown from %1:\n%2\n\nCodepickdemo reads CodeValues.mdb "
-                                          "from its own folder. \"pubs-admin create-codevalues %1\" writes the sample "
-                                          "file there (with --replace, in place of the file that is there).")
-                               .arg(file, error.text()),
-                           forms::Buttons::Ok, forms::Icon::Warning);
+        forms::showMessage(
+            this,
+            QStringLiteral(
+                "The suspects cannot be shown from %1:\n%2\n\nCodepickdemo reads CodeValues.mdb "
+                "from its own folder. \"pubs-admin create-codevalues %1\" writes the sample "
+                "file there (with --replace, in place of the file that is there).")
+                .arg(file, error.text()),
+            forms::Buttons::Ok, forms::Icon::Warning);
         return;
     }
     const dao::Database database = dtaSuspects->Database();
     if (!database.Updatable())
-        forms::showMessage(this,
-                           QStringLiteral("%1 is open for reading only: %2. The suspects can be browsed but not "
-                                          "changed.")
-                               .arg(file, database.readOnlyReason()),
-                           forms::Buttons::Ok, forms::Icon::Information);
+        forms::showMessage(
+            this,
+            QStringLiteral("%1 is open for reading only: %2. The suspects can be browsed but not "
+                           "changed.")
+                .arg(file, database.readOnlyReason()),
+            forms::Buttons::Ok, forms::Icon::Information);
 
     // One database object for the four combos, which read their lists through it. A list that
     // cannot be read is reported; the other combos go on.
     const com::VariantValue object(dao::automation::wrapDatabase(database));
     QStringList failures;
-    for (forms::ControlSite* combo : {usrEyeBound, usrHairBound, usrReligionBound, usrMarStatBound}) {
+    for (forms::ControlSite* combo :
+         {usrEyeBound, usrHairBound, usrReligionBound, usrMarStatBound}) {
         try {
             com::invoke(combo->object(), u"objDatabase", com::InvokeKind::PropertyPutRef, {object});
         } catch (const com::ComError& error) {
             QString list = combo->window()->accessibleName();
             if (list.endsWith(u':'))
                 list.chop(1);
-            failures.append(QStringLiteral("The %1 list cannot be read: %2").arg(list, error.description()));
+            failures.append(
+                QStringLiteral("The %1 list cannot be read: %2").arg(list, error.description()));
         }
     }
     if (!failures.isEmpty())
-        forms::showMessage(this, QStringLiteral("%1\n\n%2").arg(file, failures.join(u'\n')), forms::Buttons::Ok,
-                           forms::Icon::Warning);
+        forms::showMessage(this, QStringLiteral("%1\n\n%2").arg(file, failures.join(u'\n')),
+                           forms::Buttons::Ok, forms::Icon::Warning);
 }
 
 }  // namespace pubs::code_combo_demo

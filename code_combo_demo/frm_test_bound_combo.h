@@ -68,6 +68,7 @@ public:
     forms::DaoDataControl* dtaSuspects;
 
 private:
+    QWidget* made(const forms::StoredControl& stored, const QString& name) const;
     void bind(const forms::StoredControl& stored, forms::DaoDataControl* source);
 
     QString programFolder_;

@@ -18,14 +18,17 @@ int main(int argc, char* argv[]) {
     try {
         window = std::make_unique<pubs::code_combo_demo::frmTestBoundCombo>();
     } catch (const pubs::com::ComError& error) {
-        pubs::forms::showMessage(nullptr,
-                                 QStringLiteral("The code-value combo (Codepick.ctlBoundCombo) cannot be created:\n%1")
-                                     .arg(error.description()),
-                                 pubs::forms::Buttons::Ok, pubs::forms::Icon::Critical);
+        pubs::forms::showMessage(
+            nullptr,
+            QStringLiteral("The code-value combo (Codepick.ctlBoundCombo) cannot be created:\n%1")
+                .arg(error.description()),
+            pubs::forms::Buttons::Ok, pubs::forms::Icon::Critical);
         return 1;
     } catch (const pubs::forms::StoredFormError& error) {
-        pubs::forms::showMessage(nullptr, QStringLiteral("The stored form of the window is damaged: %1").arg(error.message()),
-                                 pubs::forms::Buttons::Ok, pubs::forms::Icon::Critical);
+        pubs::forms::showMessage(
+            nullptr,
+            QStringLiteral("The stored form of the window is damaged: %1").arg(error.message()),
+            pubs::forms::Buttons::Ok, pubs::forms::Icon::Critical);
         return 1;
     }
     window->Form_Load();

@@ -1,12 +1,12 @@
 #include "code_combo_demo/frm_test_bound_combo.h"
 #include "contracts/dao/database.h"
-#include "platform/sql/error.h"
 #include "platform/com/com_error.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/font_object.h"
 #include "platform/forms/testing/form_checks.h"
 #include "platform/forms/testing/message_recorder.h"
 #include "platform/forms/testing/user_input.h"
+#include "platform/sql/error.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -29,7 +29,9 @@ namespace {
 class ProgramFolder {
 public:
     ProgramFolder() {
-        QFile::copy(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("CodeValues.mdb")), database());
+        QFile::copy(
+            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("CodeValues.mdb")),
+            database());
     }
     QString path() const { return folder_.path(); }
     QString database() const { return folder_.filePath(QStringLiteral("CodeValues.mdb")); }
@@ -46,7 +48,8 @@ QByteArray contents(const QString& path) {
 // One field of one suspect as the file holds it, read on a connection of the test's own.
 QVariant storedField(const QString& path, int suspectId, const QString& column) {
     dao::Database db = dao::OpenDatabase(path, true);
-    dao::QueryDef query = db.CreateQueryDef({}, QStringLiteral("SELECT %1 FROM Subject WHERE SuspectId = :id").arg(column));
+    dao::QueryDef query = db.CreateQueryDef(
+        {}, QStringLiteral("SELECT %1 FROM Subject WHERE SuspectId = :id").arg(column));
     query.Parameters(QStringLiteral("id")).SetValue(suspectId);
     return query.OpenRecordset().Fields(0).Value();
 }
@@ -54,7 +57,8 @@ QVariant storedField(const QString& path, int suspectId, const QString& column) 
 // The code values of a type as the file holds them, in code-point order.
 QStringList codeValues(const QString& path, const QString& codeType) {
     dao::Database db = dao::OpenDatabase(path, true);
-    dao::QueryDef query = db.CreateQueryDef({}, QStringLiteral("SELECT CodeValue10 FROM Code10 WHERE CodeType10 = :type"));
+    dao::QueryDef query = db.CreateQueryDef(
+        {}, QStringLiteral("SELECT CodeValue10 FROM Code10 WHERE CodeType10 = :type"));
     query.Parameters(QStringLiteral("type")).SetValue(codeType);
     QStringList values;
     for (dao::Recordset rows = query.OpenRecordset(); !rows.Eof(); rows.MoveNext())
@@ -73,16 +77,20 @@ com::VariantValue get(forms::ControlSite* site, QStringView name) {
 
 QStringList listOf(forms::ControlSite* site) {
     QStringList entries;
-    for (int i = 0; i < comboOf(site)->count(); ++i)
-        entries.append(comboOf(site)->itemText(i));
+    for (int i = 0; i < comboOf(site)->count(); ++i) entries.append(comboOf(site)->itemText(i));
     return entries;
 }
 
 // What the window shows of the current suspect: the five boxes, then the four combos.
 QStringList shown(const frmTestBoundCombo& window) {
-    return {window.txtSuspectId->text(), window.txtLastName->text(),   window.txtFirstName->text(),
-            window.txtMiddleName->text(), window.txtAlias->text(),      get(window.usrEyeBound, u"Text").toString(),
-            get(window.usrHairBound, u"Text").toString(), get(window.usrReligionBound, u"Text").toString(),
+    return {window.txtSuspectId->text(),
+            window.txtLastName->text(),
+            window.txtFirstName->text(),
+            window.txtMiddleName->text(),
+            window.txtAlias->text(),
+            get(window.usrEyeBound, u"Text").toString(),
+            get(window.usrHairBound, u"Text").toString(),
+            get(window.usrReligionBound, u"Text").toString(),
             get(window.usrMarStatBound, u"Text").toString()};
 }
 
@@ -98,7 +106,8 @@ void choose(forms::ControlSite* site, const QString& entry) {
     combo->showPopup();
     QAbstractItemView* view = combo->view();
     QVERIFY(QTest::qWaitForWindowExposed(view->window()));
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(index, 0)).center());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(view->model()->index(index, 0)).center());
     QTRY_VERIFY(!view->isVisible());
 }
 
@@ -191,10 +200,11 @@ void TestCodepickdemo::laidOutAsItsStoredForm() {
     QCOMPARE(forms::accessibilityProblems(window), QStringList());
 
     // Each combo stands at its place and width, one combo high (the control sizes itself).
-    for (const auto& [site, top] : {std::pair{window.usrEyeBound, 120}, std::pair{window.usrHairBound, 480},
-                                    std::pair{window.usrReligionBound, 840}, std::pair{window.usrMarStatBound, 1200}}) {
-        const QRect expected(forms::twipsToPixelsX(4320), forms::twipsToPixelsY(top), forms::twipsToPixelsX(1455),
-                             comboOf(site)->height());
+    for (const auto& [site, top] :
+         {std::pair{window.usrEyeBound, 120}, std::pair{window.usrHairBound, 480},
+          std::pair{window.usrReligionBound, 840}, std::pair{window.usrMarStatBound, 1200}}) {
+        const QRect expected(forms::twipsToPixelsX(4320), forms::twipsToPixelsY(top),
+                             forms::twipsToPixelsX(1455), comboOf(site)->height());
         QCOMPARE(site->window()->geometry(), expected);
     }
 }
@@ -202,18 +212,21 @@ void TestCodepickdemo::laidOutAsItsStoredForm() {
 void TestCodepickdemo::savedPropertiesReachEachControl() {
     ProgramFolder folder;
     frmTestBoundCombo window(folder.path());
-    const std::pair<forms::ControlSite*, const char*> combos[] = {{window.usrEyeBound, "EYECOLOR"},
-                                                                  {window.usrHairBound, "HAIRCOLOR"},
-                                                                  {window.usrReligionBound, "RELIGION"},
-                                                                  {window.usrMarStatBound, "MAR STAT"}};
+    const std::pair<forms::ControlSite*, const char*> combos[] = {
+        {window.usrEyeBound, "EYECOLOR"},
+        {window.usrHairBound, "HAIRCOLOR"},
+        {window.usrReligionBound, "RELIGION"},
+        {window.usrMarStatBound, "MAR STAT"}};
     for (const auto& [site, codeType] : combos) {
         QCOMPARE(get(site, u"strCodeType").toString(), QString::fromLatin1(codeType));
         QCOMPARE(get(site, u"ListIndex").toInt32(), -1);
         const com::FontDescription font = com::describeFont(get(site, u"Font").toDispatch().get());
-        QCOMPARE(font, (com::FontDescription{QStringLiteral("MS Sans Serif"), 8.25, 400, 0, false, false, false}));
+        QCOMPARE(font, (com::FontDescription{QStringLiteral("MS Sans Serif"), 8.25, 400, 0, false,
+                                             false, false}));
         // The face the machine lacks is shown in the desktop's own sans font, at its size.
         QVERIFY(!QFontDatabase::hasFamily(QStringLiteral("MS Sans Serif")));
-        QCOMPARE(comboOf(site)->font().family(), QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+        QCOMPARE(comboOf(site)->font().family(),
+                 QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
         QCOMPARE(comboOf(site)->font().pointSizeF(), 8.25);
     }
 }
@@ -233,7 +246,8 @@ void TestCodepickdemo::withoutCodepickRegisteredTheWindowIsNotMade() {
         QFAIL("the window was made without its control");
     } catch (const com::ComError& error) {
         qunsetenv("PUBS_COM_REGISTRY");
-        QVERIFY2(error.description().contains(QStringLiteral("Codepick.ctlBoundCombo")), qPrintable(error.description()));
+        QVERIFY2(error.description().contains(QStringLiteral("Codepick.ctlBoundCombo")),
+                 qPrintable(error.description()));
     }
 }
 
@@ -243,14 +257,16 @@ void TestCodepickdemo::showsTheFirstSuspectAndTheListsInOrder() {
     QCOMPARE(loaded.messages.requests().size(), 0);
     QCOMPARE(window.dtaSuspects->caption(), QStringLiteral("Criminal Suspects"));
     QCOMPARE(window.dtaSuspects->DatabaseName(), loaded.folder.database());
-    QCOMPARE(shown(window), (QStringList{"1", "Abbott", "Clara", "June", "The Librarian", "Grey", "Grey", "Protestant",
-                                         "Widowed"}));
-    const std::pair<forms::ControlSite*, const char*> combos[] = {{window.usrEyeBound, "EYECOLOR"},
-                                                                  {window.usrHairBound, "HAIRCOLOR"},
-                                                                  {window.usrReligionBound, "RELIGION"},
-                                                                  {window.usrMarStatBound, "MAR STAT"}};
+    QCOMPARE(shown(window), (QStringList{"1", "Abbott", "Clara", "June", "The Librarian", "Grey",
+                                         "Grey", "Protestant", "Widowed"}));
+    const std::pair<forms::ControlSite*, const char*> combos[] = {
+        {window.usrEyeBound, "EYECOLOR"},
+        {window.usrHairBound, "HAIRCOLOR"},
+        {window.usrReligionBound, "RELIGION"},
+        {window.usrMarStatBound, "MAR STAT"}};
     for (const auto& [site, codeType] : combos) {
-        const QStringList expected = codeValues(loaded.folder.database(), QString::fromLatin1(codeType));
+        const QStringList expected =
+            codeValues(loaded.folder.database(), QString::fromLatin1(codeType));
         QVERIFY(expected.size() > 5);
         QCOMPARE(listOf(site), expected);
     }
@@ -271,10 +287,14 @@ void TestCodepickdemo::suspectIdShowsButTakesNoFocus() {
 
     // Tab runs from the last name through the alias to the four combos, and round again.
     window.txtLastName->setFocus();
-    const QList<QWidget*> expected = {window.txtFirstName,          window.txtMiddleName,
-                                      window.txtAlias,              comboOf(window.usrEyeBound),
-                                      comboOf(window.usrHairBound), comboOf(window.usrReligionBound),
-                                      comboOf(window.usrMarStatBound), window.txtLastName};
+    const QList<QWidget*> expected = {window.txtFirstName,
+                                      window.txtMiddleName,
+                                      window.txtAlias,
+                                      comboOf(window.usrEyeBound),
+                                      comboOf(window.usrHairBound),
+                                      comboOf(window.usrReligionBound),
+                                      comboOf(window.usrMarStatBound),
+                                      window.txtLastName};
     for (QWidget* next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);
@@ -291,11 +311,13 @@ void TestCodepickdemo::chosenEntryIsStoredInTheRecordLeft() {
     move(window, Navigation::Next);
     QCOMPARE(window.txtLastName->text(), QStringLiteral("Bianchi"));
     QCOMPARE(loaded.messages.requests().size(), 0);
-    QCOMPARE(storedField(loaded.folder.database(), 1, QStringLiteral("EyeColor")), QVariant(QStringLiteral("Hazel")));
+    QCOMPARE(storedField(loaded.folder.database(), 1, QStringLiteral("EyeColor")),
+             QVariant(QStringLiteral("Hazel")));
     QCOMPARE(storedField(loaded.folder.database(), 1, QStringLiteral("MaritalStatus")),
              QVariant(QStringLiteral("Civil partnership")));
     // What was not changed stays as it was, NULL included.
-    QCOMPARE(storedField(loaded.folder.database(), 1, QStringLiteral("HairClr")), QVariant(QStringLiteral("Grey")));
+    QCOMPARE(storedField(loaded.folder.database(), 1, QStringLiteral("HairClr")),
+             QVariant(QStringLiteral("Grey")));
     QCOMPARE(storedField(loaded.folder.database(), 2, QStringLiteral("MiddleName")), QVariant());
     move(window, Navigation::Previous);
     QCOMPARE(get(window.usrEyeBound, u"Text").toString(), QStringLiteral("Hazel"));
@@ -310,8 +332,10 @@ void TestCodepickdemo::typedValueIsStoredInTheRecordLeft() {
     move(window, Navigation::First);
     QCOMPARE(window.txtSuspectId->text(), QStringLiteral("1"));
     QCOMPARE(loaded.messages.requests().size(), 0);
-    QCOMPARE(storedField(loaded.folder.database(), 12, QStringLiteral("HairClr")), QVariant(QStringLiteral("Violet")));
-    QCOMPARE(storedField(loaded.folder.database(), 12, QStringLiteral("EyeColor")), QVariant(QStringLiteral("Hazel")));
+    QCOMPARE(storedField(loaded.folder.database(), 12, QStringLiteral("HairClr")),
+             QVariant(QStringLiteral("Violet")));
+    QCOMPARE(storedField(loaded.folder.database(), 12, QStringLiteral("EyeColor")),
+             QVariant(QStringLiteral("Hazel")));
 }
 
 void TestCodepickdemo::apostrophesAndAccentsRoundTrip() {
@@ -326,11 +350,14 @@ void TestCodepickdemo::apostrophesAndAccentsRoundTrip() {
     move(window, Navigation::Next);
     QCOMPARE(loaded.messages.requests().size(), 0);
     const QString file = loaded.folder.database();
-    QCOMPARE(storedField(file, 3, QStringLiteral("LastName")), QVariant(QStringLiteral("O'Rourke-Ñúñez")));
-    QCOMPARE(storedField(file, 3, QStringLiteral("Alias")), QVariant(QStringLiteral("L'Éclair \"Ω\"; DROP TABLE Subject;--")));
+    QCOMPARE(storedField(file, 3, QStringLiteral("LastName")),
+             QVariant(QStringLiteral("O'Rourke-Ñúñez")));
+    QCOMPARE(storedField(file, 3, QStringLiteral("Alias")),
+             QVariant(QStringLiteral("L'Éclair \"Ω\"; DROP TABLE Subject;--")));
     QCOMPARE(storedField(file, 3, QStringLiteral("Religion")), QVariant(QStringLiteral("Bahá'í")));
     move(window, Navigation::Previous);
-    QCOMPARE(shown(window).mid(1, 4), (QStringList{"O'Rourke-Ñúñez", "Declan", "Patrick", "L'Éclair \"Ω\"; DROP TABLE Subject;--"}));
+    QCOMPARE(shown(window).mid(1, 4), (QStringList{"O'Rourke-Ñúñez", "Declan", "Patrick",
+                                                   "L'Éclair \"Ω\"; DROP TABLE Subject;--"}));
     QCOMPARE(get(window.usrReligionBound, u"Text").toString(), QStringLiteral("Bahá'í"));
     QCOMPARE(comboOf(window.usrReligionBound)->currentIndex(), 0);  // the entry of that text
 }
@@ -341,7 +368,8 @@ void TestCodepickdemo::closingStoresTheChangedSuspect() {
     forms::retype(window.txtAlias, QStringLiteral("Owl"));
     window.close();
     QCOMPARE(loaded.messages.requests().size(), 0);
-    QCOMPARE(storedField(loaded.folder.database(), 1, QStringLiteral("Alias")), QVariant(QStringLiteral("Owl")));
+    QCOMPARE(storedField(loaded.folder.database(), 1, QStringLiteral("Alias")),
+             QVariant(QStringLiteral("Owl")));
     // The database went with the window; the combos hold a closed one.
     QVERIFY_THROWS_EXCEPTION(sql::Error, window.dtaSuspects->Database().Updatable());
 }
@@ -351,30 +379,38 @@ void TestCodepickdemo::closingStoresTheChangedSuspect() {
 void TestCodepickdemo::aChangeByAnotherProgramIsKept() {
     LoadedWindow loaded;
     frmTestBoundCombo& window = loaded.window;
-    dao::OpenDatabase(loaded.folder.database()).Execute(QStringLiteral("UPDATE Subject SET LastName = 'Abbot' WHERE SuspectId = 1"));
+    dao::OpenDatabase(loaded.folder.database())
+        .Execute(QStringLiteral("UPDATE Subject SET LastName = 'Abbot' WHERE SuspectId = 1"));
     forms::retype(window.txtAlias, QStringLiteral("Owl"));
     move(window, Navigation::Next);
     QCOMPARE(loaded.messages.requests().size(), 1);
-    QVERIFY(loaded.messages.requests().first().text.contains(QStringLiteral("changed since it was last read")));
+    QVERIFY(loaded.messages.requests().first().text.contains(
+        QStringLiteral("changed since it was last read")));
     QCOMPARE(loaded.messages.requests().first().icon, forms::Icon::Warning);
     QCOMPARE(shown(window).mid(0, 5), (QStringList{"1", "Abbott", "Clara", "June", "Owl"}));
-    QCOMPARE(storedField(loaded.folder.database(), 1, QStringLiteral("LastName")), QVariant(QStringLiteral("Abbot")));
-    QCOMPARE(storedField(loaded.folder.database(), 1, QStringLiteral("Alias")), QVariant(QStringLiteral("The Librarian")));
+    QCOMPARE(storedField(loaded.folder.database(), 1, QStringLiteral("LastName")),
+             QVariant(QStringLiteral("Abbot")));
+    QCOMPARE(storedField(loaded.folder.database(), 1, QStringLiteral("Alias")),
+             QVariant(QStringLiteral("The Librarian")));
 }
 
 void TestCodepickdemo::fileProblemsAreReportedAndNothingIsWritten_data() {
     QTest::addColumn<QByteArray>("contents");  // empty with "missing" set: no file at all
     QTest::addColumn<bool>("missing");
-    QTest::addColumn<QString>("change");       // a statement run on the sample, or empty
-    QTest::addColumn<QString>("cause");        // what the message says is wrong
+    QTest::addColumn<QString>("change");  // a statement run on the sample, or empty
+    QTest::addColumn<QString>("cause");   // what the message says is wrong
 
-    QTest::newRow("missing") << QByteArray() << true << QString() << "Could not find the database file";
-    QTest::newRow("empty") << QByteArray() << false << QString() << "is empty: it holds no database";
+    QTest::newRow("missing") << QByteArray() << true << QString()
+                             << "Could not find the database file";
+    QTest::newRow("empty") << QByteArray() << false << QString()
+                           << "is empty: it holds no database";
     QTest::newRow("text") << QByteArray("SuspectId;LastName\n1;Abbott\n") << false << QString()
                           << "is not a database the suite can open";
-    QTest::newRow("Jet") << QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20) + QByteArray(2048, '\0') << false
-                         << QString() << "is a Jet database file";
-    QTest::newRow("no Subject") << QByteArray() << false << "DROP TABLE Subject" << "no such table: Subject";
+    QTest::newRow("Jet") << QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20) +
+                                QByteArray(2048, '\0')
+                         << false << QString() << "is a Jet database file";
+    QTest::newRow("no Subject") << QByteArray() << false << "DROP TABLE Subject"
+                                << "no such table: Subject";
     QTest::newRow("no Alias") << QByteArray() << false << "ALTER TABLE Subject DROP COLUMN Alias"
                               << "the recordset has no field 'Alias'";
 }
@@ -395,7 +431,8 @@ void TestCodepickdemo::fileProblemsAreReportedAndNothingIsWritten() {
             file.write(contents);
         }
     }
-    const QByteArray before = contents.isEmpty() && !missing ? ::contents(folder.database()) : contents;
+    const QByteArray before =
+        contents.isEmpty() && !missing ? ::contents(folder.database()) : contents;
 
     forms::MessageRecorder messages;
     frmTestBoundCombo window(folder.path());
@@ -412,7 +449,8 @@ void TestCodepickdemo::fileProblemsAreReportedAndNothingIsWritten() {
     QCOMPARE(shown(window), QStringList(9));
     QVERIFY(window.txtLastName->isReadOnly());
     QVERIFY(!window.dtaSuspects->button(Navigation::Next)->isEnabled());
-    for (forms::ControlSite* combo : {window.usrEyeBound, window.usrHairBound, window.usrReligionBound, window.usrMarStatBound})
+    for (forms::ControlSite* combo :
+         {window.usrEyeBound, window.usrHairBound, window.usrReligionBound, window.usrMarStatBound})
         QCOMPARE(listOf(combo), QStringList());
     QTest::keyClicks(window.txtLastName, QStringLiteral("typed"));
     QCOMPARE(window.txtLastName->text(), QString());
@@ -430,8 +468,9 @@ void TestCodepickdemo::aListThatCannotBeReadLeavesTheOthers() {
     {
         dao::Database db = dao::OpenDatabase(folder.database());
         db.Execute(QStringLiteral("ALTER TABLE Code10 RENAME TO Code10Rows"));
-        db.Execute(QStringLiteral("CREATE VIEW Code10 AS SELECT CodeType10, CASE WHEN CodeType10 = 'RELIGION' THEN "
-                                  "abs(-9223372036854775807 - 1) ELSE CodeValue10 END AS CodeValue10 FROM Code10Rows"));
+        db.Execute(QStringLiteral(
+            "CREATE VIEW Code10 AS SELECT CodeType10, CASE WHEN CodeType10 = 'RELIGION' THEN "
+            "abs(-9223372036854775807 - 1) ELSE CodeValue10 END AS CodeValue10 FROM Code10Rows"));
     }
     forms::MessageRecorder messages;
     frmTestBoundCombo window(folder.path());
@@ -443,7 +482,8 @@ void TestCodepickdemo::aListThatCannotBeReadLeavesTheOthers() {
     QVERIFY2(!text.contains(QStringLiteral("Eye Color")), qPrintable(text));
     QCOMPARE(window.txtLastName->text(), QStringLiteral("Abbott"));
     QCOMPARE(listOf(window.usrEyeBound), codeValues(folder.database(), QStringLiteral("EYECOLOR")));
-    QCOMPARE(listOf(window.usrMarStatBound), codeValues(folder.database(), QStringLiteral("MAR STAT")));
+    QCOMPARE(listOf(window.usrMarStatBound),
+             codeValues(folder.database(), QStringLiteral("MAR STAT")));
     QCOMPARE(listOf(window.usrReligionBound), QStringList());
     QCOMPARE(get(window.usrReligionBound, u"Text").toString(), QStringLiteral("Protestant"));
 }
@@ -451,16 +491,19 @@ void TestCodepickdemo::aListThatCannotBeReadLeavesTheOthers() {
 // Run by a user who cannot write the file's folder (root writes anywhere, so then as nobody):
 // the test runs itself in a child process on a folder it has made read-only.
 void TestCodepickdemo::readOnlyFileIsBrowsedAndNotWritten() {
-    if (const QString folder = qEnvironmentVariable("PUBS_TEST_READ_ONLY_FOLDER"); !folder.isEmpty()) {
+    if (const QString folder = qEnvironmentVariable("PUBS_TEST_READ_ONLY_FOLDER");
+        !folder.isEmpty()) {
         forms::MessageRecorder messages;
         frmTestBoundCombo window(folder);
         window.Form_Load();
         window.show();
         QCOMPARE(messages.requests().size(), 1);
-        QCOMPARE(messages.requests().first().text,
-                 QDir(folder).filePath(QStringLiteral("CodeValues.mdb")) +
-                     QStringLiteral(" is open for reading only: the file cannot be written. The suspects can be "
-                                    "browsed but not changed."));
+        QCOMPARE(
+            messages.requests().first().text,
+            QDir(folder).filePath(QStringLiteral("CodeValues.mdb")) +
+                QStringLiteral(
+                    " is open for reading only: the file cannot be written. The suspects can be "
+                    "browsed but not changed."));
         QCOMPARE(listOf(window.usrEyeBound).size(), 6);
         QVERIFY(window.txtLastName->isReadOnly());
         QTest::keyClicks(window.txtLastName, QStringLiteral("x"));
@@ -489,12 +532,15 @@ void TestCodepickdemo::readOnlyFileIsBrowsedAndNotWritten() {
             if (::setgid(65534) != 0 || ::setuid(65534) != 0)
                 ::_exit(99);
         });
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("readOnlyFileIsBrowsedAndNotWritten")});
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("readOnlyFileIsBrowsedAndNotWritten")});
     QVERIFY(child.waitForFinished(60'000));
     const QString output = QString::fromLocal8Bit(child.readAll());
     QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(output));
-    QVERIFY2(output.contains(QStringLiteral("PASS   : TestCodepickdemo::readOnlyFileIsBrowsedAndNotWritten()")),
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+             qPrintable(output));
+    QVERIFY2(output.contains(
+                 QStringLiteral("PASS   : TestCodepickdemo::readOnlyFileIsBrowsedAndNotWritten()")),
              qPrintable(output));
     QCOMPARE(contents(folder.database()), before);
 }

@@ -23,17 +23,19 @@ public:
     void moveLast() override { recordset_.MoveLast(); }
 
     QVariant value(const QString& field) const override { return recordset_.Fields(field).Value(); }
-    void setValue(const QString& field, const QVariant& value) override { recordset_.Fields(field).SetValue(value); }
+    void setValue(const QString& field, const QVariant& value) override {
+        recordset_.Fields(field).SetValue(value);
+    }
 
     bool updatable() const override { return recordset_.Updatable(); }
     RowEditMode editMode() const override {
         switch (recordset_.EditMode()) {
-        case dao::dbEditInProgress:
-            return RowEditMode::Editing;
-        case dao::dbEditAdd:
-            return RowEditMode::Adding;
-        case dao::dbEditNone:
-            break;
+            case dao::dbEditInProgress:
+                return RowEditMode::Editing;
+            case dao::dbEditAdd:
+                return RowEditMode::Adding;
+            case dao::dbEditNone:
+                break;
         }
         return RowEditMode::None;
     }
@@ -46,7 +48,8 @@ private:
 
 }  // namespace
 
-DaoDataControl::DaoDataControl(Settings settings, QWidget* parent) : DataControl(parent), settings_(std::move(settings)) {
+DaoDataControl::DaoDataControl(Settings settings, QWidget* parent)
+    : DataControl(parent), settings_(std::move(settings)) {
     setCaption(settings_.Caption);
 }
 
@@ -57,18 +60,20 @@ DaoDataControl::~DaoDataControl() {
 void DaoDataControl::Refresh() {
     close();
     if (settings_.Exclusive)
-        throw sql::Error::layer(sql::status::kNotSupported,
-                                QStringLiteral("The database '%1' cannot be opened for exclusive use: the suite's "
-                                               "programs share their desktop databases.")
-                                    .arg(settings_.DatabaseName),
-                                QStringLiteral("DAO.Data"));
-    dao::Database database = dao::OpenDatabase(settings_.DatabaseName, settings_.ReadOnly, settings_.Connect);
+        throw sql::Error::layer(
+            sql::status::kNotSupported,
+            QStringLiteral("The database '%1' cannot be opened for exclusive use: the suite's "
+                           "programs share their desktop databases.")
+                .arg(settings_.DatabaseName),
+            QStringLiteral("DAO.Data"));
+    dao::Database database =
+        dao::OpenDatabase(settings_.DatabaseName, settings_.ReadOnly, settings_.Connect);
     try {
-        dao::Recordset recordset = database.OpenRecordset(settings_.RecordSource, dao::dbOpenDynaset);
+        dao::Recordset recordset =
+            database.OpenRecordset(settings_.RecordSource, dao::dbOpenDynaset);
         // A field a bound control names and the rows lack is refused here, before any control
         // shows half a record.
-        for (const BoundControl* control : boundControls())
-            recordset.Fields(control->dataField());
+        for (const BoundControl* control : boundControls()) recordset.Fields(control->dataField());
         database_ = database;
         setRecordSource(std::make_unique<RecordsetRows>(std::move(recordset)));
     } catch (...) {

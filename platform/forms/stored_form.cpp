@@ -51,7 +51,11 @@ QList<Token> tokenize(QStringView line, int lineNumber) {
         } else if (c == u'#') {
             break;  // a comment runs to the end of the line
         } else if (c == u',' || c == u'=' || c == u'(' || c == u')') {
-            tokens.append(Token{c == u',' ? Token::Comma : c == u'=' ? Token::Equals : c == u'(' ? Token::Open : Token::Close, {}});
+            tokens.append(Token{c == u','   ? Token::Comma
+                                : c == u'=' ? Token::Equals
+                                : c == u'(' ? Token::Open
+                                            : Token::Close,
+                                {}});
             ++at;
         } else if (c == u'"') {
             QString text;
@@ -64,7 +68,9 @@ QList<Token> tokenize(QStringView line, int lineNumber) {
                     break;
                 if (t == u'\\') {
                     if (at >= line.size() || (line[at] != u'"' && line[at] != u'\\'))
-                        fail(lineNumber, QStringLiteral("a text holds a backslash that is neither \\\" nor \\\\"));
+                        fail(lineNumber,
+                             QStringLiteral(
+                                 "a text holds a backslash that is neither \\\" nor \\\\"));
                     text.append(line[at++]);
                 } else {
                     text.append(t);
@@ -73,22 +79,19 @@ QList<Token> tokenize(QStringView line, int lineNumber) {
             tokens.append(Token{Token::Text, text});
         } else if (isDigit(c) || (c == u'-' && at + 1 < line.size() && isDigit(line[at + 1]))) {
             const qsizetype start = at++;
-            while (at < line.size() && isDigit(line[at]))
-                ++at;
+            while (at < line.size() && isDigit(line[at])) ++at;
             Token::Type type = Token::Integer;
             if (at + 1 < line.size() && line[at] == u'.' && isDigit(line[at + 1])) {
                 type = Token::Number;
                 ++at;
-                while (at < line.size() && isDigit(line[at]))
-                    ++at;
+                while (at < line.size() && isDigit(line[at])) ++at;
             }
             if (at < line.size() && isWordPart(line[at]))
                 fail(lineNumber, QStringLiteral("a number runs into other characters"));
             tokens.append(Token{type, line.mid(start, at - start).toString()});
         } else if (isWordStart(c)) {
             const qsizetype start = at;
-            while (at < line.size() && isWordPart(line[at]))
-                ++at;
+            while (at < line.size() && isWordPart(line[at])) ++at;
             tokens.append(Token{Token::Word, line.mid(start, at - start).toString()});
         } else {
             fail(lineNumber, QStringLiteral("unexpected character '%1'").arg(c));
@@ -110,7 +113,8 @@ struct Item {
 
 class ValueParser {
 public:
-    ValueParser(const QList<Token>& tokens, qsizetype at, int line) : tokens_(tokens), at_(at), line_(line) {}
+    ValueParser(const QList<Token>& tokens, qsizetype at, int line)
+        : tokens_(tokens), at_(at), line_(line) {}
 
     // Items separated by commas, to the end of the line.
     QList<Item> items() {
@@ -128,7 +132,8 @@ public:
 private:
     const Token& next(const char* what) {
         if (at_ >= tokens_.size())
-            fail(line_, QStringLiteral("the line ends where %1 was expected").arg(QLatin1String(what)));
+            fail(line_,
+                 QStringLiteral("the line ends where %1 was expected").arg(QLatin1String(what)));
         return tokens_[at_++];
     }
     void expect(Token::Type type, const char* what) {
@@ -140,36 +145,37 @@ private:
         const Token& token = next("a value");
         Item item{};
         switch (token.type) {
-        case Token::Integer: {
-            bool ok = false;
-            item.integer = token.text.toInt(&ok);
-            if (!ok)
-                fail(line_, QStringLiteral("the number %1 is too large").arg(token.text));
-            item.type = Item::Integer;
-            return item;
-        }
-        case Token::Number:
-            item.number = number(token);
-            item.type = Item::Number;
-            return item;
-        case Token::Text:
-            item.type = Item::Text;
-            item.text = token.text;
-            return item;
-        case Token::Word:
-            if (token.text == u"true" || token.text == u"false") {
-                item.type = Item::Boolean;
-                item.boolean = token.text == u"true";
-            } else if (token.text == u"font" && at_ < tokens_.size() && tokens_[at_].type == Token::Open) {
-                item.type = Item::Font;
-                item.font = font();
-            } else {
-                item.type = Item::Name;
-                item.text = token.text;
+            case Token::Integer: {
+                bool ok = false;
+                item.integer = token.text.toInt(&ok);
+                if (!ok)
+                    fail(line_, QStringLiteral("the number %1 is too large").arg(token.text));
+                item.type = Item::Integer;
+                return item;
             }
-            return item;
-        default:
-            fail(line_, QStringLiteral("a value was expected"));
+            case Token::Number:
+                item.number = number(token);
+                item.type = Item::Number;
+                return item;
+            case Token::Text:
+                item.type = Item::Text;
+                item.text = token.text;
+                return item;
+            case Token::Word:
+                if (token.text == u"true" || token.text == u"false") {
+                    item.type = Item::Boolean;
+                    item.boolean = token.text == u"true";
+                } else if (token.text == u"font" && at_ < tokens_.size() &&
+                           tokens_[at_].type == Token::Open) {
+                    item.type = Item::Font;
+                    item.font = font();
+                } else {
+                    item.type = Item::Name;
+                    item.text = token.text;
+                }
+                return item;
+            default:
+                fail(line_, QStringLiteral("a value was expected"));
         }
     }
 
@@ -204,7 +210,8 @@ private:
         while (at_ < tokens_.size() && tokens_[at_].type == Token::Comma) {
             ++at_;
             const Token& flag = next("italic, underline or strikethrough");
-            if (flag.type != Token::Word || (flag.text != u"italic" && flag.text != u"underline" && flag.text != u"strikethrough"))
+            if (flag.type != Token::Word || (flag.text != u"italic" && flag.text != u"underline" &&
+                                             flag.text != u"strikethrough"))
                 fail(line_, QStringLiteral("a font's style is italic, underline or strikethrough"));
             if (flags.contains(flag.text))
                 fail(line_, QStringLiteral("the font's style %1 is given twice").arg(flag.text));
@@ -222,7 +229,10 @@ private:
         bool ok = false;
         const int value = token.type == Token::Integer ? token.text.toInt(&ok) : 0;
         if (!ok || value < low || value > high)
-            fail(line_, QStringLiteral("%1 must be a whole number from %2 to %3").arg(QLatin1String(what)).arg(low).arg(high));
+            fail(line_, QStringLiteral("%1 must be a whole number from %2 to %3")
+                            .arg(QLatin1String(what))
+                            .arg(low)
+                            .arg(high));
         return value;
     }
 
@@ -254,14 +264,14 @@ bool isProgId(const QString& text) {
 // What a message calls a kind of control.
 QString kindName(Kind kind) {
     switch (kind) {
-    case Kind::Label:
-        return QStringLiteral("label");
-    case Kind::TextBox:
-        return QStringLiteral("text box");
-    case Kind::Data:
-        return QStringLiteral("data control");
-    case Kind::Control:
-        return QStringLiteral("placed control");
+        case Kind::Label:
+            return QStringLiteral("label");
+        case Kind::TextBox:
+            return QStringLiteral("text box");
+        case Kind::Data:
+            return QStringLiteral("data control");
+        case Kind::Control:
+            return QStringLiteral("placed control");
     }
     return {};
 }
@@ -277,14 +287,14 @@ enum Section : unsigned {
 
 unsigned sectionOf(Kind kind) {
     switch (kind) {
-    case Kind::Label:
-        return kLabel;
-    case Kind::TextBox:
-        return kTextBox;
-    case Kind::Data:
-        return kData;
-    case Kind::Control:
-        return kControl;
+        case Kind::Label:
+            return kLabel;
+        case Kind::TextBox:
+            return kTextBox;
+        case Kind::Data:
+            return kData;
+        case Kind::Control:
+            return kControl;
     }
     return 0;
 }
@@ -308,7 +318,8 @@ public:
             if (line.endsWith(u'\r'))
                 line.chop(1);
             if (line.size() > kMaxLineLength)
-                fail(line_, QStringLiteral("the line is longer than %1 characters").arg(kMaxLineLength));
+                fail(line_,
+                     QStringLiteral("the line is longer than %1 characters").arg(kMaxLineLength));
             for (QChar c : line)
                 if (c.unicode() < 0x20 && c != u'\t')
                     fail(line_, QStringLiteral("the line holds a control character"));
@@ -338,12 +349,16 @@ private:
         const QString& kind = tokens[0].text;
         const bool placed = kind == u"control";
         const qsizetype expected = placed ? 3 : 2;
-        if (tokens.size() != expected || tokens[1].type != Token::Word || (placed && tokens[2].type != Token::Word))
+        if (tokens.size() != expected || tokens[1].type != Token::Word ||
+            (placed && tokens[2].type != Token::Word))
             fail(line_, placed ? QStringLiteral("a placed control is written: control NAME PROGID")
-                               : QStringLiteral("a section is written: KIND NAME, a setting: NAME = VALUE"));
+                               : QStringLiteral(
+                                     "a section is written: KIND NAME, a setting: NAME = VALUE"));
         const QString& name = tokens[1].text;
         if (!isName(name))
-            fail(line_, QStringLiteral("'%1' is not a name (a letter, then letters, digits or _, at most 40)").arg(name));
+            fail(line_, QStringLiteral(
+                            "'%1' is not a name (a letter, then letters, digits or _, at most 40)")
+                            .arg(name));
         seen_.clear();
 
         if (kind == u"form") {
@@ -366,10 +381,13 @@ private:
         else if (placed)
             control.kind = Kind::Control;
         else
-            fail(line_, QStringLiteral("'%1' is no kind of control (form, label, textbox, data, control)").arg(kind));
+            fail(line_,
+                 QStringLiteral("'%1' is no kind of control (form, label, textbox, data, control)")
+                     .arg(kind));
         if (placed) {
             if (!isProgId(tokens[2].text))
-                fail(line_, QStringLiteral("'%1' is not a ProgID (Library.Class)").arg(tokens[2].text));
+                fail(line_,
+                     QStringLiteral("'%1' is not a ProgID (Library.Class)").arg(tokens[2].text));
             control.progId = tokens[2].text;
         }
         if (name.compare(form_.name, Qt::CaseInsensitive) == 0 || names_.contains(name.toLower()))
@@ -412,7 +430,8 @@ private:
         } else if (key == u"place") {
             allow(key, kLabel | kTextBox | kData | kControl);
             shape(key, items, {Item::Integer, Item::Integer, Item::Integer, Item::Integer});
-            c->place = {twips(items[0], kMinTwips), twips(items[1], kMinTwips), twips(items[2], 0), twips(items[3], 0)};
+            c->place = {twips(items[0], kMinTwips), twips(items[1], kMinTwips), twips(items[2], 0),
+                        twips(items[3], 0)};
             placed_.insert(c->name);
         } else if (key == u"tabindex") {
             allow(key, kLabel | kTextBox | kControl);
@@ -462,49 +481,56 @@ private:
         StoredControl* c = section_ == kControl ? control() : nullptr;
         if (!c)
             fail(line_, QStringLiteral("only a placed control has saved properties"));
-        if (tokens.size() < 3 || tokens[1].type != Token::Word || tokens[2].type != Token::Equals || !isName(tokens[1].text))
+        if (tokens.size() < 3 || tokens[1].type != Token::Word || tokens[2].type != Token::Equals ||
+            !isName(tokens[1].text))
             fail(line_, QStringLiteral("a saved property is written: property NAME = VALUE"));
         const QString& name = tokens[1].text;
         for (const auto& [existing, value] : c->properties)
             if (existing.compare(name, Qt::CaseInsensitive) == 0)
                 fail(line_, QStringLiteral("the property %1 is saved twice").arg(name));
         if (c->properties.size() >= kMaxProperties)
-            fail(line_, QStringLiteral("the control has more than %1 saved properties").arg(kMaxProperties));
+            fail(line_, QStringLiteral("the control has more than %1 saved properties")
+                            .arg(kMaxProperties));
         const QList<Item> items = ValueParser(tokens, 3, line_).items();
         if (items.size() != 1)
             fail(line_, QStringLiteral("a saved property holds one value"));
         const Item& item = items[0];
         StoredValue value;
         switch (item.type) {
-        case Item::Integer:
-            value = item.integer;
-            break;
-        case Item::Number:
-            value = item.number;
-            break;
-        case Item::Boolean:
-            value = item.boolean;
-            break;
-        case Item::Text:
-            value = item.text;
-            break;
-        case Item::Font:
-            value = item.font;
-            break;
-        case Item::Name:
-            fail(line_, QStringLiteral("a saved property is a number, true, false, a text in quotes or a font"));
+            case Item::Integer:
+                value = item.integer;
+                break;
+            case Item::Number:
+                value = item.number;
+                break;
+            case Item::Boolean:
+                value = item.boolean;
+                break;
+            case Item::Text:
+                value = item.text;
+                break;
+            case Item::Font:
+                value = item.font;
+                break;
+            case Item::Name:
+                fail(line_,
+                     QStringLiteral(
+                         "a saved property is a number, true, false, a text in quotes or a font"));
         }
         c->properties.append({name, value});
     }
 
     void allow(const QString& key, unsigned sections) const {
         if (!(sections & section_))
-            fail(line_, QStringLiteral("%1 is no setting of %2")
-                            .arg(key, section_ == kForm ? QStringLiteral("the form")
-                                                        : QStringLiteral("a ") + kindName(form_.controls.last().kind)));
+            fail(line_,
+                 QStringLiteral("%1 is no setting of %2")
+                     .arg(key, section_ == kForm
+                                   ? QStringLiteral("the form")
+                                   : QStringLiteral("a ") + kindName(form_.controls.last().kind)));
     }
 
-    void shape(const QString& key, const QList<Item>& items, std::initializer_list<Item::Type> types) const {
+    void shape(const QString& key, const QList<Item>& items,
+               std::initializer_list<Item::Type> types) const {
         bool fits = items.size() == qsizetype(types.size());
         for (qsizetype i = 0; fits && i < items.size(); ++i)
             fits = items[i].type == *(types.begin() + i);
@@ -534,7 +560,10 @@ private:
     }
     int twips(const Item& item, int low) const {
         if (item.integer < low || item.integer > kMaxTwips)
-            fail(line_, QStringLiteral("%1 twips is outside %2 to %3").arg(item.integer).arg(low).arg(kMaxTwips));
+            fail(line_, QStringLiteral("%1 twips is outside %2 to %3")
+                            .arg(item.integer)
+                            .arg(low)
+                            .arg(kMaxTwips));
         return item.integer;
     }
 
@@ -549,7 +578,9 @@ private:
                 fail(line_, QStringLiteral("%1 has no place").arg(c.name));
             if (c.tabIndex) {
                 if (tabIndexes.contains(*c.tabIndex))
-                    fail(line_, QStringLiteral("the tab index %1 of %2 is taken").arg(*c.tabIndex).arg(c.name));
+                    fail(line_, QStringLiteral("the tab index %1 of %2 is taken")
+                                    .arg(*c.tabIndex)
+                                    .arg(c.name));
                 tabIndexes.insert(*c.tabIndex);
             }
             if (c.dataSource.isEmpty() != c.dataField.isEmpty())
@@ -557,16 +588,22 @@ private:
             if (!c.dataSource.isEmpty()) {
                 const StoredControl* source = find(c.dataSource);
                 if (!source || source->kind != Kind::Data)
-                    fail(line_, QStringLiteral("the datasource %1 of %2 is no data control of the form").arg(c.dataSource, c.name));
+                    fail(line_,
+                         QStringLiteral("the datasource %1 of %2 is no data control of the form")
+                             .arg(c.dataSource, c.name));
             }
             if (c.kind == Kind::Control && !c.dataSource.isEmpty() && c.dataProperty.isEmpty())
                 fail(line_, QStringLiteral("%1 is bound but names no dataproperty").arg(c.name));
             if (!c.dataProperty.isEmpty() && c.dataSource.isEmpty())
-                fail(line_, QStringLiteral("%1 names a dataproperty but no datasource").arg(c.name));
+                fail(line_,
+                     QStringLiteral("%1 names a dataproperty but no datasource").arg(c.name));
             if (!c.buddy.isEmpty()) {
                 const StoredControl* box = find(c.buddy);
                 if (!box || (box->kind != Kind::TextBox && box->kind != Kind::Control))
-                    fail(line_, QStringLiteral("the buddy %1 of %2 is no text box or placed control of the form").arg(c.buddy, c.name));
+                    fail(line_,
+                         QStringLiteral(
+                             "the buddy %1 of %2 is no text box or placed control of the form")
+                             .arg(c.buddy, c.name));
             }
         }
     }
@@ -582,22 +619,25 @@ private:
     bool started_ = false;
     unsigned section_ = 0;
     int line_ = 0;
-    QSet<QString> seen_;   // the settings of the current section
-    QSet<QString> names_;  // the controls' names, in lower case
+    QSet<QString> seen_;    // the settings of the current section
+    QSet<QString> names_;   // the controls' names, in lower case
     QSet<QString> placed_;  // the controls whose place is given
 };
 
 }  // namespace
 
 StoredFormError::StoredFormError(int line, QString message)
-    : line_(line), message_(line > 0 ? QStringLiteral("line %1: %2").arg(line).arg(message) : std::move(message)),
+    : line_(line),
+      message_(line > 0 ? QStringLiteral("line %1: %2").arg(line).arg(message)
+                        : std::move(message)),
       what_(message_.toUtf8()) {}
 
 const StoredControl& StoredForm::control(QStringView name, StoredControl::Kind kind) const {
     for (const StoredControl& c : controls)
         if (c.name.compare(name, Qt::CaseInsensitive) == 0 && c.kind == kind)
             return c;
-    throw StoredFormError(0, QStringLiteral("the form %1 has no %2 %3").arg(this->name, kindName(kind), name.toString()));
+    throw StoredFormError(0, QStringLiteral("the form %1 has no %2 %3")
+                                 .arg(this->name, kindName(kind), name.toString()));
 }
 
 StoredForm readStoredForm(QByteArrayView text) {

@@ -40,7 +40,10 @@ namespace pubs::forms {
 //   datafield = "EyeColor"
 //   dataproperty = Text
 //   property strcodetype = "EYECOLOR"
-//   property font = font("MS Sans Serif", 8.25, 400, 0)   # name, points, weight, charset[, italic, underline, strikethrough]
+//   property font = font("MS Sans Serif", 8.25, 400, 0)
+//
+// A font is written font(NAME, POINTS, WEIGHT, CHARSET), followed by any of italic, underline and
+// strikethrough.
 //
 // Kinds are form, label, textbox, data (a data control) and control (a placed control named by
 // its ProgID). Texts are in double quotes, with \" and \\ as the only escapes. The reader is
