@@ -88,6 +88,8 @@ public:
     void saveRow();
     // Whether a bound control was changed since the row was shown or written.
     bool isRowChanged() const;
+    // The controls bound so far, in the order they were bound.
+    const std::vector<BoundControl*>& boundControls() const { return bound_; }
 
     // For record sources: the current row, or what it holds, changed on a call the data
     // control did not make (the window's code moved, added, deleted or wrote a row); the bound
