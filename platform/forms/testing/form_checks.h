@@ -49,15 +49,16 @@ inline QStringList labelProblems(const QWidget& window, const QList<LabelledBox>
             continue;
         }
         const QFontMetrics fm = label->fontMetrics();
+        const QString spoken = withoutAccessKey(caption);
         if (label->text() != caption)
             problems.append(boxName + QStringLiteral(": caption ") + label->text());
         if (label->buddy() != box)
             problems.append(boxName + QStringLiteral(": label is not its buddy"));
-        if (box->accessibleName() != withoutAccessKey(caption))
+        if (box->accessibleName() != spoken)
             problems.append(boxName + QStringLiteral(": accessible name ") + box->accessibleName());
-        if (QRect(label->pos(), QSize(fm.horizontalAdvance(withoutAccessKey(caption)), fm.height())).intersects(box->geometry()))
+        if (QRect(label->pos(), QSize(fm.horizontalAdvance(spoken), fm.height())).intersects(box->geometry()))
             problems.append(boxName + QStringLiteral(": caption hidden by its box"));
-        if (fm.horizontalAdvance(withoutAccessKey(caption)) > label->width())
+        if (fm.horizontalAdvance(spoken) > label->width())
             problems.append(boxName + QStringLiteral(": caption clipped"));
     }
     return problems;
