@@ -66,7 +66,7 @@ qint64 countAuthorsInBackground(const sql::ConnectInfo& login, QWidget* window) 
 
 QString testConnection(const sql::ConnectInfo& login, QWidget* window) {
     qint64 authors = 0;
-    sql::ConnectInfo reached;
+    sql::ConnectInfo reached;  // the login that worked, with a user name the login dialog changed
     settings::connectWithLogin(login, [&](const sql::ConnectInfo& attempt) {
         authors = countAuthorsInBackground(attempt, window);
         reached = attempt;
@@ -74,7 +74,6 @@ QString testConnection(const sql::ConnectInfo& login, QWidget* window) {
     settings::ServerSettings server{reached.provider, reached.location, reached.user, reached.database};
     if (server.embedded() && server.location.isEmpty())
         server.location = sql::embedded::defaultDatabasePath();
-    // The login that worked: a user name changed in the login dialog is the one reported.
     QString what = settings::describe(server);
     if (server.embedded())
         what += QStringLiteral(", user %1").arg(server.user);
