@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QUuid>
 
+#include <sqlite3.h>
+
 namespace pubs::sql::embedded {
 
 namespace {
@@ -21,6 +23,42 @@ QString resourceText(const QString& name) {
     return QString::fromUtf8(file.readAll());
 }
 
+// What PRAGMA user_version counts in a database file: the versions of the suite's own objects
+// beyond the tables. 1 adds the procedure catalogue with its procedures.
+constexpr int kSuiteObjectsVersion = 1;
+
+int suiteObjectsVersion(Driver& driver) {
+    auto version = driver.prepare(QStringLiteral("PRAGMA user_version"));
+    version->execute();
+    return version->fetch() ? version->value(0).toInt() : 0;
+}
+
+void installSuiteObjects(SqliteDriver& driver) {
+    driver.executeScript(proceduresSql());
+    driver.executeScript(QStringLiteral("PRAGMA user_version = %1").arg(kSuiteObjectsVersion));
+}
+
+// A file made by an earlier version of the suite gets what it lacks when it is first opened;
+// its tables and rows stay as they are.
+void upgrade(SqliteDriver& driver) {
+    if (suiteObjectsVersion(driver) >= kSuiteObjectsVersion)
+        return;
+    try {
+        driver.beginTransaction(TransactionKind::Write);
+        // Another program may have done it while this one waited for the lock.
+        if (suiteObjectsVersion(driver) < kSuiteObjectsVersion)
+            installSuiteObjects(driver);
+        driver.commit();
+    } catch (const Error& error) {
+        driver.rollback();
+        // A file its user may only read is still read: its tables work, and a procedure call
+        // reports that the catalogue is missing.
+        if ((error.first().nativeError & 0xff) == SQLITE_READONLY)
+            return;
+        throw;
+    }
+}
+
 }  // namespace
 
 QString schemaSql() {
@@ -29,6 +67,10 @@ QString schemaSql() {
 
 QString sampleDataSql() {
     return resourceText(QStringLiteral(":/pubs/embedded/pubs_sample_data.sql"));
+}
+
+QString proceduresSql() {
+    return resourceText(QStringLiteral(":/pubs/embedded/pubs_procedures.sql"));
 }
 
 QString defaultDatabasePath() {
@@ -65,6 +107,7 @@ void createDatabase(const QString& path, Contents contents) {
         SqliteDriver driver(temporary, SqliteDriver::OpenMode::ExistingFile);
         driver.beginTransaction(TransactionKind::Write);
         driver.executeScript(schemaSql());
+        installSuiteObjects(driver);
         if (contents == Contents::SampleData)
             driver.executeScript(sampleDataSql());
         driver.commit();
@@ -83,7 +126,9 @@ std::unique_ptr<Driver> open(const QString& path) {
         QDir().mkpath(QFileInfo(path).absolutePath());
         createDatabase(path, Contents::SampleData);
     }
-    return std::make_unique<SqliteDriver>(path, SqliteDriver::OpenMode::ExistingFile);
+    auto driver = std::make_unique<SqliteDriver>(path, SqliteDriver::OpenMode::ExistingFile);
+    upgrade(*driver);
+    return driver;
 }
 
 void addSyntheticAuthors(Driver& driver, qint64 count) {

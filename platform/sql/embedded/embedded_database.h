@@ -20,14 +20,16 @@ enum class Contents { Schema, SampleData };
 void createDatabase(const QString& path, Contents contents);
 
 // Opens the SQLite file at `path`. The default database is created with its sample data on
-// first use; any other path must name an existing database.
+// first use; any other path must name an existing database. A database made by an earlier
+// version gets the procedure catalogue it lacks, its data untouched.
 std::unique_ptr<Driver> open(const QString& path);
 
 // Appends `count` synthetic authors with ids that the sample data does not use (benchmarks).
 void addSyntheticAuthors(Driver& driver, qint64 count);
 
-// The SQL text of the schema and of the sample data.
+// The SQL text of the schema, of the sample data and of the procedure catalogue.
 QString schemaSql();
 QString sampleDataSql();
+QString proceduresSql();
 
 }  // namespace pubs::sql::embedded
