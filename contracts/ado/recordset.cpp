@@ -5,6 +5,8 @@
 #include "contracts/ado/detail/source.h"
 #include "platform/sql/error.h"
 
+#include <QScopeGuard>
+
 namespace pubs::ado {
 
 namespace detail {
@@ -52,11 +54,21 @@ void RecordsetState::rowsDone() {
     }
 }
 
+RecordsetState::~RecordsetState() {
+    try {
+        close();
+    } catch (const sql::Error&) {
+        // A release has no caller to tell: the command's output values stay unavailable.
+    }
+}
+
 void RecordsetState::close() {
+    const auto dropCursor = qScopeGuard([this] {
+        cursor.reset();
+        for (auto& hit : hits)
+            hit = {};
+    });
     rowsDone();
-    cursor.reset();
-    for (auto& hit : hits)
-        hit = {};
 }
 
 namespace {

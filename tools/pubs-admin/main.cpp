@@ -156,6 +156,7 @@ void createServer(const QStringList& arguments) {
     info.database = name;
     auto driver = openDriver(info);
     run(*driver, serverSql(QStringLiteral("pubs_schema.sql")));
+    run(*driver, serverSql(QStringLiteral("pubs_procedures.sql")));
     if (authors < 0) {
         // In one session: the prologue's temporary table lives only as long as it.
         driver->beginTransaction(TransactionKind::Write);

@@ -31,9 +31,15 @@ struct RecordsetState {
     };
     mutable NameHit hits[16];
 
+    // A recordset released without Close is closed by its release, as an object's last
+    // reference going closes it.
+    ~RecordsetState();
+
     sql::Cursor& openCursor() const;
     int columnIndex(const QString& name) const;
     ConnectionState* connectionState() const;
+    // Drops the rows not read yet; the cursor is gone afterwards even when finishing the rows
+    // (a procedure's last statements) fails.
     void close();
     void rowsDone();
 

@@ -29,20 +29,6 @@ bool hasCatalogue(sqlite3* db) {
     return query.fetch() && query.value(0).toInt() == 3;
 }
 
-// A value read from a statement of the procedure, as a parameter of this type holds it.
-Value asType(const Value& value, ParamType type) {
-    if (isNull(value))
-        return value;
-    switch (type) {
-    case ParamType::Boolean:
-        return value.toLongLong() != 0;
-    case ParamType::Integer:
-        return value.toLongLong();
-    default:
-        return value.toString();
-    }
-}
-
 }  // namespace
 
 SqliteProcedure::SqliteProcedure(sqlite3* db, const CallText& call) : db_(db) {
@@ -234,7 +220,7 @@ void SqliteProcedure::assignFromRow(const SqliteStatement& statement) {
         if (!target)
             refuse(QStringLiteral("Stored procedure '%1' sets '%2', which is not one of its output "
                                   "parameters.").arg(name_, column));
-        target->value = asType(statement.value(c), target->type);
+        target->value = valueAs(statement.value(c), target->type);
     }
 }
 
