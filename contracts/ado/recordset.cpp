@@ -46,14 +46,6 @@ int RecordsetState::columnIndex(const QString& name) const {
     return found;
 }
 
-void RecordsetState::rowsDone() {
-    if (onRowsDone) {
-        auto done = std::move(onRowsDone);
-        onRowsDone = nullptr;
-        done();
-    }
-}
-
 RecordsetState::~RecordsetState() {
     try {
         close();
@@ -68,7 +60,11 @@ void RecordsetState::close() {
         for (auto& hit : hits)
             hit = {};
     });
-    rowsDone();
+    if (onRowsDone) {
+        auto done = std::move(onRowsDone);
+        onRowsDone = nullptr;
+        done();
+    }
 }
 
 namespace {
@@ -147,7 +143,8 @@ void Recordset::open(const Connection& activeConnection, const detail::CommandSo
 void Recordset::Close() {
     if (!state_->cursor)
         detail::throwObjectClosed(detail::kRecordsetSource);
-    state_->close();
+    // Closing may run the rest of a procedure, which can fail like any statement.
+    state_->run([&] { state_->close(); });
 }
 
 ObjectStateEnum Recordset::State() const {
@@ -159,12 +156,7 @@ bool Recordset::Eof() const {
 }
 
 void Recordset::MoveNext() {
-    state_->run([&] {
-        sql::Cursor& cursor = state_->openCursor();
-        cursor.moveNext();
-        if (cursor.atEnd())
-            state_->rowsDone();
-    });
+    state_->run([&] { state_->openCursor().moveNext(); });
 }
 
 Field Recordset::Fields(const QString& name) const {
