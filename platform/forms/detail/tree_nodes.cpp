@@ -1,0 +1,319 @@
+#include "platform/forms/detail/tree_nodes.h"
+
+#include "platform/forms/key_not_unique_error.h"
+
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace pubs::forms::detail {
+
+namespace {
+
+// A length takes one byte below 255, else 255 and four bytes.
+constexpr std::size_t kLongLength = 255;
+constexpr std::size_t kMaxLengthBytes = 5;
+
+char* putText(char* out, std::string_view text) {
+    if (text.size() < kLongLength) {
+        *out++ = static_cast<char>(text.size());
+    } else {
+        *out++ = static_cast<char>(kLongLength);
+        const auto length = static_cast<std::uint32_t>(text.size());
+        std::memcpy(out, &length, sizeof length);
+        out += sizeof length;
+    }
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+
+std::string_view takeText(const char*& p) {
+    std::size_t length = static_cast<unsigned char>(*p++);
+    if (length == kLongLength) {
+        std::uint32_t longLength;
+        std::memcpy(&longLength, p, sizeof longLength);
+        p += sizeof longLength;
+        length = longLength;
+    }
+    const std::string_view text(p, length);
+    p += length;
+    return text;
+}
+
+// Names and titles are nearly always ASCII, which is narrowed unit by unit.
+void toUtf8(QStringView text, std::string& out) {
+    out.clear();
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            const QByteArray utf8 = text.toUtf8();
+            out.assign(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+            return;
+        }
+        out.push_back(static_cast<char>(c.unicode()));
+    }
+}
+
+// A leading U+FEFF is a character of the text, not a byte-order mark to drop.
+QString fromUtf8(std::string_view bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
+std::size_t hashOf(std::string_view key) {
+    return qHashBits(key.data(), key.size(), QHashSeed::globalSeed());
+}
+
+constexpr int kTagShift = 24;
+constexpr std::uint32_t kNodeMask = (1u << kTagShift) - 1;
+
+std::uint32_t tagOf(std::size_t hash) {
+    return static_cast<std::uint32_t>(hash >> (8 * sizeof hash - 8)) << kTagShift;
+}
+
+}  // namespace
+
+std::uint32_t TreeNodes::Arena::append(std::string_view first, std::string_view second) {
+    const std::size_t size = kMaxLengthBytes + first.size() + (second.empty() ? 0 : kMaxLengthBytes + second.size());
+    std::size_t block = blocks.size() - 1;
+    std::uint32_t offset = used;
+    if (blocks.empty() || kBlockSize - used < size) {
+        if (blocks.size() == std::size_t{1} << (32 - kOffsetBits))
+            throw std::length_error("The tree holds more text than it can address");
+        // A record longer than a block gets a block of its own, and the tail stays full so the
+        // next record starts a new one.
+        blocks.push_back(std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(size, kBlockSize)));
+        block = blocks.size() - 1;
+        offset = 0;
+        used = size > kBlockSize ? kBlockSize : 0;
+    }
+    char* const start = blocks[block].get() + offset;
+    char* end = putText(start, first);
+    if (!second.empty())
+        end = putText(end, second);
+    if (size <= kBlockSize)
+        used = offset + static_cast<std::uint32_t>(end - start);
+    return static_cast<std::uint32_t>(block << kOffsetBits) | offset;
+}
+
+std::string_view TreeNodes::Arena::first(std::uint32_t ref) const {
+    const char* p = blocks[ref >> kOffsetBits].get() + (ref & (kBlockSize - 1));
+    return takeText(p);
+}
+
+std::string_view TreeNodes::Arena::second(std::uint32_t ref) const {
+    const char* p = blocks[ref >> kOffsetBits].get() + (ref & (kBlockSize - 1));
+    takeText(p);
+    return takeText(p);
+}
+
+void TreeNodes::checkNode(int node) const {
+    if (node < 0 || node >= count())
+        throw std::out_of_range("No tree node " + std::to_string(node));
+}
+
+int TreeNodes::add(int parent, QStringView key, QStringView text) {
+    if (parent != kNoNode)
+        checkNode(parent);
+    if (count() == kMaxNodes)
+        throw std::length_error("The tree cannot hold more nodes");
+    toUtf8(text, textBytes_);
+    toUtf8(key, keyBytes_);
+    KeyKind kind = kNoKey;
+    std::size_t hash = 0;
+    std::size_t slot = 0;
+    if (!keyBytes_.empty()) {
+        if (std::size_t(keys_ + 1) * 4 > slots_.size() * 3)
+            growIndex();
+        hash = hashOf(keyBytes_);
+        slot = slotOf(keyBytes_, hash);
+        if (slots_[slot] != 0)
+            throw KeyNotUniqueError();
+        const std::string_view k = keyBytes_;
+        if (k == textBytes_)
+            kind = kKeyIsText;
+        else if (parent != kNoNode && k.size() > textBytes_.size() && k.ends_with(textBytes_) &&
+                 keyIs(parent, k.substr(0, k.size() - textBytes_.size())))
+            kind = kKeyIsParentKeyAndText;
+        else
+            kind = kKeyStored;
+    }
+    const std::uint32_t ref = arena_.append(textBytes_, kind == kKeyStored ? std::string_view(keyBytes_)
+                                                                            : std::string_view());
+    const int node = count();
+    nodes_.push_back({ref, parent, kNoNode, 0, 0, kind, 0});
+    addChild(parent, node);
+    if (kind != kNoKey) {
+        slots_[slot] = tagOf(hash) | static_cast<std::uint32_t>(node + 1);
+        ++keys_;
+    }
+    return node;
+}
+
+void TreeNodes::addChild(int parent, int node) {
+    if (parent == kNoNode) {
+        roots_.push_back(node);
+        return;
+    }
+    Node& p = nodes_[parent];
+    if (p.listed) {
+        lists_[parent].push_back(node);
+    } else if (p.children == 0) {
+        p.firstChild = node;
+    } else if (p.firstChild + static_cast<int>(p.children) != node) {
+        // A child added after nodes of another parent: the run ends, a list takes over.
+        std::vector<std::int32_t>& list = lists_[parent];
+        list.reserve(p.children + 1);
+        for (std::uint32_t c = 0; c < p.children; ++c)
+            list.push_back(p.firstChild + static_cast<int>(c));
+        list.push_back(node);
+        p.listed = 1;
+    }
+    ++p.children;
+}
+
+std::string_view TreeNodes::textBytes(int node) const {
+    return arena_.first(nodes_[node].text);
+}
+
+QString TreeNodes::text(int node) const {
+    checkNode(node);
+    return fromUtf8(textBytes(node));
+}
+
+// A key is its node's text, behind the keys of the ancestors that derive theirs the same way.
+void TreeNodes::appendKey(int node, std::string& out) const {
+    std::vector<int> chain;
+    while (nodes_[node].keyKind == kKeyIsParentKeyAndText) {
+        chain.push_back(node);
+        node = nodes_[node].parent;
+    }
+    const Node& start = nodes_[node];
+    if (start.keyKind == kKeyIsText)
+        out.append(textBytes(node));
+    else if (start.keyKind == kKeyStored)
+        out.append(arena_.second(start.text));
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        out.append(textBytes(*it));
+}
+
+QString TreeNodes::key(int node) const {
+    checkNode(node);
+    std::string bytes;
+    appendKey(node, bytes);
+    return fromUtf8(bytes);
+}
+
+bool TreeNodes::keyIs(int node, std::string_view key) const {
+    while (nodes_[node].keyKind == kKeyIsParentKeyAndText) {
+        const std::string_view text = textBytes(node);
+        if (key.size() <= text.size() || !key.ends_with(text))
+            return false;
+        key.remove_suffix(text.size());
+        node = nodes_[node].parent;
+    }
+    switch (nodes_[node].keyKind) {
+    case kKeyIsText:
+        return key == textBytes(node);
+    case kKeyStored:
+        return key == arena_.second(nodes_[node].text);
+    default:
+        return false;
+    }
+}
+
+int TreeNodes::find(QStringView key) const {
+    if (key.isEmpty() || slots_.empty())
+        return kNoNode;
+    std::string bytes;
+    toUtf8(key, bytes);
+    const std::uint32_t slot = slots_[slotOf(bytes, hashOf(bytes))];
+    return slot == 0 ? kNoNode : static_cast<int>(slot & kNodeMask) - 1;
+}
+
+std::size_t TreeNodes::slotOf(std::string_view key, std::size_t hash) const {
+    const std::size_t mask = slots_.size() - 1;
+    const std::uint32_t tag = tagOf(hash);
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const std::uint32_t slot = slots_[i];
+        if (slot == 0 || ((slot & ~kNodeMask) == tag && keyIs(static_cast<int>(slot & kNodeMask) - 1, key)))
+            return i;
+    }
+}
+
+void TreeNodes::growIndex() {
+    slots_.assign(std::max<std::size_t>(16, slots_.size() * 2), 0);
+    const std::size_t mask = slots_.size() - 1;
+    std::string bytes;
+    for (int node = 0; node < count(); ++node) {
+        if (nodes_[node].keyKind == kNoKey)
+            continue;
+        bytes.clear();
+        appendKey(node, bytes);
+        const std::size_t hash = hashOf(bytes);
+        std::size_t i = hash & mask;
+        while (slots_[i] != 0)
+            i = (i + 1) & mask;
+        slots_[i] = tagOf(hash) | static_cast<std::uint32_t>(node + 1);
+    }
+}
+
+int TreeNodes::parent(int node) const {
+    checkNode(node);
+    return nodes_[node].parent;
+}
+
+const std::vector<std::int32_t>& TreeNodes::siblings(int parent) const {
+    return parent == kNoNode ? roots_ : *lists_.constFind(parent);
+}
+
+int TreeNodes::row(int node) const {
+    checkNode(node);
+    const int parent = nodes_[node].parent;
+    if (parent != kNoNode && !nodes_[parent].listed)
+        return node - nodes_[parent].firstChild;
+    const std::vector<std::int32_t>& list = siblings(parent);
+    return static_cast<int>(std::lower_bound(list.begin(), list.end(), node) - list.begin());
+}
+
+int TreeNodes::childCount(int parent, int limit) const {
+    if (parent != kNoNode) {
+        checkNode(parent);
+        const Node& p = nodes_[parent];
+        if (!p.listed)
+            return p.children == 0 ? 0 : std::clamp(limit - p.firstChild, 0, static_cast<int>(p.children));
+    }
+    const std::vector<std::int32_t>& list = siblings(parent);
+    return static_cast<int>(std::lower_bound(list.begin(), list.end(), limit) - list.begin());
+}
+
+int TreeNodes::child(int parent, int row) const {
+    if (row < 0 || row >= childCount(parent))
+        throw std::out_of_range("No child " + std::to_string(row) + " of tree node " + std::to_string(parent));
+    if (parent != kNoNode && !nodes_[parent].listed)
+        return nodes_[parent].firstChild + row;
+    return siblings(parent)[static_cast<std::size_t>(row)];
+}
+
+bool TreeNodes::expanded(int node) const {
+    checkNode(node);
+    return nodes_[node].expanded;
+}
+
+void TreeNodes::setExpanded(int node, bool expanded) {
+    checkNode(node);
+    nodes_[node].expanded = expanded ? 1 : 0;
+}
+
+void TreeNodes::clear() {
+    // Assigned anew rather than cleared, so the memory of a large tree goes with it.
+    nodes_ = {};
+    roots_ = {};
+    lists_ = {};
+    arena_ = {};
+    slots_ = {};
+    keys_ = 0;
+}
+
+}  // namespace pubs::forms::detail
