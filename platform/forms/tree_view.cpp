@@ -38,7 +38,13 @@ int TreeView::add(const QString& key, const QString& text) {
 }
 
 int TreeView::add(const QString& relative, TreeRelationship, const QString& key, const QString& text) {
-    const int parent = model_->nodes().find(relative);
+    // A fill adds the children of one node after the other: the relative is mostly the last
+    // one again. Keys never change while a node lives, so the node found stays right.
+    if (relative.isEmpty() || relative != lastRelativeKey_) {
+        lastRelative_ = model_->nodes().find(relative);
+        lastRelativeKey_ = relative;
+    }
+    const int parent = lastRelative_;
     if (parent == kNoNode)
         throw NodeNotFoundError();
     const int node = model_->nodes().add(parent, key, text);
@@ -86,6 +92,8 @@ int TreeView::count() const {
 
 void TreeView::clear() {
     model_->clear();
+    lastRelativeKey_.clear();
+    lastRelative_ = kNoNode;
 }
 
 void TreeView::postFlush() {
@@ -109,7 +117,9 @@ void TreeView::flushNodes() {
     const bool reset = model_->announce();
     // The view learns which nodes are expanded once it knows them. After a reset its layout
     // waits for the next event, so marking a node costs no layout of its own.
+    // The nodes know it already: the view need not tell them, node by node.
     const detail::TreeNodes& nodes = model_->nodes();
+    const QSignalBlocker quiet(this);
     for (int node = reset ? 0 : from; node < nodes.count(); ++node)
         if (nodes.expanded(node))
             QTreeView::setExpanded(model_->indexOf(node), true);

@@ -77,6 +77,8 @@ private:
 
     detail::TreeModel* model_ = nullptr;
     bool flushPosted_ = false;
+    QString lastRelativeKey_;  // the relative of the last child added, and its node
+    int lastRelative_ = kNoNode;
     QString defaultAccessibleName_;
 };
 

@@ -11,6 +11,7 @@
 
 #include <QCloseEvent>
 #include <QRadioButton>
+#include <QStringBuilder>
 
 namespace pubs::treeroll {
 
@@ -19,11 +20,6 @@ namespace {
 const QString kTitle = QStringLiteral("title");
 const QString kLastName = QStringLiteral("au_lname");
 const QString kFirstName = QStringLiteral("au_fname");
-
-QString authorName(const ado::Recordset& rows) {
-    return ado::textOf(rows.Fields(kLastName).Value()) + QStringLiteral(", ") +
-           ado::textOf(rows.Fields(kFirstName).Value());
-}
 
 }  // namespace
 
@@ -88,32 +84,38 @@ void frmMain::FillTree() {
     QString group;
     QString key;  // of the node being added, for the message when the tree refuses it
     try {
-        const auto addMember = [&](const QString& member) {
-            key = group + member;
-            treeResults->add(group, forms::tvwChild, key, member);
-        };
         const auto enterGroup = [&](const QString& value) {
             if (value == group)
                 return;
             group = key = value;
             treeResults->setExpanded(treeResults->add(key, group), true);
         };
+        const auto addMember = [&](const QString& member) {
+            key = group % member;
+            treeResults->add(group, forms::tvwChild, key, member);
+        };
         ado::Recordset rows;
-        if (optTitleAuthor->isChecked()) {
+        const bool byTitle = optTitleAuthor->isChecked();
+        if (byTitle) {
             rows = mConnection.Execute(QStringLiteral("GetTitleAuthorList"), nullptr, ado::adCmdStoredProc);
-            while (!rows.Eof()) {
-                enterGroup(ado::textOf(rows.Fields(kTitle).Value()));
-                addMember(authorName(rows));
-                rows.MoveNext();
-            }
         } else {
             rows.Open(QStringLiteral("GetAuthorTitleList"), mConnection, ado::adOpenForwardOnly,
                       ado::adLockReadOnly, ado::adCmdStoredProc);
-            while (!rows.Eof()) {
-                enterGroup(authorName(rows));
-                addMember(ado::textOf(rows.Fields(kTitle).Value()));
-                rows.MoveNext();
+        }
+        // A field follows its recordset's current row: looked up once, read for every row.
+        const ado::Field title = rows.Fields(kTitle);
+        const ado::Field lastName = rows.Fields(kLastName);
+        const ado::Field firstName = rows.Fields(kFirstName);
+        while (!rows.Eof()) {
+            const QString name = ado::textOf(lastName.Value()) % u", " % ado::textOf(firstName.Value());
+            if (byTitle) {
+                enterGroup(ado::textOf(title.Value()));
+                addMember(name);
+            } else {
+                enterGroup(name);
+                addMember(ado::textOf(title.Value()));
             }
+            rows.MoveNext();
         }
         // The row set is released here, without Close.
     } catch (const sql::Error& error) {

@@ -42,16 +42,21 @@ std::string_view takeText(const char*& p) {
     return text;
 }
 
-// Names and titles are nearly always ASCII, which is narrowed unit by unit.
+// Names and titles are nearly always ASCII, which is narrowed unit by unit (a loop the
+// compiler vectorises); anything else is written again through Qt's encoder.
 void toUtf8(QStringView text, std::string& out) {
-    out.clear();
-    for (const QChar c : text) {
-        if (c.unicode() >= 0x80) {
-            const QByteArray utf8 = text.toUtf8();
-            out.assign(utf8.constData(), static_cast<std::size_t>(utf8.size()));
-            return;
-        }
-        out.push_back(static_cast<char>(c.unicode()));
+    const auto size = static_cast<std::size_t>(text.size());
+    out.resize(size);
+    const char16_t* units = text.utf16();
+    char* bytes = out.data();
+    char16_t any = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        any |= units[i];
+        bytes[i] = static_cast<char>(units[i]);
+    }
+    if (any >= 0x80) {
+        const QByteArray utf8 = text.toUtf8();
+        out.assign(utf8.constData(), static_cast<std::size_t>(utf8.size()));
     }
 }
 
@@ -142,7 +147,10 @@ int TreeNodes::add(int parent, QStringView key, QStringView text) {
     const std::uint32_t ref = arena_.append(textBytes_, kind == kKeyStored ? std::string_view(keyBytes_)
                                                                             : std::string_view());
     const int node = count();
-    nodes_.push_back({ref, parent, kNoNode, 0, 0, kind, 0});
+    if ((node & ((1 << kChunkBits) - 1)) == 0)
+        chunks_.push_back(std::make_unique_for_overwrite<Node[]>(std::size_t{1} << kChunkBits));
+    at(node) = {ref, static_cast<std::uint32_t>(parent + 1), kind, 0, 0, 0};
+    ++count_;
     addChild(parent, node);
     if (kind != kNoKey) {
         slots_[slot] = tagOf(hash) | static_cast<std::uint32_t>(node + 1);
@@ -156,17 +164,15 @@ void TreeNodes::addChild(int parent, int node) {
         roots_.push_back(node);
         return;
     }
-    Node& p = nodes_[parent];
+    Node& p = at(parent);
     if (p.listed) {
         lists_[parent].push_back(node);
-    } else if (p.children == 0) {
-        p.firstChild = node;
-    } else if (p.firstChild + static_cast<int>(p.children) != node) {
-        // A child added after nodes of another parent: the run ends, a list takes over.
+    } else if (node != parent + 1 + static_cast<int>(p.children)) {
+        // A child that is not the next node after its siblings: a list takes over.
         std::vector<std::int32_t>& list = lists_[parent];
         list.reserve(p.children + 1);
         for (std::uint32_t c = 0; c < p.children; ++c)
-            list.push_back(p.firstChild + static_cast<int>(c));
+            list.push_back(parent + 1 + static_cast<int>(c));
         list.push_back(node);
         p.listed = 1;
     }
@@ -174,7 +180,7 @@ void TreeNodes::addChild(int parent, int node) {
 }
 
 std::string_view TreeNodes::textBytes(int node) const {
-    return arena_.first(nodes_[node].text);
+    return arena_.first(at(node).text);
 }
 
 QString TreeNodes::text(int node) const {
@@ -182,20 +188,25 @@ QString TreeNodes::text(int node) const {
     return fromUtf8(textBytes(node));
 }
 
-// A key is its node's text, behind the keys of the ancestors that derive theirs the same way.
+// A key is its node's text behind its parent's key, as far up as the keys are derived that
+// way. It is written from its end, so that no list of the nodes on the way is needed.
 void TreeNodes::appendKey(int node, std::string& out) const {
-    std::vector<int> chain;
-    while (nodes_[node].keyKind == kKeyIsParentKeyAndText) {
-        chain.push_back(node);
-        node = nodes_[node].parent;
+    std::size_t size = 0;
+    int base = node;
+    for (; at(base).keyKind == kKeyIsParentKeyAndText; base = parentOf(base))
+        size += textBytes(base).size();
+    const std::string_view start = at(base).keyKind == kKeyIsText   ? textBytes(base)
+                                   : at(base).keyKind == kKeyStored ? arena_.second(at(base).text)
+                                                                    : std::string_view();
+    const std::size_t from = out.size();
+    out.resize(from + start.size() + size);
+    char* end = out.data() + out.size();
+    for (int n = node; n != base; n = parentOf(n)) {
+        const std::string_view text = textBytes(n);
+        end -= text.size();
+        std::memcpy(end, text.data(), text.size());
     }
-    const Node& start = nodes_[node];
-    if (start.keyKind == kKeyIsText)
-        out.append(textBytes(node));
-    else if (start.keyKind == kKeyStored)
-        out.append(arena_.second(start.text));
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-        out.append(textBytes(*it));
+    std::memcpy(out.data() + from, start.data(), start.size());
 }
 
 QString TreeNodes::key(int node) const {
@@ -206,18 +217,18 @@ QString TreeNodes::key(int node) const {
 }
 
 bool TreeNodes::keyIs(int node, std::string_view key) const {
-    while (nodes_[node].keyKind == kKeyIsParentKeyAndText) {
+    while (at(node).keyKind == kKeyIsParentKeyAndText) {
         const std::string_view text = textBytes(node);
         if (key.size() <= text.size() || !key.ends_with(text))
             return false;
         key.remove_suffix(text.size());
-        node = nodes_[node].parent;
+        node = parentOf(node);
     }
-    switch (nodes_[node].keyKind) {
+    switch (at(node).keyKind) {
     case kKeyIsText:
         return key == textBytes(node);
     case kKeyStored:
-        return key == arena_.second(nodes_[node].text);
+        return key == arena_.second(at(node).text);
     default:
         return false;
     }
@@ -247,7 +258,7 @@ void TreeNodes::growIndex() {
     const std::size_t mask = slots_.size() - 1;
     std::string bytes;
     for (int node = 0; node < count(); ++node) {
-        if (nodes_[node].keyKind == kNoKey)
+        if (at(node).keyKind == kNoKey)
             continue;
         bytes.clear();
         appendKey(node, bytes);
@@ -261,7 +272,7 @@ void TreeNodes::growIndex() {
 
 int TreeNodes::parent(int node) const {
     checkNode(node);
-    return nodes_[node].parent;
+    return parentOf(node);
 }
 
 const std::vector<std::int32_t>& TreeNodes::siblings(int parent) const {
@@ -270,9 +281,9 @@ const std::vector<std::int32_t>& TreeNodes::siblings(int parent) const {
 
 int TreeNodes::row(int node) const {
     checkNode(node);
-    const int parent = nodes_[node].parent;
-    if (parent != kNoNode && !nodes_[parent].listed)
-        return node - nodes_[parent].firstChild;
+    const int parent = parentOf(node);
+    if (parent != kNoNode && !at(parent).listed)
+        return node - parent - 1;
     const std::vector<std::int32_t>& list = siblings(parent);
     return static_cast<int>(std::lower_bound(list.begin(), list.end(), node) - list.begin());
 }
@@ -280,35 +291,39 @@ int TreeNodes::row(int node) const {
 int TreeNodes::childCount(int parent, int limit) const {
     if (parent != kNoNode) {
         checkNode(parent);
-        const Node& p = nodes_[parent];
+        const Node& p = at(parent);
         if (!p.listed)
-            return p.children == 0 ? 0 : std::clamp(limit - p.firstChild, 0, static_cast<int>(p.children));
+            return std::clamp(limit - parent - 1, 0, static_cast<int>(p.children));
     }
+    // Once the view knows every node (nearly always), no search is needed.
     const std::vector<std::int32_t>& list = siblings(parent);
+    if (limit >= count_)
+        return static_cast<int>(list.size());
     return static_cast<int>(std::lower_bound(list.begin(), list.end(), limit) - list.begin());
 }
 
 int TreeNodes::child(int parent, int row) const {
     if (row < 0 || row >= childCount(parent))
         throw std::out_of_range("No child " + std::to_string(row) + " of tree node " + std::to_string(parent));
-    if (parent != kNoNode && !nodes_[parent].listed)
-        return nodes_[parent].firstChild + row;
+    if (parent != kNoNode && !at(parent).listed)
+        return parent + 1 + row;
     return siblings(parent)[static_cast<std::size_t>(row)];
 }
 
 bool TreeNodes::expanded(int node) const {
     checkNode(node);
-    return nodes_[node].expanded;
+    return at(node).expanded;
 }
 
 void TreeNodes::setExpanded(int node, bool expanded) {
     checkNode(node);
-    nodes_[node].expanded = expanded ? 1 : 0;
+    at(node).expanded = expanded ? 1 : 0;
 }
 
 void TreeNodes::clear() {
     // Assigned anew rather than cleared, so the memory of a large tree goes with it.
-    nodes_ = {};
+    chunks_.clear();
+    count_ = 0;
     roots_ = {};
     lists_ = {};
     arena_ = {};

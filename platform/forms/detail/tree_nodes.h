@@ -17,10 +17,10 @@ namespace pubs::forms::detail {
 // The nodes of a tree view, kept small enough for trees of a million nodes.
 //
 // Nodes are numbered in the order they were added, from 0; a node is added as the last child
-// of its parent (or as the last root) and stays until the tree is cleared. A node is 16 bytes:
-// a reference to its text, its parent, and its children, which are a run of consecutive node
-// numbers when they were added one after the other (a fill adds a node and then its children)
-// and a list of their own otherwise.
+// of its parent (or as the last root) and stays until the tree is cleared. A node is 12 bytes:
+// a reference to its text, its parent, and its children, which are the nodes right after it
+// when they were added that way (a fill adds a node and then its children) and a list of
+// their own otherwise.
 //
 // Texts are UTF-8 behind a length in an arena of 64 KiB blocks. A key costs nothing beyond its
 // entry in the index when it is the node's text, or its parent's key followed by its text (the
@@ -40,7 +40,7 @@ public:
     TreeNodes(const TreeNodes&) = delete;
     TreeNodes& operator=(const TreeNodes&) = delete;
 
-    int count() const { return static_cast<int>(nodes_.size()); }
+    int count() const { return count_; }
     void checkNode(int node) const;
 
     // Adds a node as the last child of `parent` (kNoNode: as the last root) and returns its
@@ -69,14 +69,15 @@ public:
 private:
     enum KeyKind : std::uint32_t { kNoKey, kKeyIsText, kKeyIsParentKeyAndText, kKeyStored };
     struct Node {
-        std::uint32_t text;        // arena reference of its text (and a stored key behind it)
-        std::int32_t parent;       // kNoNode for a root
-        std::int32_t firstChild;   // its first child when they are consecutive
-        std::uint32_t children : 28;
-        std::uint32_t listed : 1;  // its children are in lists_, not consecutive
+        std::uint32_t text;            // arena reference of its text (and a stored key behind it)
+        std::uint32_t parent : 24;     // its parent's number + 1; 0 for a root
         std::uint32_t keyKind : 2;
+        std::uint32_t listed : 1;      // its children are in lists_, not the nodes after it
         std::uint32_t expanded : 1;
+        std::uint32_t children;
     };
+    static_assert(sizeof(Node) == 12);
+    int parentOf(int node) const { return static_cast<int>(at(node).parent) - 1; }
 
     // Texts one after the other; see the class comment.
     struct Arena {
@@ -92,6 +93,14 @@ private:
         std::string_view second(std::uint32_t ref) const;
     };
 
+    // Nodes stand in chunks of a fixed size: growing never copies them and holds no spare
+    // half of a vector.
+    static constexpr int kChunkBits = 12;
+    Node& at(int node) { return chunks_[std::size_t(node) >> kChunkBits][node & ((1 << kChunkBits) - 1)]; }
+    const Node& at(int node) const {
+        return chunks_[std::size_t(node) >> kChunkBits][node & ((1 << kChunkBits) - 1)];
+    }
+
     std::string_view textBytes(int node) const;
     bool keyIs(int node, std::string_view key) const;
     void appendKey(int node, std::string& out) const;
@@ -103,7 +112,8 @@ private:
     void index(int node, std::size_t hash);
     void growIndex();
 
-    std::vector<Node> nodes_;
+    std::vector<std::unique_ptr<Node[]>> chunks_;
+    int count_ = 0;
     std::vector<std::int32_t> roots_;
     QHash<int, std::vector<std::int32_t>> lists_;  // children of nodes that are not consecutive
     Arena arena_;
