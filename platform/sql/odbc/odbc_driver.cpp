@@ -1,10 +1,10 @@
 #include "platform/sql/odbc/odbc_driver.h"
 
+#include "platform/sql/call_text.h"
 #include "platform/sql/odbc/odbc_dialect.h"
 #include "platform/sql/odbc/odbc_error.h"
 #include "platform/sql/odbc/odbc_statement.h"
 #include "platform/sql/odbc/postgres_cursor_call.h"
-#include "platform/sql/call_text.h"
 
 #include <QRegularExpression>
 
@@ -227,7 +227,7 @@ std::optional<CallText> OdbcDriver::postgresCall(const QString& sql) {
     const QString name = PostgresCursorCall::functionName(*call);
     auto known = cursorFunctions_.find(name);
     if (known == cursorFunctions_.end())
-        known = cursorFunctions_.insert(name, PostgresCursorCall::takesCursor(connection_, name, source_));
+        known = cursorFunctions_.insert(name, PostgresCursorCall::takesCursor(connection_, *call, source_));
     return *known ? call : std::nullopt;
 }
 

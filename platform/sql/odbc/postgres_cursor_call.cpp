@@ -12,14 +12,20 @@ namespace {
 // Opened and closed within the batch, so one name serves every call on a connection.
 const QString kRowsCursor = QStringLiteral("pubs_procedure_rows");
 
-QString quotedPart(const NamePart& part) {
+// A name part as the server reads it: as written when quoted, else with its ASCII letters
+// folded to lower case (the server folds no others).
+QString serverName(const NamePart& part) {
     QString text = part.text;
     if (!part.quoted) {
-        // The server folds only ASCII letters of a name written without quotes.
         for (QChar& c : text)
             if (c >= u'A' && c <= u'Z')
                 c = QChar(c.unicode() + (u'a' - u'A'));
     }
+    return text;
+}
+
+QString quotedPart(const NamePart& part) {
+    QString text = serverName(part);
     text.replace(u'"', QStringLiteral("\"\""));
     return u'"' + text + u'"';
 }
@@ -33,14 +39,21 @@ QString PostgresCursorCall::functionName(const CallText& call) {
     return parts.join(u'.');
 }
 
-bool PostgresCursorCall::takesCursor(const SharedOdbcConnection& connection,
-                                     const QString& functionName, const QString& source) {
-    // to_regproc gives NULL for a name that is unknown or stands for several functions.
+bool PostgresCursorCall::takesCursor(const SharedOdbcConnection& connection, const CallText& call,
+                                     const QString& source) {
+    // By name and schema, so that no name can make the question fail: a failed statement
+    // would end the caller's transaction. A database part is the call's own business.
     OdbcStatement probe(connection,
-                        QStringLiteral("SELECT p.pronargs > 0 AND p.proargtypes[p.pronargs - 1] = "
-                                       "'refcursor'::regtype FROM pg_proc p WHERE p.oid = to_regproc(?)"),
+                        QStringLiteral("SELECT count(*) = 1 AND bool_and(p.pronargs > 0 AND "
+                                       "p.proargtypes[p.pronargs - 1] = 'refcursor'::regtype) "
+                                       "FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
+                                       "WHERE p.proname = ? AND CASE WHEN ? = '' THEN "
+                                       "pg_function_is_visible(p.oid) ELSE n.nspname = ? END"),
                         source);
-    probe.bind(0, functionName, ParamType::Text, ParamDirection::Input);
+    const QString schema = call.name.size() > 1 ? serverName(call.name[call.name.size() - 2]) : QString();
+    probe.bind(0, serverName(call.procedure()), ParamType::Text, ParamDirection::Input);
+    probe.bind(1, schema, ParamType::Text, ParamDirection::Input);
+    probe.bind(2, schema, ParamType::Text, ParamDirection::Input);
     probe.execute();
     const bool cursor = probe.fetch() && probe.value(0).toBool();
     while (probe.fetch()) {

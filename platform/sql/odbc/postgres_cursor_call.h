@@ -30,9 +30,9 @@ public:
     // The function's name in SQL: each part quoted, a part written without quotes folded to
     // lower case as the server folds it.
     static QString functionName(const CallText& call);
-    // Whether the function of that name takes a cursor for its rows (its last argument is a
-    // refcursor); asks the server's catalogue.
-    static bool takesCursor(const SharedOdbcConnection& connection, const QString& functionName,
+    // Whether the one function the call names takes a cursor for its rows (its last argument
+    // is a refcursor); asks the server's catalogue.
+    static bool takesCursor(const SharedOdbcConnection& connection, const CallText& call,
                             const QString& source);
 
     PostgresCursorCall(SharedOdbcConnection connection, const CallText& call, QString source);
