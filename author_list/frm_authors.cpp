@@ -2,6 +2,7 @@
 
 #include "author_list/author_list_fill.h"
 #include "contracts/ado/connection.h"
+#include "contracts/ado/error_text.h"
 #include "contracts/ado/recordset.h"
 #include "contracts/settings.h"
 #include "platform/forms/list_view.h"
@@ -9,22 +10,7 @@
 #include "platform/forms/twips.h"
 #include "platform/sql/error.h"
 
-#include <QStringList>
-
 namespace pubs::author_list {
-
-namespace {
-
-// The provider's messages one per line, or the failure's own message when the provider
-// reported none (a settings file that cannot be used, say).
-QString errorLines(const ado::Connection& connection, const sql::Error& error) {
-    QStringList lines;
-    for (const ado::Error& e : connection.Errors())
-        lines.append(e.Description());
-    return lines.isEmpty() ? error.text() : lines.join(u'\n');
-}
-
-}  // namespace
 
 frmAuthors::frmAuthors(QWidget* parent) : QWidget(parent), penroll(new forms::ListView(this)) {
     setObjectName(QStringLiteral("frmAuthors"));
@@ -50,7 +36,7 @@ void frmAuthors::load() {
     } catch (const sql::Error& error) {
         // The snapshot is all or nothing: a half-read list would look complete.
         penroll->clear();
-        forms::showMessage(this, errorLines(connection, error), forms::Buttons::Ok,
+        forms::showMessage(this, ado::errorLines(connection, error), forms::Buttons::Ok,
                            forms::Icon::Critical);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "contracts/ado/connection.h"
 #include "contracts/connection_text.h"
+#include "contracts/settings_file.h"
 #include "platform/sql/embedded/embedded_database.h"
 #include "platform/sql/error.h"
 
@@ -29,8 +30,8 @@ LoginPrompt& loginPrompt() {
     return prompt;
 }
 
-QString keychainKey(const ServerSettings& server) {
-    return server.provider + u'/' + server.user + u'@' + server.location;
+QString keychainKey(const sql::ConnectInfo& login) {
+    return login.provider + u'/' + login.user + u'@' + login.location;
 }
 
 bool rememberPassword() {
@@ -40,12 +41,12 @@ bool rememberPassword() {
 
 // The keyring is asked only when the user chose to remember a password: asking it costs a
 // round trip to the desktop's secret service, which a fresh machine may not even run.
-QString passwordFromKeyring(const ServerSettings& server) {
+QString passwordFromKeyring(const sql::ConnectInfo& login) {
     if (!rememberPassword())
         return {};
     QKeychain::ReadPasswordJob job(kKeychainService);
     job.setAutoDelete(false);
-    job.setKey(keychainKey(server));
+    job.setKey(keychainKey(login));
     QEventLoop loop;
     QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
     job.start();
@@ -53,10 +54,10 @@ QString passwordFromKeyring(const ServerSettings& server) {
     return job.error() == QKeychain::NoError ? job.textData() : QString();
 }
 
-void storeInKeyring(const ServerSettings& server, const QString& password) {
+void storeInKeyring(const sql::ConnectInfo& login, const QString& password) {
     QKeychain::WritePasswordJob job(kKeychainService);
     job.setAutoDelete(false);
-    job.setKey(keychainKey(server));
+    job.setKey(keychainKey(login));
     job.setTextData(password);
     QEventLoop loop;
     QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
@@ -86,6 +87,8 @@ ServerSettings serverSettings() {
     const QString path = settingsFilePath();
     ServerSettings server;
     if (QFileInfo::exists(path)) {
+        if (const std::optional<QString> problem = settingsFileProblem(path))
+            fail(*problem);
         QSettings file(path, QSettings::IniFormat);
         if (file.status() != QSettings::NoError)
             fail(QStringLiteral("The settings file %1 cannot be read: it is not a settings file. "
@@ -128,12 +131,16 @@ QString describe(const ServerSettings& server) {
         .arg(server.provider, server.location, server.database, server.user);
 }
 
+QString storedPassword(const sql::ConnectInfo& login) {
+    const QString password = qEnvironmentVariable("PUBS_PASSWORD");
+    return password.isEmpty() ? passwordFromKeyring(login) : password;
+}
+
 sql::ConnectInfo configuredConnectInfo() {
     const ServerSettings server = serverSettings();
-    QString password = qEnvironmentVariable("PUBS_PASSWORD");
-    if (password.isEmpty() && !server.embedded())
-        password = passwordFromKeyring(server);
-    return {server.provider, server.location, server.database, server.user, password};
+    sql::ConnectInfo info{server.provider, server.location, server.database, server.user, {}};
+    info.password = storedPassword(info);
+    return info;
 }
 
 QString configuredConnectionText() {
@@ -145,24 +152,26 @@ void setLoginPrompt(LoginPrompt prompt) {
 }
 
 void openConfiguredConnection(ado::Connection& connection) {
-    sql::ConnectInfo info = configuredConnectInfo();
+    connectWithLogin(configuredConnectInfo(), [&](const sql::ConnectInfo& info) {
+        connection.Open(connection_text::build(info), {}, {});
+    });
+}
+
+void connectWithLogin(sql::ConnectInfo login, const std::function<void(const sql::ConnectInfo&)>& connect) {
     for (;;) {
         try {
-            connection.Open(connection_text::build(info), {}, {});
+            connect(login);
             return;
         } catch (const sql::Error& error) {
             if (error.first().number != sql::status::kLoginFailed || !loginPrompt())
                 throw;
-            LoginRequest request{info.location, info.user, {}, false, error.first().description};
+            LoginRequest request{login.location, login.user, {}, false, error.first().description};
             if (!loginPrompt()(request))
                 throw;
-            info.user = request.user;
-            info.password = request.password;
-            if (request.remember) {
-                ServerSettings server = serverSettings();
-                server.user = request.user;
-                storeInKeyring(server, request.password);
-            }
+            login.user = request.user;
+            login.password = request.password;
+            if (request.remember)
+                storeInKeyring(login, request.password);
         }
     }
 }

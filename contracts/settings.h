@@ -56,4 +56,14 @@ void setLoginPrompt(LoginPrompt prompt);
 // again. Throws what the last attempt threw (Cancel ends in that normal failure).
 void openConfiguredConnection(ado::Connection& connection);
 
+// The connect path behind openConfiguredConnection, for any way of connecting: runs `connect`
+// with `login`; when it throws a refused login and a prompt is installed, asks the prompt and
+// runs it again with the user and password given. The login's provider, user and location
+// name the keyring entry of a password the user asks to have remembered.
+void connectWithLogin(sql::ConnectInfo login, const std::function<void(const sql::ConnectInfo&)>& connect);
+
+// The password of a login by the suite's rules: PUBS_PASSWORD, else the one remembered in the
+// keyring for the login's provider, user and location; empty when there is none.
+QString storedPassword(const sql::ConnectInfo& login);
+
 }  // namespace pubs::settings

@@ -2,6 +2,7 @@
 
 #include "contracts/settings.h"
 #include "platform/forms/message_boxes.h"
+#include "platform/forms/program.h"
 #include "platform/sql/error.h"
 
 #include <QDir>
@@ -14,29 +15,6 @@
 #include <QVBoxLayout>
 
 namespace pubs::launcher {
-
-const QList<LauncherWindow::Program>& LauncherWindow::suitePrograms() {
-    static const QList<Program> programs = {
-        {QStringLiteral("penroll"), QStringLiteral("Penroll"), QStringLiteral("list every author")},
-        {QStringLiteral("quillbench"), QStringLiteral("Quillbench"),
-         QStringLiteral("edit, add and delete authors")},
-        {QStringLiteral("deskfront"), QStringLiteral("Deskfront"),
-         QStringLiteral("maintain authors through the author component")},
-        {QStringLiteral("sheafsend"), QStringLiteral("Sheafsend"),
-         QStringLiteral("edit many authors and send them in one batch")},
-        {QStringLiteral("transaction"), QStringLiteral("Transaction"),
-         QStringLiteral("move money between two accounts")},
-        {QStringLiteral("treeroll"), QStringLiteral("Treeroll"), QStringLiteral("titles and their authors as a tree")},
-        {QStringLiteral("tithelist"), QStringLiteral("Tithelist"), QStringLiteral("authors and titles by royalty")},
-        {QStringLiteral("inkhouse"), QStringLiteral("Inkhouse"), QStringLiteral("browse and edit publishers")},
-        {QStringLiteral("inkhall"), QStringLiteral("Inkhall"), QStringLiteral("browse and edit publishers")},
-        {QStringLiteral("inkbind"), QStringLiteral("Inkbind"), QStringLiteral("publishers on a data control")},
-        {QStringLiteral("latchmark"), QStringLiteral("Latchmark"), QStringLiteral("change the server password")},
-        {QStringLiteral("latchword"), QStringLiteral("Latchword"), QStringLiteral("change the server password")},
-        {QStringLiteral("codepickdemo"), QStringLiteral("Codepickdemo"), QStringLiteral("suspects with code-value lists")},
-    };
-    return programs;
-}
 
 LauncherWindow::LauncherWindow(const QString& programFolder, QWidget* parent)
     : QWidget(parent),
@@ -52,10 +30,12 @@ LauncherWindow::LauncherWindow(const QString& programFolder, QWidget* parent)
     programsLabel->setBuddy(lstPrograms);
     lstPrograms->setObjectName(QStringLiteral("lstPrograms"));
     lstPrograms->setAccessibleName(tr("Programs"));
+    lstPrograms->setIconSize(QSize(32, 32));
     for (const Program& program : suitePrograms()) {
         if (!QFileInfo(QDir(programFolder_).filePath(program.executable)).isExecutable())
             continue;
-        auto* item = new QListWidgetItem(program.name + QStringLiteral(" — ") + program.purpose,
+        auto* item = new QListWidgetItem(forms::programIcon(program.executable),
+                                         program.name + QStringLiteral(" — ") + program.purpose,
                                          lstPrograms);
         item->setData(Qt::UserRole, program.executable);
     }

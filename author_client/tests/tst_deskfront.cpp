@@ -237,6 +237,8 @@ void TestDeskfront::layoutOfBothWindows() {
                                                           {"txtZip", "Zip Code"},
                                                           {"txtPhone", "Phone"}});
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+    const QStringList unnamed = forms::accessibilityProblems(w) + forms::accessibilityProblems(d);
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u'\n')));
     QCOMPARE(forms::clippedCaptions({w.cmdNew, w.cmdEdit, w.cmdDelete, w.cmdExit, d.chkContract,
                                      d.cmdOK, d.cmdCancel}),
              QStringList());

@@ -1,6 +1,7 @@
 #include "author_list/frm_authors.h"
 #include "contracts/ado/connection.h"
 #include "platform/forms/list_view.h"
+#include "platform/forms/testing/form_checks.h"
 #include "platform/forms/testing/message_recorder.h"
 #include "platform/forms/twips.h"
 #include "platform/sql/testing/test_database.h"
@@ -38,6 +39,8 @@ void TestPenroll::layoutAndColumns() {
         QCOMPARE(window.penroll->columnHeader(c), headers[c]);
         QCOMPARE(window.penroll->columnWidthTwips(c), widths[c]);
     }
+    const QStringList unnamed = forms::accessibilityProblems(window);
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u'\n')));
 }
 
 void TestPenroll::listsEveryAuthorKeyedByItsId() {

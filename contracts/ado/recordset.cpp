@@ -192,8 +192,17 @@ void Recordset::Delete(AffectEnum) {
     state_->run([&] { state_->openCursor().deleteCurrent(); });
 }
 
-void Recordset::UpdateBatch(AffectEnum) {
-    state_->run([&] { state_->openCursor().updateBatch(); });
+void Recordset::UpdateBatch(AffectEnum affectRecords) {
+    state_->run([&] {
+        // Sending only some of the pending changes is not offered; sending all of them instead
+        // would write what the caller meant to keep back.
+        if (affectRecords != adAffectAll)
+            throw sql::Error::layer(sql::status::kNotSupported,
+                                    QStringLiteral("UpdateBatch sends all pending changes "
+                                                   "(adAffectAll) or none."),
+                                    detail::kRecordsetSource);
+        state_->openCursor().updateBatch();
+    });
 }
 
 Connection Recordset::ActiveConnection() const {

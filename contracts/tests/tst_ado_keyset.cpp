@@ -1,7 +1,9 @@
+#include "contracts/ado/bound_command.h"
 #include "contracts/ado/command.h"
 #include "contracts/ado/connection.h"
 #include "contracts/ado/recordset.h"
 #include "contracts/connection_text.h"
+#include "platform/sql/currency.h"
 #include "platform/sql/testing/test_database.h"
 
 #include <QtTest>
@@ -37,15 +39,34 @@ private:
         return st->fetch() ? st->value(0) : QVariant(QStringLiteral("<no row>"));
     }
 
+    static int count(const testing::TestDatabase& db, const QString& where, const QVariantList& values = {}) {
+        return db.query(QStringLiteral("select count(*) from authors where ") + where, values)[0][0].toInt();
+    }
+    static Recordset batchOver(Connection& cn, const QString& table) {
+        Recordset rs;
+        rs.Open(table, cn, adOpenKeyset, adLockBatchOptimistic, adCmdTable);
+        return rs;
+    }
+
 private Q_SLOTS:
     void addNewWritesTheRowAtUpdate();
     void editChangesTheKeyItself();
     void updateOfARowChangedOrDeletedElsewhereFailsAndWritesNothing_data();
     void updateOfARowChangedOrDeletedElsewhereFailsAndWritesNothing();
+    void releasingWithPendingChangesWritesNothing_data();
     void releasingWithPendingChangesWritesNothing();
     void deleteRemovesTheCurrentRow();
     void batchSendsAllChangesOrNone();
-    void pessimisticEditInsideATransaction();
+    void batchOverARowChangedOrDeletedElsewhereNamesItAndWritesNothing_data();
+    void batchOverARowChangedOrDeletedElsewhereNamesItAndWritesNothing();
+    void batchSentBeforeTheEndOfTheWalk();
+    void batchWritesRowsOfEveryKind_data();
+    void batchWritesRowsOfEveryKind();
+    void batchAddsAndDeletesRows();
+    void batchSendsAllOrNothingElse();
+    void tableExecutedIsReadOnly();
+    void pessimisticRowIsLockedUntilTheTransactionEnds_data();
+    void pessimisticRowIsLockedUntilTheTransactionEnds();
     void joinsAreRefused();
 };
 
@@ -113,15 +134,33 @@ void TestAdoKeyset::updateOfARowChangedOrDeletedElsewhereFailsAndWritesNothing()
     QCOMPARE(column(*db, QStringLiteral("389-67-2230"), QStringLiteral("city")), cityAfter);
 }
 
+void TestAdoKeyset::releasingWithPendingChangesWritesNothing_data() {
+    QTest::addColumn<int>("lock");
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("optimistic, released") << int(adLockOptimistic) << false;
+    QTest::newRow("batch, released") << int(adLockBatchOptimistic) << false;
+    QTest::newRow("batch, closed") << int(adLockBatchOptimistic) << true;
+}
+
 void TestAdoKeyset::releasingWithPendingChangesWritesNothing() {
+    QFETCH(int, lock);
+    QFETCH(bool, closed);
     PUBS_TEST_DATABASE(db);
     Connection cn = open(*db);
     {
-        Recordset rs = authorById(cn, QStringLiteral("102-45-7731"));
+        Recordset rs = authorById(cn, QStringLiteral("102-45-7731"), LockTypeEnum(lock));
         rs.Fields(QStringLiteral("city")).SetValue(QStringLiteral("Nowhere"));
-        Recordset added = authorById(cn, QStringLiteral("900-00-0009"));
+        if (lock == adLockBatchOptimistic)
+            rs.MoveNext();  // the change is pending in the batch now, not in an edit
+        Recordset added = authorById(cn, QStringLiteral("900-00-0009"), LockTypeEnum(lock));
         added.AddNew();
         added.Fields(QStringLiteral("au_id")).SetValue(QStringLiteral("900-00-0009"));
+        if (lock == adLockBatchOptimistic)
+            added.Update();  // pending in the batch
+        if (closed) {
+            rs.Close();
+            added.Close();
+        }
     }
     QCOMPARE(column(*db, QStringLiteral("102-45-7731"), QStringLiteral("city")).toString(), QStringLiteral("Berkeley"));
     QCOMPARE(column(*db, QStringLiteral("900-00-0009"), QStringLiteral("au_id")).toString(), QStringLiteral("<no row>"));
@@ -153,7 +192,9 @@ void TestAdoKeyset::batchSendsAllChangesOrNone() {
     };
     // A value too long for its column makes the last row fail: nothing of the batch lands.
     QVERIFY_THROWS_EXCEPTION(sql::Error, editAll(QStringLiteral("TOO LONG")));
-    QVERIFY(cn.Errors().Count() > 0);
+    QVERIFY(cn.Errors().Count() > 1);
+    const QString last = cn.Errors().Item(cn.Errors().Count() - 1).Description();
+    QVERIFY2(last.startsWith(QStringLiteral("The batch update failed at the row of authors with au_id '")), qPrintable(last));
     Recordset rs = cn.Execute(QStringLiteral("select count(*) from authors where state = 'ZZ'"));
     QCOMPARE(rs.Fields(0).Value().toInt(), 0);
     editAll(QStringLiteral("ZZ"));
@@ -161,22 +202,218 @@ void TestAdoKeyset::batchSendsAllChangesOrNone() {
     QCOMPARE(after.Fields(0).Value().toInt(), 26);
 }
 
-void TestAdoKeyset::pessimisticEditInsideATransaction() {
+void TestAdoKeyset::batchOverARowChangedOrDeletedElsewhereNamesItAndWritesNothing_data() {
+    QTest::addColumn<QString>("behindItsBack");
+    QTest::addColumn<QString>("zipAfter");
+    QTest::newRow("changed") << QStringLiteral("update authors set zip = '00000' where au_id = '389-67-2230'")
+                             << QStringLiteral("00000");
+    QTest::newRow("deleted") << QStringLiteral("delete from authors where au_id = '389-67-2230'") << QString();
+}
+
+void TestAdoKeyset::batchOverARowChangedOrDeletedElsewhereNamesItAndWritesNothing() {
+    QFETCH(QString, behindItsBack);
+    QFETCH(QString, zipAfter);
     PUBS_TEST_DATABASE(db);
     Connection cn = open(*db);
-    cn.BeginTrans();
-    Command select;
-    select.SetActiveConnection(cn);
-    select.SetCommandText(QStringLiteral("select * from Accounts where AccountId = ?"));
-    select.Parameters().Append(select.CreateParameter({}, adInteger, adParamInput, 0, 2));
-    Recordset rs;
-    rs.Open(select, adOpenDynamic, adLockPessimistic);
-    QVERIFY(!rs.Eof());
-    rs.Fields(QStringLiteral("Name")).SetValue(QStringLiteral("Robert Baker"));
+    Recordset rs = batchOver(cn, QStringLiteral("authors"));
+    for (; !rs.Eof(); rs.MoveNext())
+        rs.Fields(QStringLiteral("city")).SetValue(QStringLiteral("Batch"));
+    // Walked to the end, the batch holds nothing of the database: another connection writes.
+    db->execute(behindItsBack);
+    try {
+        rs.UpdateBatch(adAffectAll);
+        QFAIL("the batch overwrote a row it did not read");
+    } catch (const sql::Error& error) {
+        QCOMPARE(error.first().number, sql::status::kCantLocateRow);
+        QVERIFY2(error.text().contains(QStringLiteral("The row of authors with au_id '389-67-2230' was "
+                                                      "changed or deleted by another user")),
+                 qPrintable(error.text()));
+        QVERIFY2(error.text().contains(QStringLiteral("no change of the batch was written")),
+                 qPrintable(error.text()));
+    }
+    QCOMPARE(count(*db, QStringLiteral("city = 'Batch'")), 0);
+    QCOMPARE(column(*db, QStringLiteral("389-67-2230"), QStringLiteral("zip")).toString(),
+             zipAfter.isNull() ? QStringLiteral("<no row>") : zipAfter);
+}
+
+void TestAdoKeyset::batchSentBeforeTheEndOfTheWalk() {
+    PUBS_TEST_DATABASE(db);
+    Connection cn = open(*db);
+    QStringList stored;
+    for (const QVariantList& row : db->query(QStringLiteral("select au_id, au_lname from authors")))
+        stored.append(row[0].toString() + u' ' + row[1].toString());
+    Recordset rs = batchOver(cn, QStringLiteral("authors"));
+    QStringList walked;
+    const auto walkOne = [&](const QString& column, const QString& value) {
+        walked.append(rs.Fields(QStringLiteral("au_id")).Value().toString() + u' ' +
+                      rs.Fields(QStringLiteral("au_lname")).Value().toString());
+        rs.Fields(column).SetValue(value);
+        rs.MoveNext();
+    };
+    for (int i = 0; i < 3; ++i)
+        walkOne(QStringLiteral("city"), QStringLiteral("First"));
+    rs.UpdateBatch(adAffectAll);
+    QCOMPARE(count(*db, QStringLiteral("city = 'First'")), 3);
+
+    // The rest of the walk reads its rows by key, as they are now.
+    db->execute(QStringLiteral("update authors set zip = '11111' where au_id = '395-08-8814'"));
+    QString zipSeen;
+    while (!rs.Eof()) {
+        if (rs.Fields(QStringLiteral("au_id")).Value().toString() == QStringLiteral("395-08-8814"))
+            zipSeen = rs.Fields(QStringLiteral("zip")).Value().toString();
+        walkOne(QStringLiteral("state"), QStringLiteral("ZZ"));
+    }
+    rs.UpdateBatch(adAffectAll);
+    QCOMPARE(zipSeen, QStringLiteral("11111"));
+    QCOMPARE(count(*db, QStringLiteral("state = 'ZZ'")), 23);
+    QCOMPARE(count(*db, QStringLiteral("zip = '11111'")), 1);
+    stored.sort();
+    walked.sort();
+    QCOMPARE(walked, stored);
+}
+
+void TestAdoKeyset::batchWritesRowsOfEveryKind_data() {
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QVariant>("value");
+    QTest::newRow("text key") << QStringLiteral("publishers") << QStringLiteral("pub_name")
+                              << QVariant(QStringLiteral("Ink; \"Quoted\" & O'Hara"));
+    QTest::newRow("integer key") << QStringLiteral("Accounts") << QStringLiteral("Name")
+                                 << QVariant(QStringLiteral("Zoë Þórsdóttir"));
+    QTest::newRow("two-column key") << QStringLiteral("titleauthor") << QStringLiteral("royaltyper")
+                                    << QVariant(qint64(55));
+}
+
+void TestAdoKeyset::batchWritesRowsOfEveryKind() {
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    QFETCH(QVariant, value);
+    PUBS_TEST_DATABASE(db);
+    Connection cn = open(*db);
+    Recordset rs = batchOver(cn, table);
+    int rows = 0;
+    for (; !rs.Eof(); rs.MoveNext(), ++rows)
+        rs.Fields(column).SetValue(value);
+    rs.UpdateBatch(adAffectAll);
+    const auto written = db->query(QStringLiteral("select count(*) from %1 where %2 = ?").arg(table, column), {value});
+    QVERIFY(rows > 1);
+    QCOMPARE(written[0][0].toInt(), rows);
+}
+
+void TestAdoKeyset::batchAddsAndDeletesRows() {
+    PUBS_TEST_DATABASE(db);
+    Connection cn = open(*db);
+    Recordset rs = batchOver(cn, QStringLiteral("authors"));
+    while (rs.Fields(QStringLiteral("au_id")).Value().toString() != QStringLiteral("378-23-4479"))
+        rs.MoveNext();
+    rs.Delete(adAffectCurrent);
+    // Added before the walk's end: the new row comes after every row of the table.
+    rs.AddNew();
+    rs.Fields(QStringLiteral("au_id")).SetValue(QStringLiteral("900-00-0003"));
+    rs.Fields(QStringLiteral("au_lname")).SetValue(QStringLiteral("Nováková"));
+    rs.Fields(QStringLiteral("au_fname")).SetValue(QStringLiteral("Eva"));
+    rs.Fields(QStringLiteral("contract")).SetValue(false);
     rs.Update();
-    cn.CommitTrans();
-    Recordset check = cn.Execute(QStringLiteral("select Name from Accounts where AccountId = 2"));
-    QCOMPARE(check.Fields(0).Value().toString(), QStringLiteral("Robert Baker"));
+    rs.MoveNext();
+    QVERIFY(rs.Eof());
+    QCOMPARE(column(*db, QStringLiteral("900-00-0003"), QStringLiteral("au_id")).toString(), QStringLiteral("<no row>"));
+    QVERIFY(column(*db, QStringLiteral("378-23-4479"), QStringLiteral("au_id")).isValid());
+    rs.UpdateBatch(adAffectAll);
+    QCOMPARE(column(*db, QStringLiteral("900-00-0003"), QStringLiteral("au_lname")).toString(), QStringLiteral("Nováková"));
+    QCOMPARE(column(*db, QStringLiteral("900-00-0003"), QStringLiteral("phone")).toString(), QStringLiteral("UNKNOWN"));
+    QCOMPARE(column(*db, QStringLiteral("378-23-4479"), QStringLiteral("au_id")).toString(), QStringLiteral("<no row>"));
+    QCOMPARE(count(*db, QStringLiteral("1 = 1")), 26);
+}
+
+void TestAdoKeyset::batchSendsAllOrNothingElse() {
+    PUBS_TEST_DATABASE(db);
+    Connection cn = open(*db);
+    Recordset rs = batchOver(cn, QStringLiteral("authors"));
+    rs.Fields(QStringLiteral("city")).SetValue(QStringLiteral("Only"));
+    rs.MoveNext();
+    rs.Fields(QStringLiteral("city")).SetValue(QStringLiteral("Only"));
+    QVERIFY_THROWS_EXCEPTION(sql::Error, rs.UpdateBatch(adAffectCurrent));
+    QCOMPARE(count(*db, QStringLiteral("city = 'Only'")), 0);
+    rs.UpdateBatch(adAffectAll);
+    QCOMPARE(count(*db, QStringLiteral("city = 'Only'")), 2);
+}
+
+void TestAdoKeyset::tableExecutedIsReadOnly() {
+    PUBS_TEST_DATABASE(db);
+    Connection cn = open(*db);
+    Recordset rs = cn.Execute(QStringLiteral("authors"), nullptr, adCmdTable);
+    QVERIFY(!rs.Eof());
+    QVERIFY_THROWS_EXCEPTION(sql::Error, rs.Fields(QStringLiteral("city")).SetValue(QStringLiteral("No")));
+    QVERIFY_THROWS_EXCEPTION(sql::Error, rs.UpdateBatch(adAffectAll));
+    int rows = 0;
+    for (; !rs.Eof(); rs.MoveNext()) ++rows;
+    QCOMPARE(rows, 26);
+    QCOMPARE(count(*db, QStringLiteral("city = 'No'")), 0);
+}
+
+namespace {
+
+// Whether a second connection could lock account `id` now. On SQLite a lock is the database's
+// write lock; the probe does not wait for it.
+bool lockedElsewhere(const testing::TestDatabase& db, int id) {
+    auto other = db.openDriver();
+    try {
+        if (db.engine() == testing::TestEngine::SQLite) {
+            other->prepare(QStringLiteral("PRAGMA busy_timeout = 0"))->execute();
+            other->beginTransaction(sql::TransactionKind::Write);
+            other->rollback();
+        } else {
+            auto probe = other->prepare(
+                QStringLiteral("SELECT Balance FROM Accounts WHERE AccountId = ? FOR UPDATE NOWAIT"));
+            probe->bind(0, id, sql::ParamType::Integer);
+            probe->execute();
+        }
+        return false;
+    } catch (const sql::Error&) {
+        return true;
+    }
+}
+
+}  // namespace
+
+void TestAdoKeyset::pessimisticRowIsLockedUntilTheTransactionEnds_data() {
+    QTest::addColumn<bool>("callersTransaction");
+    QTest::newRow("in the caller's transaction") << true;
+    QTest::newRow("outside a transaction") << false;
+}
+
+// In a transaction the row is locked from the moment it is current, so the balance read is the
+// one the edit replaces; outside one the edit locks it in a transaction of its own until Update.
+void TestAdoKeyset::pessimisticRowIsLockedUntilTheTransactionEnds() {
+    QFETCH(bool, callersTransaction);
+    PUBS_TEST_DATABASE(db);
+    Connection cn = open(*db);
+    if (callersTransaction)
+        cn.BeginTrans();
+    Recordset rs;
+    rs.Open(boundCommand(cn, QStringLiteral("select * from Accounts where AccountId = ?"), {2}),
+            adOpenDynamic, adLockPessimistic);
+    QCOMPARE(lockedElsewhere(*db, 2), callersTransaction);
+    Field balance = rs.Fields(QStringLiteral("Balance"));
+    const sql::Currency before = balance.Value().value<sql::Currency>();
+    QCOMPARE(before, sql::Currency::fromCents(4250));
+    balance.SetValue(QVariant::fromValue(before + sql::Currency::fromCents(1)));
+    QVERIFY(lockedElsewhere(*db, 2));
+    rs.Update();
+    QCOMPARE(lockedElsewhere(*db, 2), callersTransaction);
+    if (callersTransaction)
+        cn.CommitTrans();
+    QVERIFY(!lockedElsewhere(*db, 2));
+    QCOMPARE(db->query(QStringLiteral("select Balance from Accounts where AccountId = 2")).first().first(),
+             QVariant::fromValue(sql::Currency::fromCents(4251)));
+
+    // An edit given up ends the lock and writes nothing.
+    rs.Fields(QStringLiteral("Name")).SetValue(QStringLiteral("Not kept"));
+    rs.CancelUpdate();
+    if (!callersTransaction)
+        QVERIFY(!lockedElsewhere(*db, 2));
+    QCOMPARE(db->query(QStringLiteral("select Name from Accounts where AccountId = 2")).first().first(),
+             QVariant(QStringLiteral("Bob Baker")));
 }
 
 void TestAdoKeyset::joinsAreRefused() {

@@ -1,4 +1,5 @@
 #include "launcher/launcher_window.h"
+#include "platform/forms/program.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -15,6 +16,7 @@ class TestLauncher : public QObject {
 private Q_SLOTS:
     void listsOnlyTheProgramsBuiltBesideIt();
     void showsTheConfiguredDatabaseOrWhyItIsUnusable();
+    void everyProgramHasItsIcon();
 };
 
 void TestLauncher::listsOnlyTheProgramsBuiltBesideIt() {
@@ -53,6 +55,13 @@ void TestLauncher::showsTheConfiguredDatabaseOrWhyItIsUnusable() {
     LauncherWindow window(home.path());
     QVERIFY2(window.lblDatabase->text().contains(QStringLiteral("unknown provider")),
              qPrintable(window.lblDatabase->text()));
+}
+
+void TestLauncher::everyProgramHasItsIcon() {
+    QVERIFY(!pubs::forms::programIcon(QStringLiteral("pubs-suite")).isNull());
+    for (const LauncherWindow::Program& program : LauncherWindow::suitePrograms())
+        QVERIFY2(!pubs::forms::programIcon(program.executable).isNull(), qPrintable(program.executable));
+    QVERIFY(pubs::forms::programIcon(QStringLiteral("no-such-program")).isNull());
 }
 
 QTEST_MAIN(TestLauncher)

@@ -37,6 +37,15 @@ private:
 // Throws ComError::fromErrorInfo(status) when status is a failure.
 void throwIfFailed(Status status);
 
+// The slot of an out-argument the caller must supply; a null pointer is refused with
+// ComError(kPointer).
+template <class T>
+T& outArgument(T* argument) {
+    if (!argument)
+        throw ComError(kPointer, statusText(kPointer));
+    return *argument;
+}
+
 // Sets the thread's error information: the interface whose call failed, source, description.
 void setErrorInfo(const Guid& iid, const QString& source, const QString& description) noexcept;
 

@@ -55,7 +55,7 @@ std::uint32_t comStringLength(const char16_t* text) noexcept {
 QString toQString(const char16_t* text) {
     if (!text)
         return QString(QLatin1String(""));
-    return QString::fromUtf16(text, comStringLength(text));
+    return QStringView(text, comStringLength(text)).toString();
 }
 
 QString argumentText(const ComString* argument) {

@@ -110,6 +110,31 @@ private:
     P reference_{};  // used by the by-reference form only
 };
 
+// A parameter of any kind (a Variant by value): the member gets its own copy of the value,
+// dereferenced when the caller passed it by reference, freed after the call.
+template <>
+class Argument<Variant> {
+public:
+    Argument() = default;
+    Argument(const Argument&) = delete;
+    ~Argument() { variantClear(&value_); }
+
+    Status load(DispatchCall& call, std::uint32_t position) noexcept {
+        if (position >= call.count())
+            return kOk;  // a trailing optional argument left out: Empty
+        const Variant& argument = call.argument(position);
+        const Status status =
+            argument.type & kByReference
+                ? variantChangeType(&value_, &argument, VariantType(argument.type & ~kByReference))
+                : variantCopy(&value_, &argument);
+        return failed(status) ? call.refuseArgument(position, status) : kOk;
+    }
+    Variant get() noexcept { return value_; }
+
+private:
+    Variant value_;
+};
+
 // The [out, retval] parameter of a member: a slot the member fills, handed to the caller as
 // the result variant (or freed when the caller asked for none).
 template <class P>
@@ -122,6 +147,24 @@ public:
     ~Result() { variantClear(&owned_); }
 
     P slot() noexcept { return &(owned_.*Slot::kValue); }
+    void handTo(Variant* result) noexcept {
+        if (result)
+            *result = std::exchange(owned_, Variant{});
+    }
+
+private:
+    Variant owned_;
+};
+
+// A result of any kind: the member fills the whole variant.
+template <>
+class Result<Variant*> {
+public:
+    Result() = default;
+    Result(const Result&) = delete;
+    ~Result() { variantClear(&owned_); }
+
+    Variant* slot() noexcept { return &owned_; }
     void handTo(Variant* result) noexcept {
         if (result)
             *result = std::exchange(owned_, Variant{});
@@ -183,7 +226,8 @@ constexpr bool canReturnResult() {
         return false;
     } else {
         using Last = std::tuple_element_t<std::tuple_size_v<Parameters> - 1, Parameters>;
-        return std::is_pointer_v<Last> && VariantSlot<std::remove_pointer_t<Last>>::kSupported;
+        return std::is_same_v<Last, Variant*> ||
+               (std::is_pointer_v<Last> && VariantSlot<std::remove_pointer_t<Last>>::kSupported);
     }
 }
 
@@ -210,7 +254,8 @@ struct MethodOptions {
 // property's get, let or set) and the member function Invoke calls, normally the dual
 // interface's own method, so a call by name and a call through the table run the same code.
 // Arguments are converted to the member's parameter types: std::int16_t, std::int32_t, double,
-// VariantBool, ComString, IDispatch*, IUnknown*, or a pointer to one of them (by reference).
+// VariantBool, ComString, IDispatch*, IUnknown*, or a pointer to one of them (by reference); a
+// Variant parameter takes a value of any kind, and a Variant* result gives one.
 struct DispatchEntry {
     const char16_t* name;
     DispId id;

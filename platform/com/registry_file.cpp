@@ -58,7 +58,10 @@ void rewrite(const QString& path, const std::function<void(detail::IniFile&)>& c
         refuseWrite(path, QStringLiteral("its folder cannot be created"));
     QLockFile lock(path + QStringLiteral(".lock"));
     if (!lock.tryLock(10'000))
-        refuseWrite(path, QStringLiteral("another program holds its lock file"));
+        refuseWrite(path, lock.error() == QLockFile::LockFailedError
+                              ? QStringLiteral("another program holds its lock file")
+                              : QStringLiteral("its folder %1 is read-only, so its lock file cannot be "
+                                               "made there").arg(info.absolutePath()));
     detail::IniFile file = readFile(path);
     change(file);
     const QByteArray bytes = file.toBytes();
@@ -82,9 +85,10 @@ std::optional<ClassRegistration> RegistryFile::findClass(const Guid& clsid) cons
     if (!section)
         return std::nullopt;
     const auto value = [&](QStringView key) { return file.value(*section, key).value_or(QString()); };
-    ClassRegistration entry{clsid, value(u"Library"), value(u"ThreadingModel"), value(u"ProgID"), {}};
+    ClassRegistration entry{clsid, value(u"Library"), value(u"ThreadingModel"), value(u"ProgID"), {}, {}};
     if (const auto typeLibrary = file.value(*section, u"TypeLib"))
         entry.typeLibrary = Guid::parse(*typeLibrary);
+    entry.toolboxBitmap = QByteArray::fromBase64(value(u"ToolboxBitmap").toLatin1());
     return entry;
 }
 
@@ -105,7 +109,8 @@ std::optional<TypeLibraryRegistration> RegistryFile::findTypeLibrary(const Guid&
     if (!section)
         return std::nullopt;
     const auto value = [&](QStringView key) { return file.value(*section, key).value_or(QString()); };
-    return TypeLibraryRegistration{id, value(u"Name"), value(u"Version"), value(u"Library")};
+    return TypeLibraryRegistration{id, value(u"Name"), value(u"Version"), value(u"Library"),
+                                   value(u"Locale").toUInt()};
 }
 
 void RegistryFile::registerServer(const std::vector<ClassRegistration>& classes,
@@ -118,14 +123,20 @@ void RegistryFile::registerServer(const std::vector<ClassRegistration>& classes,
                 entries.append({QStringLiteral("ProgID"), entry.progId});
             if (entry.typeLibrary)
                 entries.append({QStringLiteral("TypeLib"), entry.typeLibrary->toString()});
+            if (!entry.toolboxBitmap.isEmpty())
+                entries.append({QStringLiteral("ToolboxBitmap"), QString::fromLatin1(entry.toolboxBitmap.toBase64())});
             file.setSection(findSection(file, u"Class", entry.clsid).value_or(classSection(entry.clsid)),
                             entries);
         }
-        if (typeLibrary)
+        if (typeLibrary) {
+            detail::IniFile::Entries entries{{QStringLiteral("Name"), typeLibrary->name},
+                                             {QStringLiteral("Version"), typeLibrary->version},
+                                             {QStringLiteral("Library"), typeLibrary->library}};
+            if (typeLibrary->locale != 0)
+                entries.append({QStringLiteral("Locale"), QString::number(typeLibrary->locale)});
             file.setSection(findSection(file, u"TypeLib", typeLibrary->id).value_or(typeLibrarySection(typeLibrary->id)),
-                            {{QStringLiteral("Name"), typeLibrary->name},
-                             {QStringLiteral("Version"), typeLibrary->version},
-                             {QStringLiteral("Library"), typeLibrary->library}});
+                            entries);
+        }
     });
 }
 

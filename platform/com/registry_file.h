@@ -17,6 +17,7 @@ struct ClassRegistration {
     QString threadingModel;  // ThreadingModel: "Apartment" for every class of the suite
     QString progId;          // ProgID, may be empty
     std::optional<Guid> typeLibrary;  // TypeLib
+    QByteArray toolboxBitmap;         // ToolboxBitmap, in base64: a control's toolbox picture
 };
 
 // Section [TypeLib {id}].
@@ -25,6 +26,7 @@ struct TypeLibraryRegistration {
     QString name;     // Name: the library's name or help string
     QString version;  // Version: "major.minor"
     QString library;  // Library: the shared library that carries it
+    std::uint32_t locale = 0;  // Locale, when not 0 (neutral)
 };
 
 // The component registry: an INI file that maps class ids and ProgIDs to libraries, e.g.
@@ -39,6 +41,9 @@ struct TypeLibraryRegistration {
 //     Name=Clerkhall
 //     Version=6.0
 //     Library=/opt/pubs-suite/lib/libclerkhall.so
+//
+// A control's class adds ToolboxBitmap (its toolbox picture, an image file in base64), and a
+// type library with a locale adds Locale (1033).
 //
 // A missing file is an empty registry. Reading throws ComError(kRegistryReadError) for a file
 // that cannot be read or parsed. Writing takes a lock file beside the registry (two builds may

@@ -38,13 +38,14 @@ Status serverRegister(const ServerDefinition& server, const void* addressInLibra
         std::vector<ClassRegistration> classes;
         for (const ServerClass& entry : server.classes)
             classes.push_back({entry.clsid, library, QStringLiteral("Apartment"), entry.progId,
-                               server.typeLibrary ? std::optional(server.typeLibrary->id) : std::nullopt});
+                               server.typeLibrary ? std::optional(server.typeLibrary->id) : std::nullopt,
+                               entry.toolboxBitmap});
         std::optional<TypeLibraryRegistration> typeLibrary;
         if (server.typeLibrary)
             typeLibrary = TypeLibraryRegistration{
                 server.typeLibrary->id, server.typeLibrary->name,
                 QStringLiteral("%1.%2").arg(server.typeLibrary->majorVersion).arg(server.typeLibrary->minorVersion),
-                library};
+                library, server.typeLibrary->locale};
         RegistryFile(registryPath()).registerServer(classes, typeLibrary);
     });
 }

@@ -8,16 +8,19 @@
 
 namespace pubs::com {
 
-// One creatable class of a component library.
+// One creatable class of a component library. A control class also carries the picture that
+// design environments show for it in their toolbox (an image file's bytes).
 struct ServerClass {
     Guid clsid;
     QString progId;
     ComPtr<IClassFactory> (*makeFactory)();
+    QByteArray toolboxBitmap;
 };
 
 template <class T>
-ServerClass serverClass(const Guid& clsid, QString progId) {
-    return {clsid, std::move(progId), [] { return ComPtr<IClassFactory>(makeObject<ClassFactory<T>>()); }};
+ServerClass serverClass(const Guid& clsid, QString progId, QByteArray toolboxBitmap = {}) {
+    return {clsid, std::move(progId), [] { return ComPtr<IClassFactory>(makeObject<ClassFactory<T>>()); },
+            std::move(toolboxBitmap)};
 }
 
 struct TypeLibraryInfo {
@@ -25,6 +28,7 @@ struct TypeLibraryInfo {
     QString name;
     std::uint16_t majorVersion = 1;
     std::uint16_t minorVersion = 0;
+    std::uint32_t locale = 0;  // 0: neutral, not written
 };
 
 // Everything a component library tells the runtime and the registry about itself.

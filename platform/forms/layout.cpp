@@ -28,7 +28,9 @@ void placeControls(std::span<const Placement> layout) {
 void labelBox(QLabel* label, QWidget* box) {
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setBuddy(box);
-    box->setAccessibleName(label->text());
+    // A placed control hands its focus on to its inner box: that is what a screen reader names.
+    for (QWidget* named = box; named; named = named->focusProxy())
+        named->setAccessibleName(label->text());
 }
 
 }  // namespace pubs::forms

@@ -3,6 +3,8 @@
 #include "platform/forms/login_dialog.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QPixmap>
 #include <QTimer>
 #include <QWidget>
 
@@ -11,7 +13,8 @@ namespace pubs::forms {
 namespace {
 
 // PUBS_EXIT_AFTER_FIRST_PAINT=1 ends the program once its first window has painted: the
-// start-up benchmark times a program's start to its first picture with it.
+// start-up benchmark times a program's start to its first picture with it. With
+// PUBS_SCREENSHOT=FILE.png that first window is saved to the file first (the docs' pictures).
 class ExitAfterFirstPaint : public QObject {
 public:
     using QObject::QObject;
@@ -20,7 +23,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint && watched->isWidgetType() &&
             static_cast<QWidget*>(watched)->isWindow()) {
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            auto* window = static_cast<QWidget*>(watched);
+            const QString screenshot = qEnvironmentVariable("PUBS_SCREENSHOT");
+            QTimer::singleShot(0, qApp, [window, screenshot] {
+                if (!screenshot.isEmpty())
+                    window->grab().save(screenshot);
+                QCoreApplication::quit();
+            });
             qApp->removeEventFilter(this);
         }
         return false;
@@ -39,9 +48,18 @@ void initProgram(QApplication& app, const QString& title) {
     // window system would append to every window's caption.
     app.setApplicationName(title);
     app.setOrganizationName(QStringLiteral("pubs-suite"));
+    app.setWindowIcon(programIcon(title.toLower().replace(u' ', u'-')));
     installLoginDialog();
-    if (qEnvironmentVariableIntValue("PUBS_EXIT_AFTER_FIRST_PAINT"))
+    if (qEnvironmentVariableIntValue("PUBS_EXIT_AFTER_FIRST_PAINT") ||
+        qEnvironmentVariableIsSet("PUBS_SCREENSHOT"))
         app.installEventFilter(new ExitAfterFirstPaint(&app));
+}
+
+QIcon programIcon(const QString& name) {
+    // From the pixmap rather than the file name: a QIcon made from a file name first looks
+    // through the icon-engine plug-ins for one of its suffix, a cost every start would pay.
+    const QString path = QStringLiteral(":/pubs/icons/%1.png").arg(name);
+    return QFile::exists(path) ? QIcon(QPixmap(path)) : QIcon();
 }
 
 }  // namespace pubs::forms

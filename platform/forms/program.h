@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QString>
 
 class QApplication;
@@ -20,7 +21,12 @@ namespace pubs::forms {
 void prepareProgram();
 
 // `title` is the deliverable's name: the application name (which names its settings) and the
-// display name that message boxes without a title of their own carry.
+// display name that message boxes without a title of their own carry. The program's icon, in
+// its windows' title bars, is the one named after it ("Pubs Suite" is the launcher's).
 void initProgram(QApplication& app, const QString& title);
+
+// The icon of one program of the suite, by its executable's name ("penroll"; "pubs-suite" for
+// the suite itself); a null icon for a name that has none.
+QIcon programIcon(const QString& name);
 
 }  // namespace pubs::forms

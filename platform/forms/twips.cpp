@@ -1,6 +1,7 @@
 #include "platform/forms/twips.h"
 
 #include <QGuiApplication>
+#include <QMainWindow>
 #include <QScreen>
 #include <QWidget>
 
@@ -38,7 +39,13 @@ void placeTwips(QWidget* widget, int left, int top, int width, int height) {
 }
 
 void setClientSizeTwips(QWidget* window, int width, int height) {
-    window->resize(twipsToPixelsX(width, window), twipsToPixelsY(height, window));
+    const auto* main = qobject_cast<const QMainWindow*>(window);
+    const int menuBar = main && main->menuWidget() ? main->menuWidget()->sizeHint().height() : 0;
+    window->resize(twipsToPixelsX(width, window), twipsToPixelsY(height, window) + menuBar);
+}
+
+void placeWindowTwips(QWidget* window, int left, int top) {
+    window->move(twipsToPixelsX(left, window), twipsToPixelsY(top, window));
 }
 
 }  // namespace pubs::forms

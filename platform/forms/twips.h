@@ -16,8 +16,12 @@ int twipsToPixelsY(int twips, const QWidget* context = nullptr);
 // Places `widget` in its parent's client area.
 void placeTwips(QWidget* widget, int left, int top, int width, int height);
 
-// Sets the size of the window's client area (the frame comes on top). Nothing else about the
-// window's sizing changes: the suite's windows have no resize handling of their own.
+// Sets the size of the window's client area (the frame comes on top, and so does the menu bar
+// of a main window). Nothing else about the window's sizing changes: the suite's windows have
+// no resize handling of their own.
 void setClientSizeTwips(QWidget* window, int width, int height);
+
+// Places a window at its stored position: the frame's top left corner on the screen.
+void placeWindowTwips(QWidget* window, int left, int top);
 
 }  // namespace pubs::forms

@@ -60,7 +60,11 @@ class Driver {
 public:
     virtual ~Driver() = default;
 
+    // One statement; a text that holds a second one is refused.
     virtual std::unique_ptr<Statement> prepare(const QString& sql) = 0;
+    // Runs statements without parameters or results, one after the other (the SQL that makes
+    // a database's objects).
+    virtual void executeScript(const QString& sql) = 0;
     virtual void beginTransaction(TransactionKind kind) = 0;
     virtual void commit() = 0;
     virtual void rollback() = 0;

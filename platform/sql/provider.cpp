@@ -15,8 +15,8 @@ namespace {
 struct Registry {
     Registry() {
         add(QStringLiteral("SQLite"), [](const ConnectInfo& info) {
-            return embedded::open(info.location.isEmpty() ? embedded::defaultDatabasePath()
-                                                          : info.location);
+            return embedded::open(info.location.isEmpty() ? embedded::defaultDatabasePath() : info.location,
+                                  info.user.isEmpty() ? embedded::kDefaultLogin : info.user, info.password);
         });
         add(QStringLiteral("PostgreSQL"), openPostgres);
         add(QStringLiteral("SQLOLEDB.1"), openSqlServer);

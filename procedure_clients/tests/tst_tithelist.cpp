@@ -186,7 +186,7 @@ void TestTithelist::failingProcedureShowsTheProvidersMessages() {
                            testing::Faults::providerError({{-2147217900, QStringLiteral("Could not find it")}}));
     select(window, QStringLiteral("60"));
     QCOMPARE(messages.requests().size(), 2);
-    QCOMPARE(messages.requests()[1].text, QStringLiteral("-2147217900 - Could not find it"));
+    QCOMPARE(messages.requests()[1].text, QStringLiteral("-2147217900 - Could not find it\r\n"));
     QCOMPARE(window.lstRoyalty->count(), 7);
 
     // A connection the server dropped: a message again, and the window stays.

@@ -158,7 +158,7 @@ void TestTreeroll::refusedKeyIsReportedAndTheWindowGoesOn() {
     window.load();
     QCOMPARE(messages.requests().size(), 1);
     const QString text = messages.requests()[0].text;
-    QVERIFY2(text.startsWith(QLatin1String("35602 - Key is not unique in collection\n")), qPrintable(text));
+    QVERIFY2(text.startsWith(QLatin1String("35602 - Key is not unique in collection\r\n")), qPrintable(text));
     QVERIFY2(text.contains(QLatin1String("\"Ledgers Without TearsAshby, Miriam\"")), qPrintable(text));
     QCOMPARE(messages.requests()[0].title, QCoreApplication::applicationName());
     // The tree keeps what came before the refused row: the group with its first member.
@@ -186,7 +186,7 @@ void TestTreeroll::failingProcedureShowsTheProvidersMessages() {
     window.optAuthorTitle->click();
     QCOMPARE(messages.requests().size(), 1);
     QCOMPARE(messages.requests()[0].text,
-             QStringLiteral("-2147217900 - first message\n-2147217865 - second message"));
+             QStringLiteral("-2147217900 - first message\r\n-2147217865 - second message\r\n"));
     QCOMPARE(window.treeResults->count(), 0);
 
     faults->disarm();

@@ -1,6 +1,7 @@
 #include "procedure_clients/tithelist/frm_main.h"
 
 #include "contracts/ado/command.h"
+#include "contracts/ado/numbered_error_lines.h"
 #include "contracts/ado/recordset.h"
 #include "contracts/ado/variant_text.h"
 #include "contracts/settings.h"
@@ -8,7 +9,6 @@
 #include "platform/forms/list_view.h"
 #include "platform/forms/message_boxes.h"
 #include "platform/forms/twips.h"
-#include "procedure_clients/error_text.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -82,7 +82,7 @@ void frmMain::unload() {
 }
 
 void frmMain::showError(const sql::Error& error) {
-    forms::showMessage(this, procedure_clients::errorText(mConnection, error));
+    forms::showMessage(this, ado::numberedErrorLines(mConnection, error));
 }
 
 // The entries stand in the order the server returns them: the statement has no ordering

@@ -1,5 +1,6 @@
 #include "procedure_clients/treeroll/frm_main.h"
 
+#include "contracts/ado/numbered_error_lines.h"
 #include "contracts/ado/recordset.h"
 #include "contracts/ado/variant_text.h"
 #include "contracts/settings.h"
@@ -7,7 +8,6 @@
 #include "platform/forms/message_boxes.h"
 #include "platform/forms/tree_view.h"
 #include "platform/forms/twips.h"
-#include "procedure_clients/error_text.h"
 
 #include <QCloseEvent>
 #include <QRadioButton>
@@ -51,7 +51,7 @@ void frmMain::load() {
     try {
         settings::openConfiguredConnection(mConnection);
     } catch (const sql::Error& error) {
-        forms::showMessage(this, procedure_clients::errorText(mConnection, error));
+        forms::showMessage(this, ado::numberedErrorLines(mConnection, error));
         return;
     }
     FillTree();
@@ -73,7 +73,7 @@ void frmMain::optionToggled(bool checked) {
 }
 
 void frmMain::showTreeError(int number, const char* description, const QString& what) {
-    forms::showMessage(this, QStringLiteral("%1 - %2\n%3; the tree shows the rows before it.")
+    forms::showMessage(this, QStringLiteral("%1 - %2\r\n%3; the tree shows the rows before it.")
                                  .arg(QString::number(number), QString::fromUtf8(description), what));
 }
 
@@ -119,7 +119,7 @@ void frmMain::FillTree() {
         }
         // The row set is released here, without Close.
     } catch (const sql::Error& error) {
-        forms::showMessage(this, procedure_clients::errorText(mConnection, error));
+        forms::showMessage(this, ado::numberedErrorLines(mConnection, error));
     } catch (const forms::KeyNotUniqueError& error) {
         showTreeError(error.number(), error.what(),
                       QStringLiteral("The rows give the key \"%1\" a second time").arg(key));

@@ -2,16 +2,24 @@
 //
 //   pubs-admin create-sqlite PATH [--authors N]
 //   pubs-admin create-server --host H[:port] --user U [--database pubs] [--authors N]
+//   pubs-admin define-dsn --host H[:port] --user U [--database pubs]
+//   pubs-admin create-codevalues PATH [--replace]
 //
 // A new database holds the tables and the sample data; with --authors it holds the tables
 // and N synthetic authors instead. create-server makes the database on a PostgreSQL server
-// when it is not there and may be run again on one that has it. The server's password comes
+// when it is not there and may be run again on one that has it; run by a superuser, it also
+// installs the password procedure sp_password. The server's password comes
 // from PUBS_PASSWORD or is asked on the terminal, never from the command line, which other
-// users of the machine can read.
+// users of the machine can read. define-dsn writes the ODBC data source pubs for such a
+// server into the user's odbc.ini, where the remote-data programs look for it; it writes no
+// password. create-codevalues writes the sample desktop database of the code-value combo's
+// demo.
 
 #include "platform/sql/embedded/embedded_database.h"
 #include "platform/sql/error.h"
+#include "platform/sql/odbc/odbc_providers.h"
 #include "platform/sql/provider.h"
+#include "tools/pubs-admin/code_values.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -64,6 +72,12 @@ const QCommandLineOption kAuthors(QStringLiteral("authors"),
                                   QStringLiteral("Tables and N synthetic authors instead of the sample data."),
                                   QStringLiteral("N"));
 
+// The server options of create-server and define-dsn.
+const QCommandLineOption kHost(QStringLiteral("host"), QStringLiteral("The server: host[:port]."),
+                               QStringLiteral("H"));
+const QCommandLineOption kDatabase(QStringLiteral("database"), QStringLiteral("The database (pubs)."),
+                                   QStringLiteral("NAME"), QStringLiteral("pubs"));
+
 // The --authors count, or -1 when the sample data is wanted.
 qint64 syntheticAuthors(const QCommandLineParser& parser) {
     if (!parser.isSet(kAuthors))
@@ -85,13 +99,26 @@ void createSqlite(const QStringList& arguments) {
         throw UsageError{QStringLiteral("create-sqlite needs one PATH.")};
     const QString path = parser.positionalArguments().front();
     const qint64 authors = syntheticAuthors(parser);
-    if (authors < 0) {
+    if (authors < 0)
         embedded::createDatabase(path, embedded::Contents::SampleData);
-    } else {
-        embedded::createDatabase(path, embedded::Contents::Schema);
-        embedded::addSyntheticAuthors(*embedded::open(path), authors);
-    }
+    else
+        embedded::createDatabase(path, embedded::Contents::Schema,
+                                 [authors](Driver& driver) { embedded::addSyntheticAuthors(driver, authors); });
     print(stdout, QStringLiteral("Created the database %1.").arg(path));
+}
+
+void createCodeValues(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Writes the sample desktop database CodeValues.mdb at PATH."));
+    parser.addPositionalArgument(QStringLiteral("PATH"), QStringLiteral("The database file to write."));
+    const QCommandLineOption replace(QStringLiteral("replace"), QStringLiteral("Replace a file that is there."));
+    parser.addOption(replace);
+    parse(parser, arguments);
+    if (parser.positionalArguments().size() != 1)
+        throw UsageError{QStringLiteral("create-codevalues needs one PATH.")};
+    print(stdout, pubs::admin::createCodeValues(parser.positionalArguments().front(),
+                                                parser.isSet(replace) ? pubs::admin::Existing::Replace
+                                                                      : pubs::admin::Existing::Refuse));
 }
 
 // Reads a line from the terminal with echo off.
@@ -119,17 +146,40 @@ QString askPassword(const QString& prompt) {
     return QString::fromUtf8(line);
 }
 
+// Installs sp_password, or says why not. The procedure runs as a role that may read the stored
+// password verifiers, which only a superuser can make, and it needs the extension pgcrypto.
+bool installPasswordProcedure(Driver& driver) {
+    const QString notInstalled = QStringLiteral("The password procedure sp_password was not installed: ");
+    auto superuser = driver.prepare(QStringLiteral("SELECT rolsuper FROM pg_roles WHERE rolname = current_user"));
+    superuser->execute();
+    if (!superuser->fetch() || !superuser->value(0).toBool()) {
+        print(stderr, notInstalled + QStringLiteral(
+            "it needs a superuser login, which may create the role pubs_password_keeper that reads "
+            "the stored passwords' verifiers, and the extension pgcrypto. Run create-server again "
+            "as a superuser to add it."));
+        return false;
+    }
+    auto pgcrypto = driver.prepare(QStringLiteral("SELECT count(*) FROM pg_available_extensions WHERE name = 'pgcrypto'"));
+    pgcrypto->execute();
+    if (!pgcrypto->fetch() || pgcrypto->value(0).toInt() == 0) {
+        print(stderr, notInstalled + QStringLiteral(
+            "the server lacks the extension pgcrypto. Install the server's contrib modules (on "
+            "Debian they come with the package postgresql-NN) and run create-server again."));
+        return false;
+    }
+    run(driver, serverSql(QStringLiteral("sp_password.sql")));
+    return true;
+}
+
 void createServer(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Creates the pubs database on a PostgreSQL server, or completes it. The password comes "
         "from PUBS_PASSWORD or is asked on the terminal."));
-    const QCommandLineOption host(QStringLiteral("host"), QStringLiteral("The server: host[:port]."),
-                                  QStringLiteral("H"));
+    const QCommandLineOption& host = kHost;
+    const QCommandLineOption& database = kDatabase;
     const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("A login that may create databases."),
                                   QStringLiteral("U"));
-    const QCommandLineOption database(QStringLiteral("database"), QStringLiteral("The database (pubs)."),
-                                      QStringLiteral("NAME"), QStringLiteral("pubs"));
     parser.addOptions({host, user, database, kAuthors});
     parse(parser, arguments);
     if (!parser.isSet(host) || !parser.isSet(user) || !parser.positionalArguments().isEmpty())
@@ -155,18 +205,43 @@ void createServer(const QStringList& arguments) {
     }
     info.database = name;
     auto driver = openDriver(info);
-    run(*driver, serverSql(QStringLiteral("pubs_schema.sql")));
-    run(*driver, serverSql(QStringLiteral("pubs_procedures.sql")));
+    driver->executeScript(serverSql(QStringLiteral("pubs_schema.sql")));
+    driver->executeScript(serverSql(QStringLiteral("pubs_procedures.sql")));
     if (authors < 0) {
         // In one session: the prologue's temporary table lives only as long as it.
         driver->beginTransaction(TransactionKind::Write);
-        run(*driver, serverSql(QStringLiteral("sample_data_prologue.sql")) + embedded::sampleDataSql() +
-                         serverSql(QStringLiteral("sample_data_epilogue.sql")));
+        driver->executeScript(serverSql(QStringLiteral("sample_data_prologue.sql")) +
+                              embedded::sampleDataSql() + serverSql(QStringLiteral("sample_data_epilogue.sql")));
         driver->commit();
     } else {
         embedded::addSyntheticAuthors(*driver, authors);
     }
-    print(stdout, QStringLiteral("The database %1 on %2 is ready.").arg(name, info.location));
+    if (installPasswordProcedure(*driver))
+        print(stdout, QStringLiteral("The database %1 on %2 is ready.").arg(name, info.location));
+    else
+        print(stdout, QStringLiteral("The database %1 on %2 is ready, without the password procedure.")
+                          .arg(name, info.location));
+}
+
+void defineDsn(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Defines the ODBC data source pubs for a PostgreSQL server in the user's odbc.ini "
+        "($ODBCINI, else ~/.odbc.ini), replacing an earlier definition. No password is written: "
+        "the programs take it from PUBS_PASSWORD, the keyring or their login dialog."));
+    const QCommandLineOption& host = kHost;
+    const QCommandLineOption& database = kDatabase;
+    const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("The login the programs use."),
+                                  QStringLiteral("U"));
+    parser.addOptions({host, user, database});
+    parse(parser, arguments);
+    if (!parser.isSet(host) || !parser.isSet(user) || !parser.positionalArguments().isEmpty())
+        throw UsageError{QStringLiteral("define-dsn needs --host and --user.")};
+    const ConnectInfo info{QStringLiteral("PostgreSQL"), parser.value(host), parser.value(database),
+                           parser.value(user), {}};
+    definePostgresDataSource(QStringLiteral("pubs"), info);
+    print(stdout, QStringLiteral("Defined the ODBC data source pubs: database %1 on %2, user %3.")
+                      .arg(info.database, info.location, info.user));
 }
 
 }  // namespace
@@ -183,6 +258,10 @@ int main(int argc, char* argv[]) {
             createSqlite(arguments);
         else if (command == QLatin1String("create-server"))
             createServer(arguments);
+        else if (command == QLatin1String("define-dsn"))
+            defineDsn(arguments);
+        else if (command == QLatin1String("create-codevalues"))
+            createCodeValues(arguments);
         else
             throw UsageError{command.isEmpty() ? QStringLiteral("No command given.")
                                                : QStringLiteral("Unknown command '%1'.").arg(command)};
@@ -190,7 +269,9 @@ int main(int argc, char* argv[]) {
         print(stderr, error.message);
         print(stderr, QStringLiteral("Usage: pubs-admin create-sqlite PATH [--authors N]\n"
                                      "       pubs-admin create-server --host H[:port] --user U "
-                                     "[--database pubs] [--authors N]"));
+                                     "[--database pubs] [--authors N]\n"
+                                     "       pubs-admin define-dsn --host H[:port] --user U [--database pubs]\n"
+                                     "       pubs-admin create-codevalues PATH [--replace]"));
         return 2;
     } catch (const Error& error) {
         print(stderr, error.text());

@@ -24,7 +24,9 @@ IniFile IniFile::parse(const QByteArray& bytes, const QString& path) {
         start = end;
         const qsizetype number = file.lines_.size() + 1;
 
-        QStringDecoder decoder(QStringDecoder::Utf8);
+        // Stateless, so a sequence cut short by the end of the file is an error too, not
+        // bytes held back for a next call that never comes.
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString text = QString(decoder(line.raw)).trimmed();
         if (decoder.hasError() || line.raw.contains('\0'))
             refuse(number, QStringLiteral("it is not text"));

@@ -54,6 +54,8 @@ inline RegsvrRun runRegsvr(const QStringList& arguments, const QString& workingF
             QString::fromLocal8Bit(process.readAll())};
 }
 
+#ifdef PUBS_TEST_COMPONENT
 inline QString testComponent() { return QStringLiteral(PUBS_TEST_COMPONENT); }
+#endif
 
 }  // namespace pubs::com::testing

@@ -99,6 +99,13 @@ void TestComTypes::comStringIsLengthPrefixedAndNullIsEmpty() {
     QVERIFY(toQString(nullptr).isEmpty());
     QVERIFY(!toQString(nullptr).isNull());
     QCOMPARE(UniqueComString(QStringLiteral("Zielińska")).toQString(), QStringLiteral("Zielińska"));
+    // Any UTF-16 units come back as they were: a leading U+FEFF or U+FFFE is a character of
+    // the text, not a byte-order mark.
+    for (const char16_t first : {u'\uFEFF', u'\uFFFE'}) {
+        const char16_t units[] = {first, u'A', u'\xD800'};
+        QCOMPARE(UniqueComString::adopt(allocComString(units, 3)).toQString(),
+                 QString(reinterpret_cast<const QChar*>(units), 3));
+    }
 }
 
 void TestComTypes::variantBoolean_data() {

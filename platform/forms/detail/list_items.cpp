@@ -1,6 +1,7 @@
 #include "platform/forms/detail/list_items.h"
 
 #include "platform/forms/key_not_unique_error.h"
+#include "platform/sql/value.h"
 
 #include <QByteArray>
 #include <QHashFunctions>
@@ -48,7 +49,8 @@ std::size_t fieldRoom(QStringView text) {
 
 char* putField(char* out, std::string_view bytes) {
     out = putLength(out, bytes.size());
-    std::memcpy(out, bytes.data(), bytes.size());
+    if (!bytes.empty())  // an empty view may have no data at all, which memcpy must not get
+        std::memcpy(out, bytes.data(), bytes.size());
     return out + bytes.size();
 }
 
@@ -114,8 +116,7 @@ std::size_t fieldRoom(ForeignUtf8 text) {
 char* putField(char* out, ForeignUtf8 text) {
     if (isAscii(text.bytes))
         return putField(out, text.bytes);
-    const QString decoded =
-        QString::fromUtf8(text.bytes.data(), static_cast<qsizetype>(text.bytes.size()));
+    const QString decoded = sql::textFromUtf8(text.bytes);
     return putField(out, QStringView(decoded));
 }
 
@@ -322,7 +323,7 @@ int ListItems::appendRecord(Text key, Text text, std::span<const Text> subItems)
 QString ListItems::field(int item, int field) const {
     checkItem(item);
     const std::string_view bytes = fieldOf(arena_.at(records_[item]), field);
-    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    return sql::textFromUtf8(bytes);
 }
 
 void ListItems::setField(int item, int field, QStringView value) {

@@ -1,10 +1,18 @@
 #pragma once
 
+#include "platform/forms/twips.h"
+
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QStringList>
 #include <QWidget>
+
+#include <initializer_list>
 
 namespace pubs::forms {
 
@@ -48,6 +56,39 @@ inline QStringList labelProblems(const QWidget& window,
     return problems;
 }
 
+// Where a window's layout table puts one control, in twips.
+struct ExpectedPlace {
+    const QWidget* window;
+    const char* name;
+    int left, top, width, height;
+};
+
+// What differs from the layout table, one line per control; empty when every control stands
+// where the table puts it. A button or check box may stand wider, to the left, where its
+// caption needs it (see placeControls).
+inline QStringList placeProblems(std::initializer_list<ExpectedPlace> places) {
+    QStringList problems;
+    for (const ExpectedPlace& p : places) {
+        const auto* control = p.window->findChild<QWidget*>(QLatin1String(p.name));
+        if (!control) {
+            problems.append(QLatin1String(p.name) + QStringLiteral(": missing"));
+            continue;
+        }
+        const QRect expected(twipsToPixelsX(p.left), twipsToPixelsY(p.top), twipsToPixelsX(p.width),
+                             twipsToPixelsY(p.height));
+        QRect actual = control->geometry();
+        if (qobject_cast<const QAbstractButton*>(control) && actual.width() > expected.width() &&
+            actual.right() == expected.right())
+            actual.setLeft(expected.left());
+        if (actual != expected)
+            problems.append(QStringLiteral("%1: at %2,%3 %4x%5, not %6,%7 %8x%9")
+                                .arg(QLatin1String(p.name))
+                                .arg(actual.x()).arg(actual.y()).arg(actual.width()).arg(actual.height())
+                                .arg(expected.x()).arg(expected.y()).arg(expected.width()).arg(expected.height()));
+    }
+    return problems;
+}
+
 // The buttons and check boxes whose caption would be clipped.
 inline QStringList clippedCaptions(const QList<QAbstractButton*>& buttons) {
     QStringList clipped;
@@ -55,6 +96,37 @@ inline QStringList clippedCaptions(const QList<QAbstractButton*>& buttons) {
         if (button->sizeHint().width() > button->width())
             clipped.append(button->text());
     return clipped;
+}
+
+// What a screen reader would miss in `window`, one line each: every control it can reach (each
+// one that takes the focus by Tab, and every button, list and tree) must have a name as the
+// accessibility interface reports it, which for a text box is its buddy label's caption. The
+// parts that Qt builds inside a combo box, a spin box or a view (its header, its scroll bars)
+// speak through their owner and are passed over.
+inline QStringList accessibilityProblems(const QWidget& window) {
+    QStringList problems;
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(&window))
+            continue;
+        QWidget* owner = widget->parentWidget();
+        if (qobject_cast<QComboBox*>(owner) || qobject_cast<QAbstractSpinBox*>(owner) ||
+            qobject_cast<QAbstractScrollArea*>(owner))
+            continue;
+        const bool control = (widget->focusPolicy() & Qt::TabFocus) ||
+                             qobject_cast<QAbstractButton*>(widget) ||
+                             qobject_cast<QAbstractItemView*>(widget);
+        if (!control)
+            continue;
+        const QString what = widget->objectName().isEmpty()
+                                 ? QString::fromLatin1(widget->metaObject()->className())
+                                 : widget->objectName();
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        if (!accessible)
+            problems.append(what + QStringLiteral(": not accessible"));
+        else if (accessible->text(QAccessible::Name).trimmed().isEmpty())
+            problems.append(what + QStringLiteral(": no accessible name"));
+    }
+    return problems;
 }
 
 }  // namespace pubs::forms

@@ -2,8 +2,9 @@
 #include "contracts/settings.h"
 #include "platform/forms/login_dialog.h"
 #include "platform/forms/testing/dialog_responder.h"
+#include "platform/forms/testing/form_checks.h"
 #include "platform/sql/error.h"
-#include "platform/sql/testing/test_database.h"
+#include "platform/sql/testing/test_login.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -13,16 +14,32 @@
 
 using namespace pubs;
 
-// The connect path asks for the login that a server refused, and Cancel ends in the normal
-// failure. Only servers have logins, so this runs on PostgreSQL.
+// The connect path asks for the login that a server or the embedded database refused, and
+// Cancel ends in the normal failure.
 class TestLoginDialog : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { forms::installLoginDialog(); }
+    void initTestCase() {
+        // A session bus that is not there: no keyring, whatever desktop runs the tests.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+        forms::installLoginDialog();
+    }
+    void withoutAKeyringRememberIsOff();
     void refusedLoginIsAskedAndRetried_data();
     void refusedLoginIsAskedAndRetried();
 };
+
+void TestLoginDialog::withoutAKeyringRememberIsOff() {
+    forms::LoginDialog dialog({QStringLiteral("db.example.org"), QStringLiteral("ann"), {}, false,
+                               QStringLiteral("password authentication failed for user \"ann\"")});
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(!dialog.chkRemember->isEnabled());
+    QVERIFY2(dialog.chkRemember->toolTip().contains(QStringLiteral("No system keyring")),
+             qPrintable(dialog.chkRemember->toolTip()));
+    QCOMPARE(dialog.chkRemember->accessibleDescription(), dialog.chkRemember->toolTip());
+}
 
 void TestLoginDialog::refusedLoginIsAskedAndRetried_data() {
     QTest::addColumn<QByteArray>("environmentPassword");
@@ -36,17 +53,17 @@ void TestLoginDialog::refusedLoginIsAskedAndRetried() {
     QFETCH(QByteArray, environmentPassword);
     QFETCH(bool, answer);
     PUBS_TEST_DATABASE(db);
-    if (db->engine() != testing::TestEngine::PostgreSQL)
-        QSKIP("the embedded database has no logins");
+    const auto login = testing::TestLogin::create(*db, QStringLiteral("Dialog-pass 1"));
     if (environmentPassword.isEmpty())
         qunsetenv("PUBS_PASSWORD");
     else
         qputenv("PUBS_PASSWORD", environmentPassword);
 
-    const QString password = db->connectInfo().password;
+    const QString password = login->connectInfo().password;
     forms::DialogResponder responder([&](QDialog& dialog) {
         auto* user = dialog.findChild<QLineEdit*>(QStringLiteral("txtUser"));
-        QCOMPARE(user->text(), db->connectInfo().user);
+        QCOMPARE(user->text(), login->user());
+        QCOMPARE(forms::accessibilityProblems(dialog), QStringList());
         auto* box = dialog.findChild<QDialogButtonBox*>();
         if (!answer) {
             box->button(QDialogButtonBox::Cancel)->click();

@@ -21,8 +21,20 @@ void ClientCursor::moveNext() {
     ++current_;
 }
 
+void ClientCursor::movePrevious() {
+    if (atStart())
+        throwNoCurrentRecord();
+    --current_;
+}
+
+// The rows were read at open and are not read again: a move by 0 only checks there is a row.
+void ClientCursor::refreshCurrent() {
+    if (atStart() || atEnd())
+        throwNoCurrentRecord();
+}
+
 Value ClientCursor::value(int column) const {
-    if (atEnd())
+    if (atStart() || atEnd())
         throwNoCurrentRecord();
     return rows_[current_].value(column);
 }

@@ -22,6 +22,22 @@ void throwReadOnlyCursor() {
                        kCursorSource);
 }
 
+namespace {
+
+[[noreturn]] void throwForwardOnly() {
+    throw Error::layer(status::kNotSupported,
+                       QStringLiteral("The cursor moves forward only; open a keyset cursor to "
+                                      "move back and forth."),
+                       kCursorSource);
+}
+
+}  // namespace
+
+void Cursor::moveFirst() { throwForwardOnly(); }
+void Cursor::moveLast() { throwForwardOnly(); }
+void Cursor::movePrevious() { throwForwardOnly(); }
+void Cursor::refreshCurrent() { throwForwardOnly(); }
+
 void Cursor::addNew() { throwReadOnlyCursor(); }
 void Cursor::setValue(int, const Value&) { throwReadOnlyCursor(); }
 void Cursor::update() { throwReadOnlyCursor(); }

@@ -14,6 +14,10 @@ namespace pubs::sql {
 //   moveNext():  the next row; after the last one atEnd() is true
 //   value(c):    the current row's value; at the end it throws (no current record)
 //
+// Cursors that keep their keys or rows (keyset, client) also scroll: moveFirst(), moveLast(),
+// movePrevious() and refreshCurrent() (a move by 0 rows). Moving before the first row makes
+// atStart() true, as moving past the last makes atEnd() true; with no row at all both are.
+//
 // Updatable cursors (keyset, dynamic, batch) override the editing calls; the others refuse
 // them with a "not supported" error, so the object model holds no cursor-specific code.
 class Cursor {
@@ -32,6 +36,14 @@ public:
         (void)bytes;
         return false;
     }
+
+    // Cursors that cannot scroll refuse these with a "not supported" error and never stand
+    // before their first row.
+    virtual bool atStart() const { return false; }
+    virtual void moveFirst();
+    virtual void moveLast();
+    virtual void movePrevious();
+    virtual void refreshCurrent();
 
     virtual bool updatable() const { return false; }
     virtual void addNew();

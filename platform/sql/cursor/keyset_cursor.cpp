@@ -4,19 +4,30 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace pubs::sql {
 
 namespace {
 
 const QString kSource = QStringLiteral("ADODB.Recordset");
+const QString kRowChanged = QStringLiteral(
+    "Row cannot be located for updating. Some values may have been changed since it was last read.");
+const QString kRowChangedForDeletion = QStringLiteral(
+    "Row cannot be located for deletion. Some values may have been changed since it was last read.");
 
 [[noreturn]] void fail(qint32 number, const QString& message) {
     throw Error::layer(number, message, kSource);
 }
 
+struct TableName {
+    QString name;
+    qsizetype end;  // where the name ends in the statement
+};
+
 // The one table of "SELECT <columns> FROM <table> [WHERE ...]". Joins and lists of tables are
 // refused: a row of theirs has no single key to be written back by.
-QString baseTable(const QString& select) {
+TableName baseTable(const QString& select) {
     static const QRegularExpression kSelect(
         QStringLiteral("^\\s*select\\s+.+?\\s+from\\s+([A-Za-z_][A-Za-z0-9_]*(?:\\.[A-Za-z_][A-Za-z0-9_]*)?)"
                        "(\\s+(?!where\\b|order\\b)\\S+|\\s*,)?"),
@@ -25,7 +36,7 @@ QString baseTable(const QString& select) {
     if (!match.hasMatch() || match.capturedLength(2) > 0)
         fail(status::kNotSupported,
              QStringLiteral("An updatable recordset needs a statement that reads from one table."));
-    return match.captured(1);
+    return {match.captured(1), match.capturedEnd(1)};
 }
 
 bool sameValue(const Value& a, const Value& b) {
@@ -38,13 +49,18 @@ bool sameValue(const Value& a, const Value& b) {
 
 KeysetCursor::KeysetCursor(Driver& driver, const QString& select,
                            const QList<BoundValue>& parameters, Concurrency concurrency)
-    : driver_(driver), concurrency_(concurrency), table_(baseTable(select)) {
-    auto statement = driver_.prepare(select);
-    bindAll(*statement, parameters);
-    statement->execute();
-    const int count = statement->columnCount();
+    : driver_(driver), concurrency_(concurrency) {
+    const TableName from = baseTable(select);
+    table_ = from.name;
+    // In the caller's transaction the rows are locked as they are read, so the values the
+    // caller reads are the ones an edit replaces.
+    lockedAtOpen_ = concurrency_ == Concurrency::Pessimistic && driver_.inTransaction();
+    open_ = driver_.prepare(lockedAtOpen_ ? driver_.dialect().lockingSelect(select, from.end) : select);
+    bindAll(*open_, parameters);
+    open_->execute();
+    const int count = open_->columnCount();
     for (int c = 0; c < count; ++c) {
-        columns_.append(statement->columnName(c));
+        columns_.append(open_->columnName(c));
         quotedColumns_.append(driver_.dialect().quoteIdentifier(columns_.back()));
     }
     for (const QString& key : driver_.dialect().primaryKey(driver_, table_)) {
@@ -61,13 +77,41 @@ KeysetCursor::KeysetCursor(Driver& driver, const QString& select,
     if (keyColumns_.isEmpty())
         fail(status::kNotSupported,
              QStringLiteral("The table %1 has no primary key, so its rows cannot be updated.").arg(table_));
-    while (statement->fetch()) {
-        Row row;
-        row.original.reserve(count);
-        for (int c = 0; c < count; ++c)
-            row.original.append(statement->value(c));
-        row.current = row.original;
-        rows_.push_back(std::move(row));
+    keys_ = PackedKeys(int(keyColumns_.size()));
+    if (open_->fetch())
+        readKeyFromOpenStatement();
+    else
+        open_.reset();
+    // A cursor that writes row by row reads its keyset whole, so its statement is done and holds
+    // no read lock while the cursor stays open.
+    if (concurrency_ != Concurrency::BatchOptimistic)
+        readRestOfKeyset();
+}
+
+KeysetCursor::~KeysetCursor() {
+    rollbackOwnTransaction();
+}
+
+void KeysetCursor::commitOwnTransaction() {
+    ownTransaction_ = false;
+    try {
+        driver_.commit();
+    } catch (const Error&) {
+        ownTransaction_ = true;
+        rollbackOwnTransaction();
+        throw;
+    }
+}
+
+void KeysetCursor::rollbackOwnTransaction() noexcept {
+    if (!ownTransaction_)
+        return;
+    ownTransaction_ = false;
+    try {
+        driver_.rollback();
+    } catch (const Error&) {
+        // Nothing of the edit was committed; a connection that cannot roll back is broken, and
+        // its engine ends the transaction. The failure that led here is the one to report.
     }
 }
 
@@ -76,49 +120,131 @@ void KeysetCursor::bindAll(Statement& statement, const QList<BoundValue>& parame
         statement.bind(i, parameters[i].value, parameters[i].type);
 }
 
-const KeysetCursor::Row& KeysetCursor::currentRow() const {
-    if (current_ >= qsizetype(rows_.size()))
-        throwNoCurrentRecord();
-    const Row& row = rows_[current_];
-    if (row.state == RowState::Deleted || row.state == RowState::Gone)
-        throwNoCurrentRecord();
-    return row;
+void KeysetCursor::readKeyFromOpenStatement() {
+    keys_.startRow();
+    for (const int column : keyColumns_) {
+        std::string_view bytes;
+        if (open_->textBytes(column, &bytes))
+            keys_.addText(bytes);
+        else
+            keys_.addValue(open_->value(column));
+    }
+    states_.push_back(RowState::Unchanged);
 }
 
-KeysetCursor::Row& KeysetCursor::currentRow() {
-    return const_cast<Row&>(std::as_const(*this).currentRow());
+void KeysetCursor::readRestOfKeyset() {
+    if (!open_)
+        return;
+    if (onOpenStatement())
+        row_ = readValues();  // the current row keeps the values it was read with
+    while (open_->fetch())
+        readKeyFromOpenStatement();
+    open_.reset();
+    keys_.squeeze();
 }
 
-QString KeysetCursor::keyCondition(QList<BoundValue>& parameters, const QList<Value>& original,
-                                   bool allColumns) const {
+void KeysetCursor::appendKey(const QList<Value>& key, RowState state) {
+    keys_.startRow();
+    for (const Value& value : key)
+        keys_.addValue(value);
+    states_.push_back(state);
+}
+
+QList<Value> KeysetCursor::keyOf(const QList<Value>& row) const {
+    QList<Value> key;
+    key.reserve(keyColumns_.size());
+    for (const int column : keyColumns_)
+        key.append(row[column]);
+    return key;
+}
+
+void KeysetCursor::checkCurrentRow() const {
+    if (current_ < 0 || current_ >= keys_.size())
+        throwNoCurrentRecord();
+    const RowState state = states_[std::size_t(current_)];
+    if (state == RowState::Deleted || state == RowState::Gone)
+        throwNoCurrentRecord();
+}
+
+QList<Value> KeysetCursor::readValues() const {
+    if (!onOpenStatement())
+        return row_;
+    QList<Value> values;
+    values.reserve(columns_.size());
+    for (int c = 0; c < columns_.size(); ++c)
+        values.append(open_->value(c));
+    return values;
+}
+
+QList<Value> KeysetCursor::currentValues() const {
+    const auto pending = pending_.find(current_);
+    return pending != pending_.end() ? pending->second.current : readValues();
+}
+
+QString KeysetCursor::condition(QList<BoundValue>& parameters, const QList<Value>& key,
+                                const QList<Value>* checkedValues) const {
     QStringList terms;
-    for (int c = 0; c < columns_.size(); ++c) {
-        const bool key = keyColumns_.contains(c);
-        if (!key && !allColumns)
-            continue;
-        terms.append(key ? quotedColumns_[c] + QStringLiteral(" = ?")
-                         : driver_.dialect().nullSafeEquals(quotedColumns_[c]));
-        parameters.append({original[c], ParamType::Unknown});
+    for (int k = 0; k < keyColumns_.size(); ++k) {
+        terms.append(quotedColumns_[keyColumns_[k]] + QStringLiteral(" = ?"));
+        parameters.append({key[k], ParamType::Unknown});
+    }
+    if (checkedValues) {
+        for (int c = 0; c < columns_.size(); ++c) {
+            if (keyColumns_.contains(c))
+                continue;
+            terms.append(driver_.dialect().nullSafeEquals(quotedColumns_[c]));
+            parameters.append({(*checkedValues)[c], ParamType::Unknown});
+        }
     }
     return terms.join(QStringLiteral(" AND "));
 }
 
-void KeysetCursor::refresh(Row& row, bool lock) {
+void KeysetCursor::refresh(qsizetype row, bool lock) {
     QList<BoundValue> parameters;
-    const QString where = keyCondition(parameters, row.original, false);
-    auto statement = driver_.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3")
-                                         .arg(quotedColumns_.join(QStringLiteral(", ")), table_, where) +
-                                     (lock ? QStringLiteral(" ") + driver_.dialect().rowLockClause()
-                                           : QString()));
+    const QString from =
+        QStringLiteral("SELECT %1 FROM %2").arg(quotedColumns_.join(QStringLiteral(", ")), table_);
+    const QString select =
+        from + QStringLiteral(" WHERE ") + condition(parameters, keys_.key(row), nullptr);
+    auto statement =
+        driver_.prepare(lock ? driver_.dialect().lockingSelect(select, from.size()) : select);
     bindAll(*statement, parameters);
     statement->execute();
     if (!statement->fetch()) {
-        row.state = RowState::Gone;
+        states_[std::size_t(row)] = RowState::Gone;
         return;
     }
+    row_.resize(columns_.size());
     for (int c = 0; c < columns_.size(); ++c)
-        row.original[c] = statement->value(c);
-    row.current = row.original;
+        row_[c] = statement->value(c);
+}
+
+bool KeysetCursor::anyLiveRow() const {
+    return std::any_of(states_.begin(), states_.end(), live);
+}
+
+// With no row left to stand on, both ends are reached at once.
+bool KeysetCursor::atEnd() const {
+    if (adding())
+        return false;
+    return current_ >= keys_.size() || (current_ < 0 && !anyLiveRow());
+}
+
+bool KeysetCursor::atStart() const {
+    if (adding())
+        return false;
+    return current_ < 0 || (current_ >= keys_.size() && !open_ && !anyLiveRow());
+}
+
+void KeysetCursor::seek(qsizetype at, int step) {
+    readRestOfKeyset();
+    for (; at >= 0 && at < keys_.size(); at += step) {
+        const RowState state = states_[std::size_t(at)];
+        if (state == RowState::Unchanged)
+            refresh(at, false);
+        if (live(states_[std::size_t(at)]))
+            break;
+    }
+    current_ = qBound(qsizetype(-1), at, keys_.size());
 }
 
 void KeysetCursor::moveNext() {
@@ -126,9 +252,47 @@ void KeysetCursor::moveNext() {
         update();
     if (atEnd())
         throwNoCurrentRecord();
-    ++current_;
-    if (current_ < rows_.size() && rows_[current_].state == RowState::Unchanged)
-        refresh(rows_[current_], false);
+    if (open_) {
+        // A batch's first walk: the next row is the open statement's next one.
+        ++current_;
+        if (open_->fetch()) {
+            readKeyFromOpenStatement();
+        } else {
+            open_.reset();
+            keys_.squeeze();
+        }
+        return;
+    }
+    seek(current_ + 1, 1);
+}
+
+void KeysetCursor::movePrevious() {
+    if (edit_)
+        update();
+    if (atStart())
+        throwNoCurrentRecord();
+    seek(current_ - 1, -1);
+}
+
+void KeysetCursor::moveFirst() {
+    if (edit_)
+        update();
+    seek(0, 1);
+}
+
+void KeysetCursor::moveLast() {
+    if (edit_)
+        update();
+    readRestOfKeyset();
+    seek(keys_.size() - 1, -1);
+}
+
+void KeysetCursor::refreshCurrent() {
+    if (edit_)
+        update();
+    checkCurrentRow();
+    if (states_[std::size_t(current_)] == RowState::Unchanged && !onOpenStatement())
+        refresh(current_, false);
 }
 
 Value KeysetCursor::value(int column) const {
@@ -136,7 +300,18 @@ Value KeysetCursor::value(int column) const {
         return nullValue();
     if (edit_)
         return edit_->values[column];
-    return currentRow().current[column];
+    checkCurrentRow();
+    if (states_[std::size_t(current_)] != RowState::Unchanged)
+        return pending_.at(current_).current[column];
+    return onOpenStatement() ? open_->value(column) : row_[column];
+}
+
+bool KeysetCursor::textBytes(int column, std::string_view* bytes) const {
+    // Only the open statement holds a row as the engine's bytes; every other value is read
+    // through value(), which also reports a row that is not there.
+    if (edit_ || !onOpenStatement() || states_[std::size_t(current_)] != RowState::Unchanged)
+        return false;
+    return open_->textBytes(column, bytes);
 }
 
 void KeysetCursor::addNew() {
@@ -146,13 +321,22 @@ void KeysetCursor::addNew() {
 }
 
 void KeysetCursor::beginEdit() {
-    Row& row = currentRow();
-    if (concurrency_ == Concurrency::Pessimistic) {
-        refresh(row, true);
-        if (row.state == RowState::Gone)
-            throwNoCurrentRecord();
+    checkCurrentRow();
+    const bool locked = lockedAtOpen_ && driver_.inTransaction();
+    if (concurrency_ == Concurrency::Pessimistic && !locked) {
+        if (!driver_.inTransaction()) {
+            driver_.beginTransaction(TransactionKind::Write);
+            ownTransaction_ = true;
+        }
+        try {
+            refresh(current_, true);
+            checkCurrentRow();
+        } catch (...) {
+            rollbackOwnTransaction();
+            throw;
+        }
     }
-    edit_ = Edit{row.current, QList<bool>(columns_.size(), false), false};
+    edit_ = Edit{currentValues(), QList<bool>(columns_.size(), false), false};
 }
 
 void KeysetCursor::setValue(int column, const Value& value) {
@@ -167,86 +351,123 @@ void KeysetCursor::setValue(int column, const Value& value) {
 
 void KeysetCursor::cancelUpdate() {
     edit_.reset();
+    rollbackOwnTransaction();
 }
 
-void KeysetCursor::insertRow(const QList<Value>& values, const QList<bool>& changed) {
+KeysetCursor::Write KeysetCursor::insertRow(const QList<Value>& values,
+                                            const QList<bool>& changed) const {
     QStringList names;
     QStringList markers;
-    QList<BoundValue> parameters;
+    Write write;
     for (int c = 0; c < columns_.size(); ++c) {
         if (!changed[c])
             continue;
         names.append(quotedColumns_[c]);
         markers.append(QStringLiteral("?"));
-        parameters.append({values[c], ParamType::Unknown});
+        write.parameters.append({values[c], ParamType::Unknown});
     }
-    auto statement = driver_.prepare(
-        names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table_)
-                        : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                              .arg(table_, names.join(QStringLiteral(", ")),
-                                   markers.join(QStringLiteral(", "))));
-    bindAll(*statement, parameters);
-    statement->execute();
+    write.sql = names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table_)
+                                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                      .arg(table_, names.join(QStringLiteral(", ")),
+                                           markers.join(QStringLiteral(", ")));
+    return write;
 }
 
-void KeysetCursor::updateRow(const QList<Value>& original, const QList<Value>& values,
-                             const QList<bool>& changed, bool checkOriginal) {
+KeysetCursor::Write KeysetCursor::updateRow(const QList<Value>& original, const QList<Value>& values,
+                                            const QList<bool>& changed, bool checkOriginal) const {
     QStringList assignments;
-    QList<BoundValue> parameters;
+    Write write;
     for (int c = 0; c < columns_.size(); ++c) {
         if (!changed[c])
             continue;
         assignments.append(quotedColumns_[c] + QStringLiteral(" = ?"));
-        parameters.append({values[c], ParamType::Unknown});
+        write.parameters.append({values[c], ParamType::Unknown});
     }
     if (assignments.isEmpty())
-        return;
-    const QString where = keyCondition(parameters, original, checkOriginal);
-    auto statement = driver_.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                                         .arg(table_, assignments.join(QStringLiteral(", ")), where));
-    bindAll(*statement, parameters);
-    statement->execute();
-    if (statement->rowsAffected() == 0)
-        fail(status::kCantLocateRow, QStringLiteral("Row cannot be located for updating. Some values "
-                                                    "may have been changed since it was last read."));
+        return {};
+    const QString where =
+        condition(write.parameters, keyOf(original), checkOriginal ? &original : nullptr);
+    write.sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                    .arg(table_, assignments.join(QStringLiteral(", ")), where);
+    write.missingRow = kRowChanged;
+    return write;
 }
 
-void KeysetCursor::deleteRow(const QList<Value>& original, bool checkOriginal) {
-    QList<BoundValue> parameters;
-    const QString where = keyCondition(parameters, original, checkOriginal);
-    auto statement = driver_.prepare(QStringLiteral("DELETE FROM %1 WHERE %2").arg(table_, where));
-    bindAll(*statement, parameters);
+KeysetCursor::Write KeysetCursor::deleteRow(const QList<Value>& original, bool checkOriginal) const {
+    Write write;
+    const QString where =
+        condition(write.parameters, keyOf(original), checkOriginal ? &original : nullptr);
+    write.sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(table_, where);
+    write.missingRow = kRowChangedForDeletion;
+    return write;
+}
+
+void KeysetCursor::run(const Write& write, PreparedWrites* prepared) {
+    if (write.sql.isEmpty())
+        return;
+    std::unique_ptr<Statement> own;
+    Statement* statement = nullptr;
+    if (prepared) {
+        std::unique_ptr<Statement>& slot = (*prepared)[write.sql];
+        if (!slot)
+            slot = driver_.prepare(write.sql);
+        statement = slot.get();
+    } else {
+        own = driver_.prepare(write.sql);
+        statement = own.get();
+    }
+    bindAll(*statement, write.parameters);
     statement->execute();
-    if (statement->rowsAffected() == 0)
-        fail(status::kCantLocateRow, QStringLiteral("Row cannot be located for deletion. Some values "
-                                                    "may have been changed since it was last read."));
+    if (!write.missingRow.isEmpty() && statement->rowsAffected() == 0)
+        fail(status::kCantLocateRow, write.missingRow);
 }
 
 void KeysetCursor::update() {
     if (!edit_)
         return;
-    const bool batch = concurrency_ == Concurrency::BatchOptimistic;
     const Edit& edit = *edit_;
     if (edit.adding) {
-        Row row{edit.values, edit.values, batch ? RowState::Added : RowState::Unchanged};
-        if (!batch) {
-            insertRow(edit.values, edit.changed);
-            refresh(row, false);  // the server's defaults, and the check values for later edits
-        }
-        rows_.push_back(std::move(row));
-        current_ = qsizetype(rows_.size()) - 1;
-    } else {
-        Row& row = currentRow();
-        if (batch) {
-            row.current = edit.values;
-            if (row.state == RowState::Unchanged)
-                row.state = RowState::Modified;
+        if (concurrency_ == Concurrency::BatchOptimistic) {
+            readRestOfKeyset();  // the new row comes after every row of the keyset
+            appendKey(keyOf(edit.values), RowState::Added);
+            pending_[keys_.size() - 1] = {edit.values, edit.values};
         } else {
-            updateRow(row.original, edit.values, edit.changed,
-                      concurrency_ == Concurrency::Optimistic);
-            row.original = edit.values;  // a changed key is found under its new value
-            refresh(row, false);
+            run(insertRow(edit.values, edit.changed));
+            appendKey(keyOf(edit.values), RowState::Unchanged);
+            refresh(keys_.size() - 1, false);  // the server's defaults, and the check values
         }
+        current_ = keys_.size() - 1;
+    } else if (concurrency_ == Concurrency::BatchOptimistic) {
+        auto [pending, first] = pending_.try_emplace(current_);
+        if (first)
+            pending->second.original = readValues();
+        pending->second.current = edit.values;
+        RowState& state = states_[std::size_t(current_)];
+        if (state == RowState::Unchanged)
+            state = RowState::Modified;
+    } else {
+        try {
+            const QList<Value> original = readValues();
+            run(updateRow(original, edit.values, edit.changed,
+                          concurrency_ == Concurrency::Optimistic));
+            const QList<Value> key = keyOf(edit.values);
+            if (key != keyOf(original))
+                keys_.replace(current_, key);  // a changed key is found under its new value
+            // A locked row holds what was written; an optimistic one is read again for the
+            // values the next check compares.
+            if (concurrency_ == Concurrency::Pessimistic)
+                row_ = edit.values;
+            else
+                refresh(current_, false);
+        } catch (...) {
+            if (ownTransaction_) {
+                edit_.reset();  // its lock went with the rollback; a new edit locks again
+                rollbackOwnTransaction();
+            }
+            throw;
+        }
+        if (ownTransaction_)
+            commitOwnTransaction();
     }
     edit_.reset();
 }
@@ -257,43 +478,95 @@ void KeysetCursor::deleteCurrent() {
         return;
     }
     edit_.reset();
-    Row& row = currentRow();
+    checkCurrentRow();
+    RowState& state = states_[std::size_t(current_)];
     if (concurrency_ == Concurrency::BatchOptimistic) {
-        row.state = row.state == RowState::Added ? RowState::Gone : RowState::Deleted;
+        if (state == RowState::Added) {
+            pending_.erase(current_);
+            state = RowState::Gone;
+            return;
+        }
+        auto [pending, first] = pending_.try_emplace(current_);
+        if (first)
+            pending->second.original = readValues();
+        state = RowState::Deleted;
         return;
     }
-    deleteRow(row.original, concurrency_ == Concurrency::Optimistic);
-    row.state = RowState::Deleted;
+    run(deleteRow(readValues(), concurrency_ == Concurrency::Optimistic));
+    state = RowState::Deleted;
+}
+
+void KeysetCursor::sendPending(qsizetype row, const Pending& pending, PreparedWrites& prepared) {
+    const RowState state = states_[std::size_t(row)];
+    if (state == RowState::Deleted) {
+        run(deleteRow(pending.original, true), &prepared);
+        return;
+    }
+    QList<bool> changed(columns_.size());
+    for (int c = 0; c < columns_.size(); ++c)
+        changed[c] = state == RowState::Added ? !isNull(pending.current[c])
+                                              : !sameValue(pending.current[c], pending.original[c]);
+    run(state == RowState::Added ? insertRow(pending.current, changed)
+                                 : updateRow(pending.original, pending.current, changed, true),
+        &prepared);
+}
+
+QString KeysetCursor::describeRow(qsizetype row) const {
+    const QList<Value> key = keys_.key(row);
+    QStringList parts;
+    for (int k = 0; k < keyColumns_.size(); ++k) {
+        const Value& value = key[k];
+        const QString shown = isNull(value) ? QStringLiteral("NULL")
+                              : value.metaType().id() == QMetaType::QString
+                                  ? u'\'' + value.toString() + u'\''
+                                  : value.toString();
+        parts.append(columns_[keyColumns_[k]] + u' ' + shown);
+    }
+    return QStringLiteral("the %1row of %2 with %3")
+        .arg(states_[std::size_t(row)] == RowState::Added ? QStringLiteral("new ") : QString(),
+             table_, parts.join(QStringLiteral(", ")));
+}
+
+Error KeysetCursor::batchFailure(const Error& error, qsizetype row, bool rolledBack) const {
+    const QString outcome = rolledBack ? QStringLiteral("no change of the batch was written.")
+                                       : QStringLiteral("the batch stopped there.");
+    QList<ErrorRecord> records = error.records();
+    const bool conflict =
+        error.origin() == Error::Origin::Layer && error.first().number == status::kCantLocateRow;
+    if (conflict) {
+        QString described = describeRow(row);
+        described[0] = described[0].toUpper();
+        records.first().description +=
+            QStringLiteral(" %1 was changed or deleted by another user since it was read; %2")
+                .arg(described, outcome);
+    } else {
+        records.append({error.first().number,
+                        QStringLiteral("The batch update failed at %1; %2").arg(describeRow(row), outcome),
+                        kSource, {}, 0});
+    }
+    return Error(records, error.origin());
 }
 
 void KeysetCursor::updateBatch() {
     update();
+    readRestOfKeyset();  // no statement of the walk stays open while the batch writes
     const bool ownTransaction = !driver_.inTransaction();
+    // A batch of many rows runs the same few statement texts: each is prepared once.
+    PreparedWrites prepared;
     if (ownTransaction)
         driver_.beginTransaction(TransactionKind::Write);
     try {
-        for (const Row& row : rows_) {
-            QList<bool> changed(columns_.size());
-            for (int c = 0; c < columns_.size(); ++c)
-                changed[c] = row.state == RowState::Added ? !isNull(row.current[c])
-                                                          : !sameValue(row.current[c], row.original[c]);
-            switch (row.state) {
-            case RowState::Modified:
-                updateRow(row.original, row.current, changed, true);
-                break;
-            case RowState::Added:
-                insertRow(row.current, changed);
-                break;
-            case RowState::Deleted:
-                deleteRow(row.original, true);
-                break;
-            default:
-                break;
+        for (const auto& [row, pending] : pending_) {
+            try {
+                sendPending(row, pending, prepared);
+            } catch (const Error& error) {
+                throw batchFailure(error, row, ownTransaction);
             }
         }
         if (ownTransaction)
             driver_.commit();
     } catch (...) {
+        prepared.clear();
         if (ownTransaction) {
             try {
                 driver_.rollback();
@@ -303,14 +576,17 @@ void KeysetCursor::updateBatch() {
         }
         throw;
     }
-    for (Row& row : rows_) {
-        if (row.state == RowState::Deleted)
-            row.state = RowState::Gone;
-        else if (row.state != RowState::Gone) {
-            row.original = row.current;
-            row.state = RowState::Unchanged;
+    for (const auto& [row, pending] : pending_) {
+        RowState& state = states_[std::size_t(row)];
+        if (state == RowState::Deleted) {
+            state = RowState::Gone;
+        } else {
+            state = RowState::Unchanged;
+            if (row == current_)
+                row_ = pending.current;
         }
     }
+    pending_.clear();
 }
 
 }  // namespace pubs::sql

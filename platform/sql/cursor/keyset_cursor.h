@@ -1,12 +1,17 @@
 #pragma once
 
 #include "platform/sql/cursor/cursor.h"
+#include "platform/sql/cursor/packed_keys.h"
 #include "platform/sql/driver.h"
+#include "platform/sql/error.h"
 
 #include <QList>
 #include <QString>
 
+#include <map>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace pubs::sql {
 
@@ -16,18 +21,38 @@ struct BoundValue {
 };
 
 // An updatable cursor over the rows of one table. The statement runs once at open; the rows it
-// returns, with their primary keys, are the cursor's fixed keyset. Moving to a row reads it
-// again by key, so the values are fresh and a row deleted by someone else shows as deleted.
-// Changes are written by primary key with bound parameters:
+// returns, with their primary keys, are the cursor's fixed keyset. Changes are written by
+// primary key with bound parameters:
 //
 //   Optimistic        Update writes at once, and only if the row still holds the values it was
 //                     read with; otherwise it fails (row changed or gone) and writes nothing.
-//   Pessimistic       the first edit of a row locks it (SELECT ... FOR UPDATE on a server; the
-//                     transaction's write lock on SQLite); Update then writes by key.
+//   Pessimistic       the row being edited is locked (SELECT ... FOR UPDATE on a server; the
+//                     transaction's write lock on SQLite) until the transaction ends, and
+//                     Update writes it by key. Opened in a transaction of the caller's, the
+//                     statement locks the rows as it reads them, so the values read are the
+//                     ones an edit replaces; outside one, the first edit of a row begins a
+//                     transaction of the cursor's own, locks and reads the row again, and
+//                     Update commits it (CancelUpdate, or the cursor's end, rolls it back).
 //   BatchOptimistic   Update keeps the change in the cursor; updateBatch() sends every pending
-//                     change in one transaction, all or nothing, with the optimistic check.
+//                     change in one transaction, all or nothing, with the optimistic check. A
+//                     row that fails it, or that the engine refuses, is named in the error.
+//
+// Optimistic and pessimistic cursors read their whole keyset at open, and moving to a row reads
+// it again by key, so the values are fresh and a row deleted by someone else is passed over.
+// A batch cursor is walked once over many rows: it takes each row from the open statement as it
+// first reaches it, keeping only its key, so the walk costs what reading the rows costs. Until
+// that walk reaches the end (or updateBatch() or AddNew reads the rest of the keys), the
+// statement stays open; on SQLite it holds the read lock, so other connections wait to write.
+//
+// The cursor keeps the keys packed (see PackedKeys), a byte of state a row, the values of the
+// current row and those of the rows with pending changes: a few dozen bytes a row in all.
 //
 // An edit or AddNew that is never updated is dropped with the cursor: nothing is written.
+//
+// The cursor scrolls both ways (a batch's walk reads the rest of its keys first). Moves pass
+// over rows that this cursor deleted and rows found deleted by someone else when they are read
+// again, so every move ends on a row that exists, or at an end. After AddNew and Update the new
+// row is part of the keyset and the current row.
 class KeysetCursor final : public Cursor {
 public:
     enum class Concurrency { Optimistic, Pessimistic, BatchOptimistic };
@@ -35,11 +60,19 @@ public:
     // `select` must read from one table, its primary-key columns among the selected ones.
     KeysetCursor(Driver& driver, const QString& select, const QList<BoundValue>& parameters,
                  Concurrency concurrency);
+    ~KeysetCursor() override;
 
     const QStringList& columnNames() const override { return columns_; }
-    bool atEnd() const override { return !adding() && current_ >= rows_.size(); }
+    bool atEnd() const override;
     void moveNext() override;
     Value value(int column) const override;
+    bool textBytes(int column, std::string_view* bytes) const override;
+
+    bool atStart() const override;
+    void moveFirst() override;
+    void moveLast() override;
+    void movePrevious() override;
+    void refreshCurrent() override;
 
     bool updatable() const override { return true; }
     void addNew() override;
@@ -53,30 +86,58 @@ public:
     const QString& table() const { return table_; }
 
 private:
-    enum class RowState { Unchanged, Modified, Added, Deleted, Gone };
-    struct Row {
-        QList<Value> original;  // as last read from the database: the optimistic check
-        QList<Value> current;   // with pending batch changes
-        RowState state = RowState::Unchanged;
+    enum class RowState : quint8 { Unchanged, Modified, Added, Deleted, Gone };
+    // A row of a batch whose change waits for updateBatch(): the values it was read with (the
+    // optimistic check) and the values to send.
+    struct Pending {
+        QList<Value> original;
+        QList<Value> current;
     };
     struct Edit {
         QList<Value> values;
         QList<bool> changed;
         bool adding = false;
     };
+    // One statement that writes a row, with its values in marker order. `missingRow` is the
+    // error when it changes no row ("" for an insert); an empty text means nothing to write.
+    struct Write {
+        QString sql;
+        QList<BoundValue> parameters;
+        QString missingRow;
+    };
+    using PreparedWrites = std::map<QString, std::unique_ptr<Statement>>;
 
     bool adding() const { return edit_ && edit_->adding; }
-    Row& currentRow();
-    const Row& currentRow() const;
-    void refresh(Row& row, bool lock);
+    // Whether the current row is the one the open statement stands on.
+    bool onOpenStatement() const { return open_ && current_ == keys_.size() - 1; }
+    void checkCurrentRow() const;
+    // The current row's values as read from the database, and with its pending changes.
+    QList<Value> readValues() const;
+    QList<Value> currentValues() const;
+    QList<Value> keyOf(const QList<Value>& row) const;
+    QString describeRow(qsizetype row) const;
+    void appendKey(const QList<Value>& key, RowState state);
+    void readKeyFromOpenStatement();
+    void readRestOfKeyset();
+    static bool live(RowState state) { return state != RowState::Deleted && state != RowState::Gone; }
+    bool anyLiveRow() const;
+    void refresh(qsizetype row, bool lock);
+    // Makes the first row from `at` on, in the direction of `step`, that still exists the
+    // current row; else stands past that end.
+    void seek(qsizetype at, int step);
     void beginEdit();
-    void write(const Row& row, RowState state);
-    void insertRow(const QList<Value>& values, const QList<bool>& changed);
-    void updateRow(const QList<Value>& original, const QList<Value>& values, const QList<bool>& changed,
-                   bool checkOriginal);
-    void deleteRow(const QList<Value>& original, bool checkOriginal);
-    QString keyCondition(QList<BoundValue>& parameters, const QList<Value>& original,
-                         bool allColumns) const;
+    void commitOwnTransaction();
+    void rollbackOwnTransaction() noexcept;
+    QString condition(QList<BoundValue>& parameters, const QList<Value>& key,
+                      const QList<Value>* checkedValues) const;
+    Write insertRow(const QList<Value>& values, const QList<bool>& changed) const;
+    Write updateRow(const QList<Value>& original, const QList<Value>& values,
+                    const QList<bool>& changed, bool checkOriginal) const;
+    Write deleteRow(const QList<Value>& original, bool checkOriginal) const;
+    // Runs the write on a statement of its own, or on one of `prepared` with the same text.
+    void run(const Write& write, PreparedWrites* prepared = nullptr);
+    void sendPending(qsizetype row, const Pending& pending, PreparedWrites& prepared);
+    Error batchFailure(const Error& error, qsizetype row, bool rolledBack) const;
     void bindAll(Statement& statement, const QList<BoundValue>& parameters) const;
 
     Driver& driver_;
@@ -85,9 +146,15 @@ private:
     QStringList columns_;
     QStringList quotedColumns_;
     QList<int> keyColumns_;
-    QList<Row> rows_;
-    qsizetype current_ = 0;
+    std::unique_ptr<Statement> open_;  // the open statement, until its rows are all read
+    PackedKeys keys_;
+    std::vector<RowState> states_;
+    std::map<qsizetype, Pending> pending_;  // by row, so a batch is sent in the rows' order
+    QList<Value> row_;                      // the current row as read, when not on open_
+    qsizetype current_ = 0;  // -1 before the first row, keys_.size() after the last
     std::optional<Edit> edit_;
+    bool lockedAtOpen_ = false;    // pessimistic: the rows were locked in the caller's transaction
+    bool ownTransaction_ = false;  // pessimistic: the cursor began one for an edit
 };
 
 }  // namespace pubs::sql

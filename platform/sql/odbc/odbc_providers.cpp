@@ -1,6 +1,7 @@
 #include "platform/sql/odbc/odbc_providers.h"
 
 #include "platform/sql/error.h"
+#include "platform/sql/odbc/odbc_data_sources.h"
 #include "platform/sql/odbc/odbc_driver.h"
 
 namespace pubs::sql {
@@ -87,6 +88,21 @@ QString postgresConnectionText(const ConnectInfo& info) {
 
 std::unique_ptr<Driver> openPostgres(const ConnectInfo& info) {
     return OdbcDriver::connect(postgresConnectionText(info), targetOf(kPostgres, info, databaseOf(info)));
+}
+
+void definePostgresDataSource(const QString& name, const ConnectInfo& info) {
+    const Address address = parseLocation(kPostgres, info.location);
+    // The values reach psqlODBC as the keywords of a connection text would: the same rules hold.
+    QList<QPair<QString, QString>> entries{
+        {QStringLiteral("Driver"), kPostgres.driverName},
+        {QStringLiteral("Servername"), bareValue(QStringLiteral("server"), address.host)},
+    };
+    if (!address.port.isEmpty())
+        entries.append({QStringLiteral("Port"), address.port});
+    entries.append({QStringLiteral("Database"), bareValue(QStringLiteral("database name"), databaseOf(info))});
+    if (!info.user.isEmpty())
+        entries.append({QStringLiteral("Username"), bareValue(QStringLiteral("user name"), info.user)});
+    writeUserDataSource(name, entries);
 }
 
 QString sqlServerConnectionText(const ConnectInfo& info) {

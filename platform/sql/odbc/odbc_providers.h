@@ -10,6 +10,10 @@ namespace pubs::sql {
 // "PostgreSQL": through psqlODBC ("PostgreSQL Unicode" in odbcinst.ini).
 QString postgresConnectionText(const ConnectInfo& info);
 std::unique_ptr<Driver> openPostgres(const ConnectInfo& info);
+// Defines the ODBC data source `name` in the user's odbc.ini for the PostgreSQL server and
+// database of `info`, with its user name. The password is never written: the programs take it
+// from PUBS_PASSWORD, the keyring or their login dialog.
+void definePostgresDataSource(const QString& name, const ConnectInfo& info);
 
 // "SQLOLEDB.1": a SQL Server through FreeTDS ("FreeTDS" in odbcinst.ini).
 QString sqlServerConnectionText(const ConnectInfo& info);

@@ -1,9 +1,11 @@
 #include "platform/sql/odbc/odbc_statement.h"
 
+#include "platform/sql/currency.h"
 #include "platform/sql/odbc/odbc_error.h"
 
 #include <sqlext.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace pubs::sql {
@@ -38,7 +40,8 @@ ParamType resolvedType(const Value& value, ParamType type) {
     case QMetaType::QByteArray:
         return ParamType::Blob;
     default:
-        return ParamType::Text;
+        return value.metaType() == QMetaType::fromType<Currency>() ? ParamType::Decimal
+                                                                   : ParamType::Text;
     }
 }
 
@@ -61,15 +64,37 @@ T scalarAt(const char* data) {
 }  // namespace
 
 OdbcStatement::OdbcStatement(SharedOdbcConnection connection, const QString& sql, const QString& source)
-    : connection_(std::move(connection)),
-      statement_(SQL_HANDLE_STMT, connection_->connection.get()),
-      source_(source) {
-    check(SQLPrepareW(handle(), const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(sql.utf16())),
-                      SQLINTEGER(sql.size())));
+    : connection_(std::move(connection)), sql_(sql), source_(source) {
+    std::vector<IdleOdbcStatement>& idle = connection_->idleStatements;
+    const auto found = std::find_if(idle.begin(), idle.end(),
+                                    [&sql](const IdleOdbcStatement& s) { return s.sql == sql; });
     SQLSMALLINT count = 0;
-    check(SQLNumParams(handle(), &count));
+    if (found != idle.end()) {
+        statement_ = std::move(found->handle);
+        count = found->parameters;
+        idle.erase(found);
+    } else {
+        statement_ = std::make_unique<OdbcHandle>(SQL_HANDLE_STMT, connection_->connection.get());
+        check(SQLPrepareW(handle(), const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(sql.utf16())),
+                          SQLINTEGER(sql.size())));
+        check(SQLNumParams(handle(), &count));
+    }
     parameters_.resize(count);
     check(SQLSetStmtAttr(handle(), SQL_ATTR_ROWS_FETCHED_PTR, &rowsFetched_, 0));
+}
+
+OdbcStatement::~OdbcStatement() {
+    // A handle that cannot be reset (a connection the server dropped) is freed instead.
+    const bool reset = SQL_SUCCEEDED(SQLFreeStmt(handle(), SQL_CLOSE)) &&
+                       SQL_SUCCEEDED(SQLFreeStmt(handle(), SQL_UNBIND)) &&
+                       SQL_SUCCEEDED(SQLFreeStmt(handle(), SQL_RESET_PARAMS)) &&
+                       SQL_SUCCEEDED(SQLSetStmtAttr(handle(), SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0));
+    if (!reset)
+        return;
+    std::vector<IdleOdbcStatement>& idle = connection_->idleStatements;
+    if (idle.size() == OdbcConnection::kIdleStatements)
+        idle.erase(idle.begin());
+    idle.push_back({sql_, std::move(statement_), SQLSMALLINT(parameters_.size())});
 }
 
 SQLRETURN OdbcStatement::check(SQLRETURN rc) const {
@@ -131,6 +156,14 @@ void OdbcStatement::bindParameters() {
             break;
         case ParamType::Decimal: {
             // An exact decimal travels as its text, never through a double.
+            const int id = p.value.metaType().id();
+            if (!null && (id == QMetaType::Double || id == QMetaType::Float))
+                throw Error::layer(status::kBadArgument,
+                                   QStringLiteral("Parameter %1 is an exact decimal and cannot take "
+                                                  "the binary fraction %2.")
+                                       .arg(i + 1)
+                                       .arg(p.value.toString()),
+                                   source_);
             const QString text = null ? QString() : p.value.toString().trimmed();
             p.buffer = utf16Bytes(text);
             sqlType = output ? SQL_WVARCHAR : SQL_NUMERIC;
@@ -267,6 +300,11 @@ void OdbcStatement::describeColumns() {
             isLong = dataType == SQL_LONGVARCHAR || dataType == SQL_WLONGVARCHAR || size == 0 ||
                      size > kMaxBoundChars;
             column.width = SQLLEN(size * 2 + 4) * 2;
+            // Money columns (numeric(12,2), SQL Server's money) carry at most four places and
+            // fit the range of a Currency.
+            if ((dataType == SQL_NUMERIC || dataType == SQL_DECIMAL) && size > 0 && digits >= 0 &&
+                digits <= Currency::kPlaces && SQLLEN(size) - digits <= 15)
+                column.kind = Kind::Money;
             break;
         }
         // A driver need only serve SQLGetData for the columns after the last bound one.
@@ -322,7 +360,7 @@ bool OdbcStatement::fetch() {
 // cut, and a cut value must not pass for the real one.
 void OdbcStatement::checkTruncation() const {
     for (const Column& column : columns_) {
-        if (column.readByGetData || column.kind != Kind::Text)
+        if (column.readByGetData || (column.kind != Kind::Text && column.kind != Kind::Money))
             continue;
         for (SQLULEN row = 0; row < rowsFetched_; ++row) {
             const SQLLEN length = column.indicators[row];
@@ -352,7 +390,7 @@ void OdbcStatement::readGetDataColumns() {
         }
         // Read in pieces until the driver has given the whole value. A text piece ends in a
         // NUL that the next piece overwrites.
-        const bool text = column.kind == Kind::Text;
+        const bool text = column.kind == Kind::Text || column.kind == Kind::Money;
         const SQLSMALLINT cType = text ? SQL_C_WCHAR : SQL_C_BINARY;
         const qsizetype terminator = text ? 2 : 0;
         if (column.buffer.size() < 1024)
@@ -420,7 +458,7 @@ Value OdbcStatement::outputValue(const Parameter& p) const {
         break;
     }
     const qsizetype bytes = qMin<qsizetype>(p.indicator, p.buffer.size() - 2);
-    return QString::fromUtf16(reinterpret_cast<const char16_t*>(data), bytes / 2);
+    return QStringView(reinterpret_cast<const char16_t*>(data), bytes / 2).toString();
 }
 
 QString OdbcStatement::columnName(int column) const {
@@ -446,9 +484,16 @@ Value OdbcStatement::value(int column) const {
     case Kind::Binary:
         return QByteArray(data, length);
     case Kind::Text:
+    case Kind::Money:
         break;
     }
-    return QString::fromUtf16(reinterpret_cast<const char16_t*>(data), length / 2);
+    const QStringView text(reinterpret_cast<const char16_t*>(data), length / 2);
+    if (c.kind == Kind::Money) {
+        // A value beyond the range of a Currency (only a numeric(19,4) can hold one) stays text.
+        if (const std::optional<Currency> amount = Currency::parse(text))
+            return QVariant::fromValue(*amount);
+    }
+    return text.toString();
 }
 
 Value OdbcStatement::parameterValue(int index) const {

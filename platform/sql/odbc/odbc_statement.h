@@ -18,7 +18,8 @@ namespace pubs::sql {
 class OdbcStatement final : public Statement {
 public:
     OdbcStatement(SharedOdbcConnection connection, const QString& sql, const QString& source);
-    ~OdbcStatement() override = default;
+    // Gives the prepared handle back to the connection for the next statement of its text.
+    ~OdbcStatement() override;
     OdbcStatement(const OdbcStatement&) = delete;
     OdbcStatement& operator=(const OdbcStatement&) = delete;
 
@@ -46,7 +47,9 @@ private:
         QByteArray buffer;  // what the driver reads and writes while the statement runs
         SQLLEN indicator = 0;
     };
-    enum class Kind { Text, Integer, Boolean, Double, Binary };
+    // Money: an exact decimal with at most four places that fits a Currency, read from its
+    // digits as one.
+    enum class Kind { Text, Integer, Boolean, Double, Binary, Money };
     struct Column {
         QString name;
         Kind kind = Kind::Text;
@@ -56,7 +59,7 @@ private:
         std::vector<SQLLEN> indicators;
     };
 
-    SQLHSTMT handle() const { return statement_.get(); }
+    SQLHSTMT handle() const { return statement_->get(); }
     SQLRETURN check(SQLRETURN rc) const;
     void bindParameters();
     void openResult();
@@ -68,7 +71,8 @@ private:
     Value outputValue(const Parameter& parameter) const;
 
     SharedOdbcConnection connection_;  // before statement_: the handle is freed first
-    OdbcHandle statement_;
+    QString sql_;
+    std::unique_ptr<OdbcHandle> statement_;
     QString source_;
     QList<Parameter> parameters_;
     QList<Column> columns_;

@@ -22,16 +22,18 @@ Error openError(const QString& path, const QString& why) {
 
 }  // namespace
 
-SqliteDriver::SqliteDriver(const QString& path, OpenMode mode) {
+SqliteDriver::SqliteDriver(const QString& path, OpenMode mode)
+    : idleStatements_(std::make_shared<IdleSqliteStatements>()) {
     const QFileInfo file(path);
     if (!file.absoluteDir().exists())
         throw openError(path, QStringLiteral("its folder does not exist."));
-    if (mode == OpenMode::ExistingFile && !file.exists())
+    if (mode != OpenMode::CreateIfMissing && !file.exists())
         throw openError(path, QStringLiteral("the file does not exist."));
     if (file.exists() && !file.isFile())
         throw openError(path, QStringLiteral("it is not a file."));
 
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    int flags = (mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
+                SQLITE_OPEN_NOMUTEX;
     if (mode == OpenMode::CreateIfMissing)
         flags |= SQLITE_OPEN_CREATE;
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, flags, nullptr);
@@ -54,8 +56,9 @@ SqliteDriver::SqliteDriver(const QString& path, OpenMode mode) {
 }
 
 SqliteDriver::~SqliteDriver() {
-    // Statements are owned by their callers and must be gone; close_v2 defers the close
+    // Statements are owned by their callers and should be gone; close_v2 defers the close
     // until they are, instead of failing.
+    idleStatements_->finalizeAll();
     sqlite3_close_v2(db_);
 }
 
@@ -70,8 +73,8 @@ void SqliteDriver::executeScript(const QString& sql) {
 std::unique_ptr<Statement> SqliteDriver::prepare(const QString& sql) {
     // SQLite has no stored procedures: a call escape runs one of the database's catalogue.
     if (const auto call = parseCallText(sql, kSqliteSource))
-        return std::make_unique<SqliteProcedure>(db_, *call);
-    return std::make_unique<SqliteStatement>(db_, sql);
+        return std::make_unique<SqliteProcedure>(db_, *call, idleStatements_);
+    return std::make_unique<SqliteStatement>(db_, sql, idleStatements_);
 }
 
 void SqliteDriver::beginTransaction(TransactionKind kind) {

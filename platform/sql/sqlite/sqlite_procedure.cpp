@@ -14,24 +14,26 @@ namespace {
     throw Error({{status::kErrorsInCommand, message, kSqliteSource, {}, 0}}, Error::Origin::Provider);
 }
 
-std::unique_ptr<SqliteStatement> catalogueQuery(sqlite3* db, const char* sql, const QString& name) {
-    auto query = std::make_unique<SqliteStatement>(db, QString::fromLatin1(sql));
+std::unique_ptr<SqliteStatement> catalogueQuery(sqlite3* db, const std::shared_ptr<IdleSqliteStatements>& idle,
+                                                const char* sql, const QString& name) {
+    auto query = std::make_unique<SqliteStatement>(db, QString::fromLatin1(sql), idle);
     query->bind(0, name, ParamType::Text, ParamDirection::Input);
     query->execute();
     return query;
 }
 
-bool hasCatalogue(sqlite3* db) {
+bool hasCatalogue(sqlite3* db, const std::shared_ptr<IdleSqliteStatements>& idle) {
     SqliteStatement query(db, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE type = 'table' "
                                              "AND name IN ('Procedures', 'ProcedureParameters', "
-                                             "'ProcedureStatements')"));
+                                             "'ProcedureStatements')"), idle);
     query.execute();
     return query.fetch() && query.value(0).toInt() == 3;
 }
 
 }  // namespace
 
-SqliteProcedure::SqliteProcedure(sqlite3* db, const CallText& call) : db_(db) {
+SqliteProcedure::SqliteProcedure(sqlite3* db, const CallText& call, std::shared_ptr<IdleSqliteStatements> idle)
+    : db_(db), idle_(std::move(idle)) {
     load(call);
 }
 
@@ -45,10 +47,10 @@ void SqliteProcedure::load(const CallText& call) {
                    .arg(call.name.size() > 2 ? call.name[0].text + u'.' + call.name[1].text
                                              : call.name.front().text));
     name_ = call.procedure().text;
-    if (!hasCatalogue(db_))
+    if (!hasCatalogue(db_, idle_))
         refuse(QStringLiteral("Could not find stored procedure '%1': the database has no "
                               "procedure catalogue.").arg(name_));
-    auto known = catalogueQuery(db_, "SELECT ProcedureName FROM Procedures WHERE ProcedureName = ?", name_);
+    auto known = catalogueQuery(db_, idle_, "SELECT ProcedureName FROM Procedures WHERE ProcedureName = ?", name_);
     if (!known->fetch())
         refuse(QStringLiteral("Could not find stored procedure '%1'.").arg(name_));
     name_ = known->value(0).toString();
@@ -58,7 +60,7 @@ void SqliteProcedure::load(const CallText& call) {
 }
 
 void SqliteProcedure::loadParameters() {
-    auto query = catalogueQuery(db_,
+    auto query = catalogueQuery(db_, idle_,
         "SELECT Position, ParameterName, DataType, Direction FROM ProcedureParameters "
         "WHERE ProcedureName = ? ORDER BY Position", name_);
     while (query->fetch()) {
@@ -83,7 +85,7 @@ void SqliteProcedure::loadParameters() {
 }
 
 void SqliteProcedure::loadSteps() {
-    auto query = catalogueQuery(db_,
+    auto query = catalogueQuery(db_, idle_,
         "SELECT Step, Kind, StatementText FROM ProcedureStatements "
         "WHERE ProcedureName = ? ORDER BY Step", name_);
     while (query->fetch()) {
@@ -95,7 +97,7 @@ void SqliteProcedure::loadSteps() {
                     : kind == QLatin1String("set") ? Kind::Set
                                                    : Kind::Run;
         try {
-            step.statement = std::make_unique<SqliteStatement>(db_, query->value(2).toString());
+            step.statement = std::make_unique<SqliteStatement>(db_, query->value(2).toString(), idle_);
         } catch (const Error& error) {
             refuse(QStringLiteral("%1 does not compile: %2").arg(where, error.first().description));
         }

@@ -31,7 +31,9 @@ namespace pubs::sql {
 // that does not compile, a marker naming no parameter) fails there too.
 class SqliteProcedure final : public Statement {
 public:
-    SqliteProcedure(sqlite3* db, const CallText& call);
+    // Its statements (the catalogue's questions, the procedure's own) take prepared ones of the
+    // driver's `idle` statements, as every statement of the driver does.
+    SqliteProcedure(sqlite3* db, const CallText& call, std::shared_ptr<IdleSqliteStatements> idle);
 
     int parameterCount() const override { return int(markers_.size()); }
     void bind(int index, const Value& value, ParamType type, ParamDirection direction) override;
@@ -78,6 +80,7 @@ private:
     const SqliteStatement* rows() const;
 
     sqlite3* db_;
+    std::shared_ptr<IdleSqliteStatements> idle_;
     QString name_;  // as the catalogue spells it
     QList<Parameter> parameters_;  // in call order, the return value first
     QList<Marker> markers_;        // the call's markers

@@ -1,6 +1,7 @@
 #include "platform/sql/testing/test_database.h"
 
 #include "platform/sql/error.h"
+#include "platform/sql/odbc/odbc_providers.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -76,6 +77,8 @@ std::unique_ptr<TestDatabase> TestDatabase::create(sql::embedded::Contents conte
     }
     writeSuiteSettings(db->home_.path(), db->info_);
     qputenv("PUBS_SUITE_HOME", QFile::encodeName(db->home_.path()));
+    // The user's odbc.ini of the test is its own, empty until defineDataSource().
+    qputenv("ODBCINI", QFile::encodeName(QDir(db->home_.path()).filePath(QStringLiteral("odbc.ini"))));
     if (db->info_.password.isEmpty())
         qunsetenv("PUBS_PASSWORD");
     else
@@ -86,6 +89,7 @@ std::unique_ptr<TestDatabase> TestDatabase::create(sql::embedded::Contents conte
 TestDatabase::~TestDatabase() {
     qunsetenv("PUBS_SUITE_HOME");
     qunsetenv("PUBS_PASSWORD");
+    qunsetenv("ODBCINI");
     if (serverDatabase_.isEmpty())
         return;
     try {
@@ -97,6 +101,11 @@ TestDatabase::~TestDatabase() {
         // A destructor must not throw; the database is left behind and goes with the server.
         qWarning("Cannot drop the test database %s: %s", qPrintable(serverDatabase_), error.what());
     }
+}
+
+void TestDatabase::defineDataSource(const QString& name) const {
+    if (engine_ == TestEngine::PostgreSQL)
+        sql::definePostgresDataSource(name, info_);
 }
 
 std::unique_ptr<sql::Driver> TestDatabase::openDriver() const {

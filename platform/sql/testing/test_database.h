@@ -28,7 +28,8 @@ QString engineName(TestEngine engine);
 //
 // It also points the suite at itself: PUBS_SUITE_HOME names a temporary folder whose
 // pubs-suite.conf selects this database, and PUBS_PASSWORD holds the login's password, so a
-// program under test opens this database through its normal configuration.
+// program under test opens this database through its normal configuration. ODBCINI names an
+// odbc.ini of the test's own, so no data source of the machine's user takes part.
 class TestDatabase {
 public:
     // Returns null with `skipReason` set when the engine is not available here (no test
@@ -41,6 +42,11 @@ public:
     TestEngine engine() const { return engine_; }
     // What Connection.Open needs, password included.
     sql::ConnectInfo connectInfo() const { return info_; }
+    // Makes the ODBC data source `name` reach this database, as the remote-data programs
+    // reach theirs: on PostgreSQL a data source in the test's own odbc.ini ($ODBCINI), with
+    // the user name and without the password, which PUBS_PASSWORD holds. On SQLite, which has
+    // no ODBC driver here, none: "pubs" then falls back to the configured database, this one.
+    void defineDataSource(const QString& name = QStringLiteral("pubs")) const;
     // A separate connection, for checking what a program wrote or changing rows behind its back.
     std::unique_ptr<sql::Driver> openDriver() const;
     // Runs one statement without results on a separate connection.

@@ -7,14 +7,6 @@ namespace pubs::com::testing {
 
 namespace {
 
-// An out-argument the caller must supply.
-template <class T>
-T& out(T* argument) {
-    if (!argument)
-        throw ComError(kPointer, statusText(kPointer));
-    return *argument;
-}
-
 class Counter final : public DualObject<Counter, _Counter> {
 public:
     explicit Counter(std::int32_t value = 0) : value_(value) {}
@@ -38,7 +30,7 @@ public:
         return guard([&] { value_ += amount; });
     }
     Status get_Value(std::int32_t* value) override {
-        return guard([&] { out(value) = value_; });
+        return guard([&] { outArgument(value) = value_; });
     }
     Status put_Value(std::int32_t value) override {
         return guard([&] { value_ = value; });
@@ -47,7 +39,7 @@ public:
         return guard([&] {
             const QString text = argumentText(psText);
             const QString label = (argumentFlag(pbUpper) ? text.toUpper() : text) + u'=' + QString::number(value_);
-            out(result) = UniqueComString(label).release();
+            outArgument(result) = UniqueComString(label).release();
         });
     }
     Status Fail(ComString* psReason) override {
@@ -63,7 +55,7 @@ public:
             const std::int32_t extra = amount.isEmpty() ? 0 : amount.toInt(&ok);
             if (!ok)
                 throw ComError(kCounterError, QStringLiteral("\"%1\" is not a number.").arg(amount));
-            out(result) = makeObject<Counter>(value_ + extra).detach();
+            outArgument(result) = makeObject<Counter>(value_ + extra).detach();
         });
     }
     Status Shout(ComString* psText) override {

@@ -1,0 +1,275 @@
+#include "batch_update/frm_main.h"
+
+#include "batch_update/frm_details.h"
+#include "contracts/ado/error_text.h"
+#include "contracts/ado/recordset.h"
+#include "contracts/ado/variant_text.h"
+#include "contracts/settings.h"
+#include "platform/forms/layout.h"
+#include "platform/forms/list_view.h"
+#include "platform/forms/message_boxes.h"
+#include "platform/forms/modal_dialogs.h"
+#include "platform/forms/twips.h"
+#include "platform/sql/error.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+namespace pubs::batch_update {
+
+namespace {
+
+// The columns of the list and the boxes of the dialog, in the order of the list's columns: the
+// item's text, then sub-items 1 to 5.
+const std::array<QString, 6> kColumns = {
+    QStringLiteral("au_lname"), QStringLiteral("au_fname"), QStringLiteral("address"),
+    QStringLiteral("city"),     QStringLiteral("state"),    QStringLiteral("zip"),
+};
+
+std::array<QLineEdit*, 6> boxesOf(const frmDetails& d) {
+    return {d.txtLastName, d.txtFirstName, d.txtAddress, d.txtCity, d.txtState, d.txtZip};
+}
+
+// What the user sees while Apply works through many rows: the busy cursor at once, a progress
+// dialog once the work has taken longer than a moment, and repaints in between. User input
+// waits until Apply has finished, so nothing is edited or applied twice meanwhile.
+class ApplyProgress {
+public:
+    ApplyProgress(QWidget* window, int rows)
+        : dialog_(QStringLiteral("Reading the authors…"), QString(), 0, rows + 1, window) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        dialog_.setWindowTitle(QApplication::applicationDisplayName());
+        dialog_.setCancelButton(nullptr);  // a batch that has started is sent whole or not at all
+        dialog_.setMinimumDuration(500);
+        dialog_.setValue(0);
+        sincePaint_.start();
+    }
+    ~ApplyProgress() { QApplication::restoreOverrideCursor(); }
+    ApplyProgress(const ApplyProgress&) = delete;
+    ApplyProgress& operator=(const ApplyProgress&) = delete;
+
+    void rowDone() {
+        ++rows_;
+        // A look at the clock every few hundred rows costs nothing beside reading them.
+        if (rows_ % 256 == 0 && sincePaint_.elapsed() >= 50)
+            paint(std::min(rows_, dialog_.maximum() - 1));
+    }
+    void sending() {
+        dialog_.setLabelText(QStringLiteral("Sending the changes…"));
+        paint(dialog_.maximum() - 1);
+    }
+
+private:
+    void paint(int value) {
+        dialog_.setValue(value);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        sincePaint_.restart();
+    }
+
+    QProgressDialog dialog_;
+    QElapsedTimer sincePaint_;
+    int rows_ = 0;
+};
+
+}  // namespace
+
+frmMain::frmMain(QWidget* parent)
+    : QWidget(parent),
+      penroll(new forms::ListView(this)),
+      cmdApply(new QPushButton(QStringLiteral("Apply Changes"), this)) {
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Authors"));
+    forms::setClientSizeTwips(this, 7815, 4590);
+
+    // The window's geometry in twips, in tab order.
+    const forms::Placement layout[] = {
+        {penroll, "penroll", 120, 120, 7575, 3855},
+        {cmdApply, "cmdApply", 6360, 4080, 1335, 375},
+    };
+    forms::placeControls(layout);
+
+    penroll->setAccessibleName(QStringLiteral("Authors"));
+    const std::pair<const char*, int> columns[] = {
+        {"Last", 1440}, {"First", 1440}, {"Address", 2000}, {"City", 1440}, {"State", 500}, {"Zip", 700},
+    };
+    for (const auto& [header, width] : columns) penroll->addColumn(QLatin1String(header), width);
+
+    connect(penroll, &forms::ListView::itemDoubleClicked, this, &frmMain::penrollDblClick);
+    penroll->installEventFilter(this);
+    connect(cmdApply, &QPushButton::clicked, this, &frmMain::cmdApplyClick);
+}
+
+frmMain::~frmMain() = default;
+
+void frmMain::load() {
+    try {
+        settings::openConfiguredConnection(mConnection);
+        ado::Recordset authors = mConnection.Execute(QStringLiteral("authors"), nullptr, ado::adCmdTable);
+        const ado::Field id = authors.Fields(QStringLiteral("au_id"));
+        std::vector<ado::Field> values;
+        for (const QString& column : kColumns) values.push_back(authors.Fields(column));
+        const auto text = [&values](int c) { return ado::textOf(values[std::size_t(c)].Value()); };
+        while (!authors.Eof()) {
+            penroll->add(ado::textOf(id.Value()), text(0), {text(1), text(2), text(3), text(4), text(5)});
+            authors.MoveNext();
+        }
+        authors.Close();
+    } catch (const sql::Error& error) {
+        // A half-read list would look complete, and Apply would leave the rest alone unseen.
+        penroll->clear();
+        ShowErrors(error);
+        if (mConnection.State() == ado::adStateOpen)
+            mConnection.Close();
+    }
+    cmdApply->setEnabled(mConnection.State() == ado::adStateOpen);
+}
+
+void frmMain::closeEvent(QCloseEvent* event) {
+    // Apply lets the window repaint while it works; the window stays until the batch is done.
+    if (mApplying) {
+        event->ignore();
+        return;
+    }
+    unload();
+    QWidget::closeEvent(event);
+}
+
+void frmMain::unload() {
+    delete mDetails;
+    mDetails = nullptr;
+    if (mConnection.State() == ado::adStateOpen)
+        mConnection.Close();
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+    // Enter on the selected author edits it, as a double-click does.
+    if (watched == penroll && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            penrollDblClick();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+frmDetails& frmMain::details() {
+    if (!mDetails)
+        mDetails = new frmDetails(this);
+    return *mDetails;
+}
+
+frmMain::AuthorTexts frmMain::itemTexts(int item) const {
+    AuthorTexts texts;
+    texts[0] = penroll->text(item);
+    for (int column = 1; column < int(texts.size()); ++column)
+        texts[std::size_t(column)] = penroll->subItem(item, column);
+    return texts;
+}
+
+void frmMain::penrollDblClick() {
+    const int item = penroll->selectedItem();
+    if (item < 0)
+        return;
+    frmDetails& d = details();
+    const AuthorTexts shown = itemTexts(item);
+    const auto boxes = boxesOf(d);
+    for (std::size_t c = 0; c < boxes.size(); ++c) boxes[c]->setText(shown[c]);
+    d.OK = false;
+    forms::execModal(&d);
+    if (d.OK) {
+        // The first edit since load or the last Apply keeps what the item showed before it.
+        const QString key = penroll->key(item);
+        if (!mBaseline.contains(key))
+            mBaseline.insert(key, shown);
+        penroll->setText(item, boxes[0]->text());
+        for (int column = 1; column < int(boxes.size()); ++column)
+            penroll->setSubItem(item, column, boxes[std::size_t(column)]->text());
+    }
+    if (d.closedByTitleBar()) {
+        delete mDetails;
+        mDetails = nullptr;
+    }
+}
+
+void frmMain::cmdApplyClick() {
+    QStringList sent;  // the edited authors the batch reached
+    std::optional<sql::Error> failure;
+    mApplying = true;
+    {
+        ApplyProgress progress(this, penroll->count());
+        try {
+            ado::Recordset authors;
+            authors.Open(QStringLiteral("authors"), mConnection, ado::adOpenKeyset,
+                         ado::adLockBatchOptimistic, ado::adCmdTable);
+            const ado::Field id = authors.Fields(QStringLiteral("au_id"));
+            std::vector<ado::Field> values;
+            for (const QString& column : kColumns) values.push_back(authors.Fields(column));
+            while (!authors.Eof()) {
+                // Only the values the user changed are set: an author not edited is not
+                // written, and someone else's change to another value survives.
+                const QString key = ado::textOf(id.Value());
+                const auto baseline = mBaseline.constFind(key);
+                const int item = baseline == mBaseline.cend() ? -1 : penroll->find(key);
+                if (item >= 0) {
+                    const AuthorTexts now = itemTexts(item);
+                    for (std::size_t c = 0; c < now.size(); ++c)
+                        if (now[c] != (*baseline)[c])
+                            values[c].SetValue(now[c]);
+                    sent.append(key);
+                }
+                authors.MoveNext();
+                progress.rowDone();
+            }
+            progress.sending();
+            authors.UpdateBatch(ado::adAffectAll);
+            authors.Close();
+        } catch (const sql::Error& error) {
+            // The recordset has gone with what it held: nothing is written, the edits stay.
+            failure = error;
+        }
+    }
+    mApplying = false;
+    if (failure) {
+        ShowErrors(*failure);
+        return;
+    }
+    // What was sent is the new baseline: Apply again writes nothing.
+    for (const QString& key : sent) mBaseline.remove(key);
+    reportUnsent();
+}
+
+void frmMain::reportUnsent() {
+    // Edited authors the table no longer has: deleted after the list was loaded.
+    if (mBaseline.isEmpty())
+        return;
+    QList<int> items;
+    for (auto it = mBaseline.cbegin(); it != mBaseline.cend(); ++it) items.append(penroll->find(it.key()));
+    std::sort(items.begin(), items.end());
+    QStringList lines;
+    for (const int item : items)
+        lines.append(QStringLiteral("%1, %2 (%3)").arg(penroll->text(item), penroll->subItem(item, 1),
+                                                       penroll->key(item)));
+    forms::showMessage(this,
+                       QStringLiteral("The changes to these authors could not be sent: they were "
+                                      "deleted from the database after the list was loaded.\n\n") +
+                           lines.join(u'\n'),
+                       forms::Buttons::Ok, forms::Icon::Warning);
+}
+
+void frmMain::ShowErrors(const sql::Error& error) {
+    forms::showMessage(this, ado::errorLines(mConnection, error), forms::Buttons::Ok,
+                       forms::Icon::Critical);
+}
+
+}  // namespace pubs::batch_update

@@ -1,0 +1,14 @@
+#include "batch_update/frm_main.h"
+#include "platform/forms/program.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[]) {
+    pubs::forms::prepareProgram();
+    QApplication app(argc, argv);
+    pubs::forms::initProgram(app, QStringLiteral("Sheafsend"));
+    pubs::batch_update::frmMain window;
+    window.load();
+    window.show();
+    return app.exec();
+}

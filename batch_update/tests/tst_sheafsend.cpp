@@ -1,0 +1,536 @@
+#include "batch_update/frm_details.h"
+#include "batch_update/frm_main.h"
+#include "platform/forms/list_view.h"
+#include "platform/forms/program.h"
+#include "platform/forms/testing/dialog_responder.h"
+#include "platform/forms/testing/form_checks.h"
+#include "platform/forms/testing/list_texts.h"
+#include "platform/forms/testing/message_recorder.h"
+#include "platform/forms/testing/user_input.h"
+#include "platform/forms/twips.h"
+#include "platform/sql/testing/fault_injecting_driver.h"
+#include "platform/sql/testing/test_database.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QtTest>
+
+#include <functional>
+
+using namespace pubs;
+using pubs::batch_update::frmDetails;
+using pubs::batch_update::frmMain;
+using pubs::forms::click;
+using pubs::forms::retype;
+
+namespace {
+
+// Sample authors: Fairweather has no address (NULL); Whitcombe has no titles, so he can be
+// deleted.
+const QString kAshby = QStringLiteral("102-45-7731");
+const QString kBrennan = QStringLiteral("118-62-3004");
+const QString kFairweather = QStringLiteral("189-21-9052");
+const QString kWhitcombe = QStringLiteral("378-23-4479");
+const QString kYellowhorse = QStringLiteral("389-67-2230");
+
+const QString kColumns = QStringLiteral("au_id, au_lname, au_fname, address, city, state, zip");
+
+// The stored authors (all, or the one with `id`) in the list's order of columns with the id
+// first, NULL as an empty text as the list shows it.
+QList<QStringList> storedAuthors(const testing::TestDatabase& db, const QString& id = {}) {
+    QString sql = QStringLiteral("select ") + kColumns + QStringLiteral(" from authors");
+    QVariantList values;
+    if (!id.isNull()) {
+        sql += QStringLiteral(" where au_id = ?");
+        values.append(id);
+    }
+    QList<QStringList> authors;
+    for (const QVariantList& row : db.query(sql + QStringLiteral(" order by au_id"), values)) {
+        QStringList texts;
+        for (const QVariant& value : row) texts.append(value.toString());
+        authors.append(texts);
+    }
+    return authors;
+}
+
+QStringList storedAuthor(const testing::TestDatabase& db, const QString& id) {
+    const QList<QStringList> authors = storedAuthors(db, id);
+    return authors.isEmpty() ? QStringList() : authors.first();
+}
+
+bool start(frmMain& w) {
+    w.load();
+    w.show();
+    return QTest::qWaitForWindowExposed(&w);
+}
+
+// The boxes of the dialog in the list's order of columns.
+QList<QLineEdit*> boxes(const frmDetails& d) {
+    return {d.txtLastName, d.txtFirstName, d.txtAddress, d.txtCity, d.txtState, d.txtZip};
+}
+
+QStringList boxTexts(const frmDetails& d) {
+    QStringList texts;
+    for (const QLineEdit* box : boxes(d)) texts.append(box->text());
+    return texts;
+}
+
+// Opens the edit of the author `id` with a double-click and lets `action` work the dialog.
+// Returns what the dialog showed when it opened, or nothing when no dialog opened.
+QStringList edit(frmMain& w, const QString& id, const std::function<void(frmDetails&)>& action) {
+    QStringList shown;
+    forms::DialogResponder responder([&](QDialog& dialog) {
+        auto& d = static_cast<frmDetails&>(dialog);
+        shown = boxTexts(d);
+        action(d);
+    });
+    forms::doubleClickItem(*w.penroll, w.penroll->find(id));
+    return shown;
+}
+
+// Retypes the boxes of the given columns (0 the last name ... 5 the zip) and clicks OK.
+std::function<void(frmDetails&)> typed(const QList<std::pair<int, QString>>& changes) {
+    return [changes](frmDetails& d) {
+        for (const auto& [column, text] : changes) retype(boxes(d)[column], text);
+        click(d.cmdOK);
+    };
+}
+
+// `before` with the values of the given columns replaced (texts with the id first).
+QStringList with(QStringList before, const QList<std::pair<int, QString>>& changes) {
+    for (const auto& [column, text] : changes) before[column + 1] = text;
+    return before;
+}
+
+enum class Leave { Cancel, Escape, TitleBar, EnterThenCancel };
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Leave)
+
+// Sheafsend's windows through their classes, on every engine.
+class TestSheafsend : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void layoutOfBothWindows();
+    void listsEveryAuthorKeyedByItsHiddenId();
+    void leavingTheDialogChangesNothing_data();
+    void leavingTheDialogChangesNothing();
+    void applyWritesOnlyWhatWasEdited();
+    void twoEditsOfOneAuthorKeepTheSecond();
+    void editsNeverAppliedNeverReachTheServer();
+    void changesMadeElsewhereSurviveApply();
+    void authorDeletedElsewhereIsNotWrittenBack_data();
+    void authorDeletedElsewhereIsNotWrittenBack();
+    void failedBatchWritesNothingAndKeepsTheEdits_data();
+    void failedBatchWritesNothingAndKeepsTheEdits();
+    void valuesRoundTripAsTyped_data();
+    void valuesRoundTripAsTyped();
+    void enterOnTheSelectedAuthorEditsIt();
+    void emptyListOpensNoEdit();
+    void loadFailureShowsTheErrorAndDisablesApply();
+};
+
+void TestSheafsend::initTestCase() {
+    forms::initProgram(static_cast<QApplication&>(*QCoreApplication::instance()),
+                       QStringLiteral("Sheafsend"));
+}
+
+void TestSheafsend::layoutOfBothWindows() {
+    frmMain w;
+    frmDetails d;
+    QCOMPARE(w.windowTitle(), QStringLiteral("Authors"));
+    QCOMPARE(d.windowTitle(), QStringLiteral("Edit Author"));
+    QCOMPARE(w.size(), QSize(forms::twipsToPixelsX(7815), forms::twipsToPixelsY(4590)));
+    QCOMPARE(d.size(), QSize(forms::twipsToPixelsX(5415), forms::twipsToPixelsY(2895)));
+    QVERIFY(d.isModal());
+
+    const QStringList misplaced = forms::placeProblems({
+        {&w, "penroll", 120, 120, 7575, 3855},        {&w, "cmdApply", 6360, 4080, 1335, 375},
+        {&d, "lblFirstName", 120, 120, 1935, 375},    {&d, "txtFirstName", 120, 360, 2535, 375},
+        {&d, "lblLastName", 2760, 120, 1335, 375},    {&d, "txtLastName", 2760, 360, 2535, 375},
+        {&d, "lblAddress", 120, 840, 2175, 255},      {&d, "txtAddress", 120, 1080, 5175, 375},
+        {&d, "lblCity", 120, 1560, 1695, 375},        {&d, "txtCity", 120, 1800, 2535, 375},
+        {&d, "lblState", 2760, 1560, 855, 255},       {&d, "txtState", 2760, 1800, 855, 375},
+        {&d, "lblZip", 3720, 1560, 1575, 375},        {&d, "txtZip", 3720, 1800, 1575, 375},
+        {&d, "cmdOK", 2760, 2400, 1215, 375},         {&d, "cmdCancel", 4080, 2400, 1215, 375},
+    });
+    QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced.join(u'\n')));
+
+    const QStringList headers{"Last", "First", "Address", "City", "State", "Zip"};
+    const QList<int> widths{1440, 1440, 2000, 1440, 500, 700};
+    QCOMPARE(w.penroll->columnCount(), headers.size());
+    for (int c = 0; c < headers.size(); ++c) {
+        QCOMPARE(w.penroll->columnHeader(c), headers[c]);
+        QCOMPARE(w.penroll->columnWidthTwips(c), widths[c]);
+    }
+    QCOMPARE(w.penroll->accessibleName(), QStringLiteral("Authors"));
+    QCOMPARE(w.cmdApply->text(), QStringLiteral("Apply Changes"));
+
+    QCOMPARE(forms::tabOrder(w.penroll), (QStringList{"penroll", "cmdApply"}));
+    QCOMPARE(forms::tabOrder(d.txtZip),
+             (QStringList{"txtZip", "txtState", "txtCity", "txtAddress", "txtLastName",
+                          "txtFirstName", "cmdCancel", "cmdOK"}));
+    const QStringList problems = forms::labelProblems(d, {{"txtFirstName", "First"},
+                                                          {"txtLastName", "Last"},
+                                                          {"txtAddress", "Address"},
+                                                          {"txtCity", "City"},
+                                                          {"txtState", "State"},
+                                                          {"txtZip", "Zip Code"}});
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+    const QStringList unnamed = forms::accessibilityProblems(w) + forms::accessibilityProblems(d);
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u'\n')));
+    QCOMPARE(forms::clippedCaptions({w.cmdApply, d.cmdOK, d.cmdCancel}), QStringList());
+    // Neither button is the default, so Enter in a box does not end the dialog.
+    QVERIFY(!d.cmdOK->isDefault() && !d.cmdOK->autoDefault());
+    QVERIFY(!d.cmdCancel->isDefault() && !d.cmdCancel->autoDefault());
+    QVERIFY(!d.OK);
+}
+
+void TestSheafsend::listsEveryAuthorKeyedByItsHiddenId() {
+    PUBS_TEST_DATABASE(db);
+    forms::MessageRecorder messages;
+    frmMain w;
+    QVERIFY(start(w));
+    QCOMPARE(messages.requests().size(), 0);
+    QCOMPARE(w.penroll->count(), 26);
+    // NULL shows as an empty text: Fairweather has no address.
+    QCOMPARE(forms::itemsByKey(*w.penroll), storedAuthors(*db));
+    QCOMPARE(w.penroll->subItem(w.penroll->find(kFairweather), 2), QString());
+    // The id is the key, never a text the user sees.
+    for (int item = 0; item < w.penroll->count(); ++item)
+        QVERIFY(!forms::itemTexts(*w.penroll, item).mid(1).contains(w.penroll->key(item)));
+    QVERIFY(w.cmdApply->isEnabled());
+    QVERIFY(db->openInThisProcess());  // held until the window unloads
+}
+
+void TestSheafsend::leavingTheDialogChangesNothing_data() {
+    QTest::addColumn<Leave>("how");
+    QTest::newRow("Cancel") << Leave::Cancel;
+    QTest::newRow("Escape") << Leave::Escape;
+    QTest::newRow("title bar") << Leave::TitleBar;
+    QTest::newRow("Enter in a box, then Cancel") << Leave::EnterThenCancel;
+}
+
+void TestSheafsend::leavingTheDialogChangesNothing() {
+    QFETCH(Leave, how);
+    PUBS_TEST_DATABASE(db);
+    forms::MessageRecorder messages;
+    frmMain w;
+    QVERIFY(start(w));
+    const QList<QStringList> itemsBefore = forms::itemsByKey(*w.penroll);
+    const QList<QStringList> storedBefore = storedAuthors(*db);
+
+    QPointer<frmDetails> first;
+    bool openAfterEnter = false;
+    const QStringList opened = edit(w, kAshby, [&](frmDetails& d) {
+        first = &d;
+        retype(d.txtCity, QStringLiteral("Changed"));  // typed, then thrown away
+        switch (how) {
+        case Leave::Cancel:
+            click(d.cmdCancel);
+            break;
+        case Leave::Escape:
+            QTest::keyClick(d.txtCity, Qt::Key_Escape);
+            break;
+        case Leave::TitleBar:
+            d.close();
+            break;
+        case Leave::EnterThenCancel:
+            QTest::keyClick(d.txtCity, Qt::Key_Return);
+            openAfterEnter = d.isVisible();
+            click(d.cmdCancel);
+            break;
+        }
+    });
+    QVERIFY(!opened.isEmpty());
+    QCOMPARE(forms::itemsByKey(*w.penroll), itemsBefore);
+    if (how == Leave::EnterThenCancel)
+        QVERIFY(openAfterEnter);
+
+    // OK and Cancel hide the one dialog; the title-bar button ends it, and the next edit makes
+    // a new one.
+    QCOMPARE(w.findChildren<frmDetails*>().size(), how == Leave::TitleBar ? 0 : 1);
+    frmDetails* second = nullptr;
+    const QStringList shown = edit(w, kAshby, [&](frmDetails& d) {
+        second = &d;
+        click(d.cmdCancel);
+    });
+    QCOMPARE(shown.at(3), QStringLiteral("Berkeley"));
+    QCOMPARE(first.isNull(), how == Leave::TitleBar);
+    if (first)
+        QCOMPARE(second, first.data());
+
+    click(w.cmdApply);
+    QCOMPARE(storedAuthors(*db), storedBefore);
+    QCOMPARE(messages.requests().size(), 0);
+}
+
+void TestSheafsend::applyWritesOnlyWhatWasEdited() {
+    PUBS_TEST_DATABASE(db);
+    forms::MessageRecorder messages;
+    frmMain w;
+    QVERIFY(start(w));
+    QList<QStringList> storedBefore = storedAuthors(*db);
+    const QStringList before = storedAuthor(*db, kFairweather);
+
+    QString focusedAtOpening;
+    const QStringList shown = edit(w, kFairweather, [&](frmDetails& d) {
+        focusedAtOpening = d.focusWidget() ? d.focusWidget()->objectName() : QString();
+        typed({{0, QStringLiteral("Fairweather-Lane")}, {3, QStringLiteral("Hammond")}})(d);
+    });
+    QCOMPARE(shown, before.mid(1));
+    QCOMPARE(focusedAtOpening, QStringLiteral("txtZip"));
+    const QStringList edited =
+        with(before, {{0, QStringLiteral("Fairweather-Lane")}, {3, QStringLiteral("Hammond")}});
+    QCOMPARE(forms::itemTexts(*w.penroll, w.penroll->find(kFairweather)), edited);
+    QCOMPARE(storedAuthors(*db), storedBefore);  // edits change only the list
+
+    click(w.cmdApply);
+    QCOMPARE(messages.requests().size(), 0);
+    for (QStringList& author : storedBefore)
+        if (author.first() == kFairweather)
+            author = edited;
+    QCOMPARE(storedAuthors(*db), storedBefore);
+    // The address was NULL and was not touched: it is NULL still, not an empty text.
+    QCOMPARE(db->query(QStringLiteral("select count(*) from authors where address is null and au_id = ?"),
+                       {kFairweather})[0][0].toInt(), 1);
+}
+
+void TestSheafsend::twoEditsOfOneAuthorKeepTheSecond() {
+    PUBS_TEST_DATABASE(db);
+    forms::MessageRecorder messages;
+    frmMain w;
+    QVERIFY(start(w));
+    const QStringList before = storedAuthor(*db, kAshby);
+
+    edit(w, kAshby, typed({{3, QStringLiteral("First")}, {5, QStringLiteral("11111")}}));
+    // The second edit opens with the first one's values, takes the zip back and confirms from
+    // the keyboard: Enter on the focused OK button.
+    const QStringList shown = edit(w, kAshby, [](frmDetails& d) {
+        retype(d.txtCity, QStringLiteral("Second"));
+        retype(d.txtZip, QStringLiteral("94705"));
+        d.cmdOK->setFocus();
+        QTest::keyClick(d.cmdOK, Qt::Key_Return);
+    });
+    QCOMPARE(shown, with(before, {{3, QStringLiteral("First")}, {5, QStringLiteral("11111")}}).mid(1));
+    QCOMPARE(storedAuthor(*db, kAshby), before);
+
+    click(w.cmdApply);
+    QCOMPARE(messages.requests().size(), 0);
+    QCOMPARE(storedAuthor(*db, kAshby), with(before, {{3, QStringLiteral("Second")}}));
+}
+
+void TestSheafsend::editsNeverAppliedNeverReachTheServer() {
+    PUBS_TEST_DATABASE(db);
+    forms::MessageRecorder messages;
+    frmMain w;
+    QVERIFY(start(w));
+    const QList<QStringList> storedBefore = storedAuthors(*db);
+    edit(w, kAshby, typed({{0, QStringLiteral("Gone")}}));
+    edit(w, kBrennan, typed({{4, QStringLiteral("NV")}}));
+
+    w.close();  // unload: the dialog and the connection go, the edits with them
+    QCOMPARE(w.findChildren<frmDetails*>().size(), 0);
+    QVERIFY(!db->openInThisProcess());
+    QCOMPARE(storedAuthors(*db), storedBefore);
+    QCOMPARE(messages.requests().size(), 0);
+}
+
+void TestSheafsend::changesMadeElsewhereSurviveApply() {
+    PUBS_TEST_DATABASE(db);
+    forms::MessageRecorder messages;
+    frmMain w;
+    QVERIFY(start(w));
+    const QStringList ashby = storedAuthor(*db, kAshby);
+    const QStringList brennan = storedAuthor(*db, kBrennan);
+    const QStringList yellowhorse = storedAuthor(*db, kYellowhorse);
+    edit(w, kAshby, typed({{3, QStringLiteral("Albany")}}));
+    edit(w, kYellowhorse, typed({{3, QStringLiteral("Tucson")}}));
+
+    // Behind the window's back: a value of an author the user did not edit, another value of
+    // an edited one, the very value the user edited, and a new author.
+    db->execute(QStringLiteral("update authors set city = 'Elsewhere' where au_id = '118-62-3004'"));
+    db->execute(QStringLiteral("update authors set zip = '94710' where au_id = '102-45-7731'"));
+    db->execute(QStringLiteral("update authors set city = 'Mesa' where au_id = '389-67-2230'"));
+    db->execute(QStringLiteral("insert into authors (au_id, au_lname, au_fname, phone, city, contract) "
+                               "values ('900-00-0001', 'Newcomer', 'Nell', '415', 'Napa', FALSE)"));
+
+    click(w.cmdApply);
+    QCOMPARE(messages.requests().size(), 0);
+    QCOMPARE(storedAuthor(*db, kBrennan), with(brennan, {{3, QStringLiteral("Elsewhere")}}));
+    QCOMPARE(storedAuthor(*db, kAshby),
+             with(ashby, {{3, QStringLiteral("Albany")}, {5, QStringLiteral("94710")}}));
+    QCOMPARE(storedAuthor(*db, kYellowhorse), with(yellowhorse, {{3, QStringLiteral("Tucson")}}));
+    QCOMPARE(storedAuthor(*db, QStringLiteral("900-00-0001"))[4], QStringLiteral("Napa"));
+    QCOMPARE(w.penroll->find(QStringLiteral("900-00-0001")), -1);
+
+    // What was applied is the new baseline: Apply again writes nothing over a later change.
+    db->execute(QStringLiteral("update authors set city = 'Later' where au_id = '102-45-7731'"));
+    click(w.cmdApply);
+    QCOMPARE(messages.requests().size(), 0);
+    QCOMPARE(storedAuthor(*db, kAshby)[4], QStringLiteral("Later"));
+}
+
+void TestSheafsend::authorDeletedElsewhereIsNotWrittenBack_data() {
+    QTest::addColumn<bool>("edited");
+    QTest::newRow("edited") << true;
+    QTest::newRow("not edited") << false;
+}
+
+void TestSheafsend::authorDeletedElsewhereIsNotWrittenBack() {
+    QFETCH(bool, edited);
+    PUBS_TEST_DATABASE(db);
+    forms::MessageRecorder messages;
+    frmMain w;
+    QVERIFY(start(w));
+    const QStringList ashby = storedAuthor(*db, kAshby);
+    edit(w, kAshby, typed({{3, QStringLiteral("Albany")}}));
+    if (edited)
+        edit(w, kWhitcombe, typed({{3, QStringLiteral("Somerville")}}));
+    db->execute(QStringLiteral("delete from authors where au_id = '378-23-4479'"));
+
+    click(w.cmdApply);
+    QCOMPARE(storedAuthor(*db, kAshby), with(ashby, {{3, QStringLiteral("Albany")}}));
+    QCOMPARE(storedAuthor(*db, kWhitcombe), QStringList());
+    QVERIFY(w.penroll->find(kWhitcombe) >= 0);  // its item stays
+    QCOMPARE(messages.requests().size(), edited ? 1 : 0);
+    if (edited) {
+        const forms::MessageRequest& shown = messages.requests().first();
+        QVERIFY2(shown.text.contains(QStringLiteral("could not be sent")), qPrintable(shown.text));
+        QVERIFY2(shown.text.contains(QStringLiteral("Whitcombe, Alaric (378-23-4479)")), qPrintable(shown.text));
+        QVERIFY2(!shown.text.contains(kAshby), qPrintable(shown.text));
+        QCOMPARE(shown.title, QStringLiteral("Sheafsend"));
+    }
+}
+
+void TestSheafsend::failedBatchWritesNothingAndKeepsTheEdits_data() {
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("value too long")
+        << "state" << QStringList{"au_id '389-67-2230'", "no change of the batch was written"};
+    QTest::newRow("two provider messages")
+        << "provider" << QStringList{"disk full\nquota exceeded\n", "no change of the batch was written"};
+    QTest::newRow("connection lost") << "link" << QStringList{"Communication link failure"};
+}
+
+void TestSheafsend::failedBatchWritesNothingAndKeepsTheEdits() {
+    QFETCH(QString, failure);
+    QFETCH(QStringList, shown);
+    PUBS_TEST_DATABASE(db);
+    const auto faults = testing::FaultInjectingDriver::install(*db);
+    forms::MessageRecorder messages;
+    frmMain w;
+    QVERIFY(start(w));
+    const QList<QStringList> storedBefore = storedAuthors(*db);
+    edit(w, kAshby, typed({{3, QStringLiteral("Kept")}}));
+    edit(w, kYellowhorse, typed({{4, failure == "state" ? QStringLiteral("CAL") : QStringLiteral("CA")}}));
+    const QList<QStringList> itemsEdited = forms::itemsByKey(*w.penroll);
+    if (failure == "provider")
+        faults->failStatements(QRegularExpression(QStringLiteral("^UPDATE authors")),
+                               testing::Faults::providerError({{1, "disk full"}, {2, "quota exceeded"}}));
+    if (failure == "link")
+        faults->dropConnections();
+
+    click(w.cmdApply);
+    QCOMPARE(messages.requests().size(), 1);
+    const forms::MessageRequest& message = messages.requests().first();
+    for (const QString& part : shown)
+        QVERIFY2(message.text.contains(part), qPrintable(message.text));
+    QCOMPARE(message.icon, forms::Icon::Critical);
+    QCOMPARE(storedAuthors(*db), storedBefore);
+    QCOMPARE(forms::itemsByKey(*w.penroll), itemsEdited);
+    if (failure == "link")
+        return;
+
+    // Corrected, the same edits go through.
+    if (failure == "state")
+        edit(w, kYellowhorse, typed({{4, QStringLiteral("CA")}}));
+    faults->disarm();
+    click(w.cmdApply);
+    QCOMPARE(messages.requests().size(), 1);
+    QCOMPARE(storedAuthor(*db, kAshby)[4], QStringLiteral("Kept"));
+    QCOMPARE(storedAuthor(*db, kYellowhorse)[5], QStringLiteral("CA"));
+}
+
+void TestSheafsend::valuesRoundTripAsTyped_data() {
+    QTest::addColumn<QStringList>("values");
+    QTest::newRow("apostrophes") << QStringList{"O'Brien", "D'Arcy", "1 Quote's Lane", "L'Anse", "O'", "1'2"};
+    QTest::newRow("quotes and semicolons")
+        << QStringList{"\"Smith\"; --", "x\"; drop", "1; \"B\" Street", "a;b", ";\"", "1;--"};
+    QTest::newRow("non-ASCII letters")
+        << QStringList{"Þórsdóttir", "Zoë", "Ōtsuka-dōri 7", "Ålesund", "ÆØ", "€1234"};
+}
+
+void TestSheafsend::valuesRoundTripAsTyped() {
+    QFETCH(QStringList, values);
+    PUBS_TEST_DATABASE(db);
+    forms::MessageRecorder messages;
+    {
+        frmMain w;
+        QVERIFY(start(w));
+        QList<std::pair<int, QString>> changes;
+        for (int c = 0; c < values.size(); ++c) changes.append({c, values[c]});
+        edit(w, kAshby, typed(changes));
+        click(w.cmdApply);
+        QCOMPARE(messages.requests().size(), 0);
+    }
+    QCOMPARE(storedAuthor(*db, kAshby), QStringList{kAshby} + values);
+    frmMain again;
+    QVERIFY(start(again));
+    QCOMPARE(forms::itemTexts(*again.penroll, again.penroll->find(kAshby)), QStringList{kAshby} + values);
+}
+
+void TestSheafsend::enterOnTheSelectedAuthorEditsIt() {
+    PUBS_TEST_DATABASE(db);
+    frmMain w;
+    QVERIFY(start(w));
+    forms::clickItem(*w.penroll, w.penroll->find(kBrennan));
+    QStringList shown;
+    forms::DialogResponder responder([&](QDialog& dialog) {
+        auto& d = static_cast<frmDetails&>(dialog);
+        shown = boxTexts(d);
+        click(d.cmdCancel);
+    });
+    QTest::keyClick(w.penroll, Qt::Key_Return);
+    QCOMPARE(responder.titles(), QStringList{"Edit Author"});
+    QCOMPARE(shown, storedAuthor(*db, kBrennan).mid(1));
+}
+
+void TestSheafsend::emptyListOpensNoEdit() {
+    PUBS_TEST_DATABASE_WITH(db, sql::embedded::Contents::Schema);
+    forms::MessageRecorder messages;
+    frmMain w;
+    QVERIFY(start(w));
+    QCOMPARE(w.penroll->count(), 0);
+    forms::DialogResponder responder([](QDialog& dialog) { dialog.close(); });
+    QTest::mouseDClick(w.penroll->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::keyClick(w.penroll, Qt::Key_Return);
+    QCOMPARE(responder.titles().size(), 0);
+    click(w.cmdApply);
+    QCOMPARE(messages.requests().size(), 0);
+}
+
+void TestSheafsend::loadFailureShowsTheErrorAndDisablesApply() {
+    PUBS_TEST_DATABASE(db);
+    QTemporaryDir folder;
+    testing::writeSuiteSettings(db->homePath(),
+                                {QStringLiteral("SQLite"), folder.filePath(QStringLiteral("gone.db"))});
+    forms::MessageRecorder messages;
+    frmMain w;
+    QVERIFY(start(w));
+    QCOMPARE(messages.requests().size(), 1);
+    QVERIFY2(!messages.requests().first().text.isEmpty(), "an empty message");
+    QVERIFY2(messages.requests().first().text.contains(QStringLiteral("gone.db")),
+             qPrintable(messages.requests().first().text));
+    QCOMPARE(w.penroll->count(), 0);
+    QVERIFY(!w.cmdApply->isEnabled());
+}
+
+QTEST_MAIN(TestSheafsend)
+#include "tst_sheafsend.moc"

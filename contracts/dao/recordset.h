@@ -1,0 +1,88 @@
+#pragma once
+
+#include "contracts/dao/constants.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+namespace pubs::dao {
+
+namespace detail {
+struct RecordsetState;
+}
+
+// One column of a recordset's current record. Valid while its recordset lives; its value
+// follows the current record.
+class Field {
+public:
+    QString Name() const;
+    // The current record's value; the invalid QVariant for NULL. Fails without a current
+    // record.
+    QVariant Value() const;
+    // Sets the value in the record being edited (after Edit) or added (after AddNew).
+    void SetValue(const QVariant& value);
+
+private:
+    friend class Recordset;
+    Field(std::shared_ptr<detail::RecordsetState> state, int column)
+        : state_(std::move(state)), column_(column) {}
+
+    std::shared_ptr<detail::RecordsetState> state_;
+    int column_;
+};
+
+// A recordset of a desktop database. Copies share one object. After opening, the first record
+// is current, or BOF and EOF are both true when there is none.
+//
+//   Recordset rs = db.OpenRecordset(QStringLiteral("Subject"), dbOpenDynaset);
+//   rs.MoveLast();                  // the last record
+//   rs.MoveNext();                  // EOF: no current record
+//   rs.MovePrevious();              // the last record again
+//   rs.Edit();
+//   rs.Fields(QStringLiteral("Alias")).SetValue(QStringLiteral("The Owl"));
+//   rs.Update();                    // written at once, by the record's key
+//
+// A move, or Close, drops an edit or AddNew that was not updated. Dynasets and tables are
+// updatable when their rows have a primary key and the database can be written; an update
+// of a record that another program changed since it was read fails and writes nothing.
+// Snapshots, forward-only and read-only recordsets refuse edits. Forward-only ones only move
+// forward. Bof() and Eof() are the object model's BOF and EOF, named so because EOF is a macro
+// of the C library.
+class Recordset {
+public:
+    Recordset();
+
+    bool Bof() const;
+    bool Eof() const;
+    void MoveFirst();
+    void MoveLast();
+    void MoveNext();
+    void MovePrevious();
+
+    // By name, without regard to case.
+    Field Fields(const QString& name) const;
+    Field Fields(int index) const;
+    int FieldCount() const;
+
+    void Edit();
+    void AddNew();
+    // Writes the edited or added record; on failure the edit stays for another try or a
+    // CancelUpdate. After AddNew the new record is the current one.
+    void Update();
+    void CancelUpdate();
+    void Delete();
+    EditModeEnum EditMode() const;
+    bool Updatable() const;
+
+    void Close();
+
+    bool operator==(const Recordset& other) const { return state_ == other.state_; }
+    const std::shared_ptr<detail::RecordsetState>& state() const { return state_; }
+
+private:
+    std::shared_ptr<detail::RecordsetState> state_;
+};
+
+}  // namespace pubs::dao

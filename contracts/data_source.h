@@ -1,0 +1,20 @@
+#pragma once
+
+#include "platform/sql/driver.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace pubs::settings {
+
+// Opens the ODBC data source `name` for the remote-data programs. A data source of that name
+// in the user's or the system's odbc.ini is used as it stands, with the login details it
+// lacks taken by the suite's rules: a missing password from PUBS_PASSWORD or the keyring,
+// and whatever the server still refuses asked in the login dialog (ODBC drivers on this
+// platform never prompt). When odbc.ini defines no `pubs`, that name opens the suite's
+// configured database instead (the embedded one by default), so the programs work on a fresh
+// machine. Throws sql::Error naming what to fix.
+std::unique_ptr<sql::Driver> openDataSource(const QString& name);
+
+}  // namespace pubs::settings

@@ -1,0 +1,121 @@
+#include "author_component/c_author.h"
+#include "platform/com/creation.h"
+#include "platform/com/registry_file.h"
+
+#include <QtTest>
+
+using namespace pubs;
+using pubs::clerkhall::_cAuthor;
+using pubs::clerkhall::kCAuthorClassId;
+
+// An install into a prefix gives a suite that runs from there, with menu entries that pass the
+// freedesktop checks, and an uninstall takes back all of it but the user's own files.
+class TestInstall : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void installsProgramsEntriesAndIcons();
+    void installedProgramsUseTheInstalledLibrariesAndComponents();
+    void uninstallRemovesTheSuiteAndKeepsTheUsersFiles();
+
+private:
+    QString prefixPath(const QString& relative) const { return QDir(prefix_.path()).filePath(relative); }
+    QString homePath(const QString& relative) const { return QDir(home_.path()).filePath(relative); }
+    static QString run(const QString& program, const QStringList& arguments, const QProcessEnvironment& env);
+
+    QTemporaryDir prefix_;
+    QTemporaryDir home_;
+    QProcessEnvironment env_ = QProcessEnvironment::systemEnvironment();
+};
+
+QString TestInstall::run(const QString& program, const QStringList& arguments, const QProcessEnvironment& env) {
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(120'000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
+        return QStringLiteral("FAILED: ") + program + u' ' + arguments.join(u' ') + u'\n' +
+               QString::fromLocal8Bit(process.readAll());
+    return QString::fromLocal8Bit(process.readAll());
+}
+
+void TestInstall::initTestCase() {
+    env_.insert(QStringLiteral("PUBS_SUITE_HOME"), home_.path());
+    env_.remove(QStringLiteral("PUBS_COM_REGISTRY"));
+    // The user's own files, which an uninstall must leave alone.
+    QFile conf(homePath(QStringLiteral("pubs-suite.conf")));
+    QVERIFY(conf.open(QIODevice::WriteOnly));
+    conf.write("[server]\nprovider=SQLite\n");
+    const QString output = run(QStringLiteral("cmake"),
+                               {QStringLiteral("--install"), QStringLiteral(PUBS_BUILD_DIR),
+                                QStringLiteral("--prefix"), prefix_.path()},
+                               env_);
+    QVERIFY2(!output.startsWith(u"FAILED"), qPrintable(output));
+}
+
+void TestInstall::installsProgramsEntriesAndIcons() {
+    for (const char* file : {"bin/pubs-suite", "bin/penroll", "bin/regsvr", "bin/pubs-admin",
+                             "lib/libclerkhall.so", "share/applications/pubs-suite.desktop",
+                             "share/applications/pubs-suite-penroll.desktop",
+                             "share/icons/hicolor/scalable/apps/pubs-suite.svg",
+                             "share/icons/hicolor/48x48/apps/pubs-suite-penroll.png"})
+        QVERIFY2(QFileInfo::exists(prefixPath(QString::fromLatin1(file))), file);
+
+    const QStringList entries =
+        QDir(prefixPath(QStringLiteral("share/applications"))).entryList({QStringLiteral("*.desktop")});
+    QVERIFY(entries.size() > 1);
+    for (const QString& entry : entries) {
+        const QString path = prefixPath(QStringLiteral("share/applications/") + entry);
+        const QString output = run(QStringLiteral("desktop-file-validate"), {path}, env_);
+        QVERIFY2(output.isEmpty(), qPrintable(entry + QStringLiteral(": ") + output));
+        QSettings desktop(path, QSettings::IniFormat);
+        desktop.beginGroup(QStringLiteral("Desktop Entry"));
+        const QString exec = desktop.value(QStringLiteral("Exec")).toString().remove(u'"');
+        QVERIFY2(QFileInfo(exec).isExecutable(), qPrintable(entry + QStringLiteral(": ") + exec));
+        QVERIFY2(QFileInfo::exists(prefixPath(QStringLiteral("share/icons/hicolor/scalable/apps/") +
+                                              desktop.value(QStringLiteral("Icon")).toString() +
+                                              QStringLiteral(".svg"))),
+                 qPrintable(entry));
+        // Only the launcher is in the menu; the programs are started from it.
+        QCOMPARE(desktop.value(QStringLiteral("NoDisplay")).toBool(), entry != u"pubs-suite.desktop");
+    }
+}
+
+void TestInstall::installedProgramsUseTheInstalledLibrariesAndComponents() {
+    // The installed programs find the installed libraries, not the build tree's.
+    const QString libraries = run(QStringLiteral("ldd"), {prefixPath(QStringLiteral("bin/deskfront"))}, env_);
+    const QString installedLibraries = QFileInfo(prefixPath(QStringLiteral("lib"))).canonicalFilePath();
+    for (const QString& line : libraries.split(u'\n')) {
+        if (!line.contains(u"libpubs_"))
+            continue;
+        const QString path = line.section(QStringLiteral("=> "), 1).section(QStringLiteral(" ("), 0, 0);
+        QVERIFY2(QFileInfo(path).canonicalPath() == installedLibraries, qPrintable(line));
+    }
+    // The install registered the installed component in the user's registry, and it loads.
+    const com::RegistryFile registry(homePath(QStringLiteral("registry.ini")));
+    const auto registration = registry.findClass(kCAuthorClassId);
+    QVERIFY(registration);
+    QCOMPARE(registration->library, prefixPath(QStringLiteral("lib/libclerkhall.so")));
+    qputenv("PUBS_COM_REGISTRY", QFile::encodeName(registry.path()));
+    const auto author = com::createInstance<_cAuthor>(kCAuthorClassId);
+    QVERIFY(author);
+    qunsetenv("PUBS_COM_REGISTRY");
+}
+
+void TestInstall::uninstallRemovesTheSuiteAndKeepsTheUsersFiles() {
+    const QString output = run(QStringLiteral(PUBS_SOURCE_DIR "/scripts/setup"),
+                               {QStringLiteral("uninstall"), prefix_.path()}, env_);
+    QVERIFY2(!output.startsWith(u"FAILED"), qPrintable(output));
+    QDirIterator left(prefix_.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (left.hasNext()) {
+        const QString file = left.next();
+        QVERIFY2(file.endsWith(u"mimeinfo.cache"), qPrintable(file + QStringLiteral(" is left")));
+    }
+    QVERIFY(!com::RegistryFile(homePath(QStringLiteral("registry.ini"))).findClass(kCAuthorClassId));
+    QVERIFY(QFileInfo::exists(homePath(QStringLiteral("pubs-suite.conf"))));
+}
+
+QTEST_GUILESS_MAIN(TestInstall)
+#include "tst_install.moc"

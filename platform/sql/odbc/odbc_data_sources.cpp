@@ -1,0 +1,105 @@
+#include "platform/sql/odbc/odbc_data_sources.h"
+
+#include "platform/sql/error.h"
+
+#include <QRegularExpression>
+
+#include <odbcinst.h>
+
+namespace pubs::sql {
+
+namespace {
+
+const QString kSource = QStringLiteral("ODBC configuration");
+
+// The odbcinst calls read and write in a process-wide mode: set for one call, then restored.
+class ConfigMode {
+public:
+    explicit ConfigMode(UWORD mode) {
+        SQLGetConfigMode(&saved_);
+        SQLSetConfigMode(mode);
+    }
+    ~ConfigMode() { SQLSetConfigMode(saved_); }
+    ConfigMode(const ConfigMode&) = delete;
+    ConfigMode& operator=(const ConfigMode&) = delete;
+
+private:
+    UWORD saved_ = ODBC_BOTH_DSN;
+};
+
+// A profile read: `entry` of `section`, or with no entry the names of the section's entries
+// separated by NULs. Lists of entries are read from the file each time; single values may
+// come from odbcinst's cache of recent reads.
+QByteArray profileString(const QByteArray& section, const char* entry) {
+    QByteArray buffer(4096, '\0');
+    const int length = SQLGetPrivateProfileString(section.constData(), entry, "", buffer.data(),
+                                                  int(buffer.size()), "odbc.ini");
+    buffer.truncate(qBound(0, length, int(buffer.size())));
+    return buffer;
+}
+
+[[noreturn]] void failWrite(const QString& name) {
+    DWORD code = 0;
+    char message[SQL_MAX_MESSAGE_LENGTH] = {};
+    WORD length = 0;
+    QString why;
+    if (SQLInstallerError(1, &code, message, sizeof message, &length) == SQL_SUCCESS)
+        why = QString::fromUtf8(message).trimmed();
+    throw Error::layer(status::kFail,
+                       QStringLiteral("The data source '%1' cannot be written to the user's odbc.ini%2")
+                           .arg(name, why.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + why),
+                       kSource);
+}
+
+// A line break would end the value and start an entry or section of its own.
+void requireOneLine(const QString& what, const QString& value) {
+    static const QRegularExpression kControl(QStringLiteral("[\\x00-\\x1f\\x7f]"));
+    if (value.contains(kControl))
+        throw Error::layer(status::kBadArgument,
+                           QStringLiteral("The %1 '%2' holds a line break or another control "
+                                          "character, which odbc.ini cannot keep.").arg(what, value),
+                           kSource);
+}
+
+}  // namespace
+
+std::optional<DataSourceLogin> findDataSource(const QString& name) {
+    const ConfigMode both(ODBC_BOTH_DSN);
+    const QByteArray section = name.toUtf8();
+    const QList<QByteArray> entries = profileString(section, nullptr).split('\0');
+    if (entries.join().isEmpty())
+        return std::nullopt;
+    DataSourceLogin login;
+    for (const QByteArray& entry : entries) {
+        const QString key = QString::fromUtf8(entry).trimmed();
+        const auto is = [&](const char* keyword) { return key.compare(QLatin1String(keyword), Qt::CaseInsensitive) == 0; };
+        if (is("UID") || is("Username") || is("User"))
+            login.user = QString::fromUtf8(profileString(section, entry.constData())).trimmed();
+        else if ((is("PWD") || is("Password")) && !profileString(section, entry.constData()).isEmpty())
+            login.hasPassword = true;
+    }
+    return login;
+}
+
+void writeUserDataSource(const QString& name, const QList<QPair<QString, QString>>& entries) {
+    if (!QRegularExpression(QStringLiteral("^[A-Za-z0-9_][A-Za-z0-9_ .-]*$")).match(name).hasMatch())
+        throw Error::layer(status::kBadArgument,
+                           QStringLiteral("The data source name '%1' may only hold letters, digits, "
+                                          "blanks and _ . -.").arg(name),
+                           kSource);
+    for (const auto& [key, value] : entries) {
+        requireOneLine(QStringLiteral("keyword"), key);
+        requireOneLine(key, value);
+    }
+    const ConfigMode user(ODBC_USER_DSN);
+    const QByteArray section = name.toUtf8();
+    // Replaces the whole definition, so no entry of an earlier one stays behind. Removing a
+    // section that is not there fails harmlessly.
+    SQLWritePrivateProfileString(section.constData(), nullptr, nullptr, "odbc.ini");
+    for (const auto& [key, value] : entries)
+        if (!SQLWritePrivateProfileString(section.constData(), key.toUtf8().constData(),
+                                          value.toUtf8().constData(), "odbc.ini"))
+            failWrite(name);
+}
+
+}  // namespace pubs::sql

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <optional>
+
+namespace pubs::sql {
+
+// The data sources of the standard unixODBC configuration: the user's odbc.ini ($ODBCINI, else
+// ~/.odbc.ini) and the system's (/etc/odbc.ini, or $ODBCSYSINI/odbc.ini).
+
+// The login a data source holds: its user name, and whether it keeps a password of its own.
+struct DataSourceLogin {
+    QString user;
+    bool hasPassword = false;
+};
+
+// The login of the data source `name` when odbc.ini defines it; nothing when it does not.
+std::optional<DataSourceLogin> findDataSource(const QString& name);
+
+// Writes the data source `name` with `entries` (keyword, value) into the user's odbc.ini,
+// replacing a definition of the same name. Throws Error for a name or value that would add a
+// line of its own to the file, and when the file cannot be written.
+void writeUserDataSource(const QString& name, const QList<QPair<QString, QString>>& entries);
+
+}  // namespace pubs::sql

@@ -1,0 +1,85 @@
+#include "platform/sql/testing/test_login.h"
+
+#include "platform/sql/error.h"
+
+#include <QFile>
+#include <QUuid>
+
+namespace pubs::testing {
+
+std::unique_ptr<TestLogin> TestLogin::create(const TestDatabase& db, const QString& password) {
+    std::unique_ptr<TestLogin> login(new TestLogin);
+    login->info_ = db.connectInfo();
+    // Made here, never taken from outside, so it can stand in the statements.
+    login->info_.user = QStringLiteral("pubs_login_") + QUuid::createUuid().toString(QUuid::Id128);
+    if (db.engine() == TestEngine::SQLite) {
+        // The embedded database has no statement that adds a login; a test may write the row.
+        db.execute(QStringLiteral("INSERT INTO logins (name) VALUES ('%1')").arg(login->info_.user));
+        if (changePassword(*sql::openDriver(login->info_), {}, password) != 0)
+            throw sql::Error::layer(sql::status::kFail, QStringLiteral("The test login got no password."),
+                                    QStringLiteral("TestLogin"));
+    } else {
+        // The password is the test's own, and the statements of the test database's login are
+        // not logged.
+        login->maintenance_ = db.connectInfo();
+        QString literal = password;
+        literal.replace(u'\'', QStringLiteral("''"));
+        auto driver = db.openDriver();
+        driver->prepare(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'").arg(login->info_.user, literal))->execute();
+        driver->prepare(QStringLiteral("ALTER ROLE %1 SET log_statement = 'all'").arg(login->info_.user))->execute();
+    }
+    login->info_.password = password;
+    writeSuiteSettings(db.homePath(), login->info_);
+    qputenv("PUBS_PASSWORD", password.toUtf8());
+    return login;
+}
+
+TestLogin::~TestLogin() {
+    if (maintenance_.provider.isEmpty())
+        return;
+    try {
+        sql::openDriver(maintenance_)->prepare(QStringLiteral("DROP ROLE IF EXISTS %1").arg(info_.user))->execute();
+    } catch (const sql::Error& error) {
+        // A destructor must not throw; the role goes with the test server.
+        qWarning("Cannot drop the test login %s: %s", qPrintable(info_.user), error.what());
+    }
+}
+
+sql::ConnectInfo TestLogin::connectInfo(const QString& password) const {
+    sql::ConnectInfo info = info_;
+    info.password = password;
+    return info;
+}
+
+std::unique_ptr<sql::Statement> callPasswordProcedure(sql::Driver& driver, const QString& oldPassword,
+                                                      const QString& newPassword) {
+    if (driver.dialect().engine() == sql::Engine::SQLite) {
+        auto select = driver.prepare(QStringLiteral("SELECT pubs_change_password(?, ?)"));
+        select->bind(0, oldPassword, sql::ParamType::Text);
+        select->bind(1, newPassword, sql::ParamType::Text);
+        select->execute();
+        return select;
+    }
+    auto call = driver.prepare(QStringLiteral("{? = call sp_password (?,?) }"));
+    call->bind(0, sql::nullValue(), sql::ParamType::Integer, sql::ParamDirection::ReturnValue);
+    call->bind(1, oldPassword, sql::ParamType::Text);
+    call->bind(2, newPassword, sql::ParamType::Text);
+    call->execute();
+    return call;
+}
+
+int changePassword(sql::Driver& driver, const QString& oldPassword, const QString& newPassword) {
+    auto call = callPasswordProcedure(driver, oldPassword, newPassword);
+    if (driver.dialect().engine() == sql::Engine::SQLite)
+        return call->fetch() ? call->value(0).toInt() : -1;
+    while (call->fetch()) {
+    }
+    return call->parameterValue(0).toInt();
+}
+
+QByteArray TestLogin::serverLog() {
+    QFile log(qEnvironmentVariable("PUBS_TEST_PG_LOG"));
+    return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+}
+
+}  // namespace pubs::testing

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/sql/testing/test_database.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+namespace pubs::testing {
+
+// A login of its own with a password of the test's choosing, for tests of logins and passwords,
+// which must not touch the login that TestDatabase and every other test use. On SQLite it is a
+// row of the test file's logins; on PostgreSQL a login role, dropped when the object goes, that
+// may do no more than connect, and whose statements the server logs (log_statement = all), so
+// that a test can look for a secret in the server's log.
+//
+// Like TestDatabase, it points the suite at itself: pubs-suite.conf names this login, and
+// PUBS_PASSWORD holds its password.
+class TestLogin {
+public:
+    static std::unique_ptr<TestLogin> create(const TestDatabase& db, const QString& password);
+    ~TestLogin();
+
+    QString user() const { return info_.user; }
+    // The test database as this login, with `password` (by default the one it was made with).
+    sql::ConnectInfo connectInfo() const { return info_; }
+    sql::ConnectInfo connectInfo(const QString& password) const;
+
+    // What the PostgreSQL test server has written to its log so far; empty on SQLite.
+    static QByteArray serverLog();
+
+private:
+    TestLogin() = default;
+
+    sql::ConnectInfo info_;
+    sql::ConnectInfo maintenance_;  // PostgreSQL: the test database's own login, to drop the role
+};
+
+// Latchmark's call of the password procedure, executed: on a server "{? = call sp_password (?,?) }"
+// with the return value in parameter 0, read once the rows are; on the embedded database the
+// function behind its procedure, whose one value is the return value.
+std::unique_ptr<sql::Statement> callPasswordProcedure(sql::Driver& driver, const QString& oldPassword,
+                                                      const QString& newPassword);
+// The call's return value: 0 when the password was changed.
+int changePassword(sql::Driver& driver, const QString& oldPassword, const QString& newPassword);
+
+}  // namespace pubs::testing

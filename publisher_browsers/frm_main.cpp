@@ -1,0 +1,369 @@
+#include "publisher_browsers/frm_main.h"
+
+#include "contracts/rdo/rdo_engine.h"
+#include "platform/forms/layout.h"
+#include "platform/forms/menus.h"
+#include "platform/forms/message_boxes.h"
+#include "platform/forms/tool_bar.h"
+#include "platform/forms/twips.h"
+#include "platform/sql/error.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QSignalBlocker>
+
+namespace pubs::publisher_browsers {
+
+namespace {
+
+const QString kSelectPublishers =
+    QStringLiteral("SELECT pub_id, pub_name, city, state, country FROM publishers");
+// The columns the boxes show, in the order they are filled, emptied and stored.
+const std::array<QString, 5> kColumns = {QStringLiteral("pub_id"), QStringLiteral("pub_name"),
+                                         QStringLiteral("city"), QStringLiteral("state"),
+                                         QStringLiteral("country")};
+const QString kStateCode = QStringLiteral("StateCode");
+
+const QString kFirst = QStringLiteral("First");
+const QString kPrevious = QStringLiteral("Previous");
+const QString kNext = QStringLiteral("Next");
+const QString kLast = QStringLiteral("Last");
+
+}  // namespace
+
+FMain::FMain(const QString& stateCodesSource, QWidget* parent)
+    : QMainWindow(parent),
+      tb(new forms::ToolBar),
+      lbl{new QLabel(QStringLiteral("ID")), new QLabel(QStringLiteral("Name")),
+          new QLabel(QStringLiteral("City")), new QLabel(QStringLiteral("State")),
+          new QLabel(QStringLiteral("Country"))},
+      txtID(new QLineEdit),
+      txtName(new QLineEdit),
+      txtCity(new QLineEdit),
+      cboState(new QComboBox),
+      txtCountry(new QLineEdit),
+      stateCodesSource_(stateCodesSource) {
+    setObjectName(QStringLiteral("FMain"));
+    setWindowTitle(QStringLiteral("Publishers"));
+
+    mnuFile = forms::addMenu(menuBar(), "mnuFile", QStringLiteral("&File"),
+                             {{&mnuFileExit, "mnuFileExit", QStringLiteral("E&xit")}});
+    mnuData = forms::addMenu(menuBar(), "mnuData", QStringLiteral("&Data"),
+                             {{&mnuDataSave, "mnuDataSave", QStringLiteral("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S)},
+                              {&mnuDataBar0, "mnuDataBar(0)", QStringLiteral("-")},
+                              {&mnuDataNew, "mnuDataNew", QStringLiteral("&New"), QKeySequence(Qt::CTRL | Qt::Key_N)},
+                              {&mnuDataDelete, "mnuDataDelete", QStringLiteral("&Delete")}});
+
+    auto* client = new QWidget(this);
+    setCentralWidget(client);
+    for (QWidget* control : {static_cast<QWidget*>(tb), static_cast<QWidget*>(txtID),
+                             static_cast<QWidget*>(txtName), static_cast<QWidget*>(txtCity),
+                             static_cast<QWidget*>(cboState), static_cast<QWidget*>(txtCountry)})
+        control->setParent(client);
+    for (QLabel* label : lbl)
+        label->setParent(client);
+
+    // The client area in twips, in tab order. The tool bar is docked at the top edge: it keeps
+    // the width of the window (resizeEvent).
+    const forms::Placement layout[] = {
+        {tb, "tb", 0, 0, 6165, 420},
+        {lbl[0], "lbl(0)", 180, 630, 1095, 195},
+        {txtID, "txtID", 180, 900, 1095, 315},
+        {lbl[1], "lbl(1)", 180, 1440, 1095, 195},
+        {txtName, "txtName", 180, 1710, 2445, 315},
+        {lbl[2], "lbl(2)", 180, 2160, 1095, 195},
+        {txtCity, "txtCity", 180, 2430, 2445, 315},
+        {lbl[3], "lbl(3)", 2790, 2160, 825, 195},
+        {cboState, "cboState", 2790, 2430, 825, 315},
+        {lbl[4], "lbl(4)", 3780, 2160, 1095, 195},
+        {txtCountry, "txtCountry", 3780, 2430, 1095, 315},
+    };
+    // Editable before the tab order is set, so its text box takes the combo box's place in it.
+    cboState->setEditable(true);
+    forms::placeControls(layout);
+    forms::setClientSizeTwips(this, 6165, 2955);
+    forms::placeWindowTwips(this, 1620, 2580);
+    tb->setAccessibleName(QStringLiteral("Navigation"));
+
+    forms::labelBox(lbl[0], txtID);
+    forms::labelBox(lbl[1], txtName);
+    forms::labelBox(lbl[2], txtCity);
+    forms::labelBox(lbl[3], cboState);
+    forms::labelBox(lbl[4], txtCountry);
+    // Editable text with a drop-down list in the order the codes came; a typed code is kept as
+    // typed and never added to the list.
+    cboState->setInsertPolicy(QComboBox::NoInsert);
+    cboState->setCompleter(nullptr);
+
+    // textChanged and editTextChanged come for changes from code too; the procedures that
+    // fill the boxes set the edit state afterwards.
+    for (QLineEdit* box : {txtID, txtName, txtCity, txtCountry})
+        connect(box, &QLineEdit::textChanged, this, &FMain::MarkChanged);
+    connect(cboState, &QComboBox::editTextChanged, this, &FMain::MarkChanged);
+    connect(cboState, &QComboBox::activated, this, &FMain::MarkChanged);
+    connect(tb, &forms::ToolBar::buttonClick, this, &FMain::tbButtonClick);
+    connect(mnuFileExit, &QAction::triggered, this, &FMain::mnuFileExitClick);
+    connect(mnuDataSave, &QAction::triggered, this, &FMain::mnuDataSaveClick);
+    connect(mnuDataNew, &QAction::triggered, this, &FMain::mnuDataNewClick);
+    connect(mnuDataDelete, &QAction::triggered, this, &FMain::mnuDataDeleteClick);
+}
+
+FMain::~FMain() = default;
+
+void FMain::load() {
+    const bool opened = attempt([&] {
+        AddToolbarButtons();
+        OpenPublishers();
+        LoadStates();
+    });
+    if (!opened && !mPublishers) {
+        // Nothing to browse: the connection is of no use without the result set.
+        mConnection.reset();
+        setBrowsable(false);
+    }
+}
+
+void FMain::closeEvent(QCloseEvent* event) {
+    // A failed save is shown and the closing steps are skipped; the window closes all the
+    // same, and what was not saved goes with the connection.
+    attempt([&] {
+        SavePublisher();
+        ClosePublishers();
+    });
+    event->accept();
+}
+
+void FMain::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    tb->resize(centralWidget()->width(), tb->height());
+}
+
+void FMain::tbButtonClick(const QString& key) {
+    // The buttons have no error path of their own: a failed save or move is shown as the
+    // menu commands show theirs, and the edit state stays as it was.
+    attempt([&] {
+        if (key == kFirst)
+            MoveFirstPublisher();
+        else if (key == kPrevious)
+            MovePreviousPublisher();
+        else if (key == kNext)
+            MoveNextPublisher();
+        else if (key == kLast)
+            MoveLastPublisher();
+    });
+}
+
+void FMain::mnuFileExitClick() {
+    close();
+}
+
+void FMain::mnuDataSaveClick() {
+    attempt([&] { SavePublisher(); });
+}
+
+void FMain::mnuDataNewClick() {
+    attempt([&] { NewPublisher(); });
+}
+
+void FMain::mnuDataDeleteClick() {
+    attempt([&] { DeletePublisher(); });
+}
+
+void FMain::MarkChanged() {
+    if (mEditState == esClean)
+        mEditState = esDirty;
+}
+
+void FMain::AddToolbarButtons() {
+    for (const QString& key : {kFirst, kPrevious, kNext, kLast})
+        tb->addButton(key, key);
+    // Not in the tab order, as the buttons were not: keys reach them from any box.
+    const QKeySequence keys[] = {Qt::ALT | Qt::Key_Home, Qt::CTRL | Qt::Key_PageUp,
+                                 Qt::CTRL | Qt::Key_PageDown, Qt::ALT | Qt::Key_End};
+    const QList<QAction*> buttons = tb->actions();
+    for (int i = 0; i < buttons.size(); ++i) {
+        buttons[i]->setShortcut(keys[i]);
+        buttons[i]->setToolTip(QStringLiteral("%1 (%2)").arg(buttons[i]->text(),
+                                                            keys[i].toString(QKeySequence::NativeText)));
+    }
+}
+
+void FMain::OpenPublishers() {
+    mConnection = rdo::engine().rdoEnvironments(0).OpenConnection(QStringLiteral("pubs"));
+    mPublishers = mConnection->OpenResultset(kSelectPublishers, rdo::rdOpenKeyset, rdo::rdConcurValues);
+    ShowPublisher();
+    mEditState = esClean;
+}
+
+void FMain::LoadStates() {
+    rdo::rdoResultset states =
+        mConnection->OpenResultset(stateCodesSource_, rdo::rdOpenForwardOnly, rdo::rdConcurReadOnly,
+                                   rdo::rdExecDirect);
+    // Adding the first item to an editable combo box would put it into the text, which shows
+    // the publisher's state: the text is kept, and no change is reported for the fill.
+    const QSignalBlocker quiet(cboState);
+    const QString shown = cboState->currentText();
+    while (!states.Eof()) {
+        cboState->addItem(states.rdoColumns(kStateCode).Value().toString());
+        cboState->setEditText(shown);
+        states.MoveNext();
+    }
+    states.Close();
+}
+
+void FMain::ClosePublishers() {
+    if (mPublishers) {
+        mPublishers->Close();
+        mPublishers.reset();
+    }
+    if (mConnection) {
+        mConnection->Close();
+        mConnection.reset();
+    }
+}
+
+// With no current row (an empty table, or every row deleted) the boxes are empty.
+void FMain::ShowPublisher() {
+    if (mPublishers->BOF() || mPublishers->Eof()) {
+        ClearPublisher();
+        return;
+    }
+    std::array<QString, 5> texts;
+    for (std::size_t i = 0; i < kColumns.size(); ++i)
+        texts[i] = mPublishers->rdoColumns(kColumns[i]).Value().toString();
+    setTexts(texts);
+}
+
+void FMain::ClearPublisher() {
+    setTexts({});
+}
+
+void FMain::setTexts(const std::array<QString, 5>& texts) {
+    txtID->setText(texts[0]);
+    txtName->setText(texts[1]);
+    txtCity->setText(texts[2]);
+    cboState->setEditText(texts[3]);
+    txtCountry->setText(texts[4]);
+}
+
+// Only the columns whose text changed are set. A Null value, or a column a new row has not
+// yet set, reads as an empty text.
+void FMain::StorePublisher() {
+    const std::array<QString, 5> texts = {txtID->text(), txtName->text(), txtCity->text(),
+                                          cboState->currentText(), txtCountry->text()};
+    for (std::size_t i = 0; i < kColumns.size(); ++i) {
+        rdo::rdoColumn column = mPublishers->rdoColumns(kColumns[i]);
+        if (texts[i] != column.Value().toString())
+            column.SetValue(texts[i]);
+    }
+}
+
+void FMain::SavePublisher() {
+    switch (mEditState) {
+    case esDirty:
+        mPublishers->Edit();
+        StorePublisher();
+        mPublishers->Update();
+        mEditState = esClean;
+        break;
+    case esNew:
+        mPublishers->AddNew();
+        StorePublisher();
+        mPublishers->Update();
+        mEditState = esClean;
+        // The new row is the current row now, so the next save writes to the row shown.
+        mPublishers->Move(0);
+        break;
+    case esClean:
+    case esNone:
+        break;
+    }
+}
+
+void FMain::NewPublisher() {
+    SavePublisher();
+    ClearPublisher();
+    mEditState = esNew;
+}
+
+// Only the stored row that is shown is ever removed, and its edits go with it. A new
+// publisher not yet stored is dropped, and so is what was typed while no row was shown (an
+// empty table): the current row, if any, is shown again.
+void FMain::DeletePublisher() {
+    if (mEditState == esNone)
+        return;
+    const bool rowShown = mEditState != esNew && !mPublishers->BOF() && !mPublishers->Eof();
+    if (!rowShown) {
+        if (mPublishers->EditMode() != rdo::rdEditNone)
+            mPublishers->CancelUpdate();  // an add that a failed save left behind
+        ShowPublisher();
+        mEditState = esClean;
+        return;
+    }
+    mPublishers->Delete();
+    mEditState = esClean;
+    MovePreviousPublisher();
+}
+
+// A move past an end where the result set already stands (an empty one) does nothing, so the
+// navigation stays harmless on an empty table.
+void FMain::MoveFirstPublisher() {
+    SavePublisher();
+    mPublishers->MoveFirst();
+    ShowPublisher();
+    mEditState = esClean;
+}
+
+void FMain::MovePreviousPublisher() {
+    SavePublisher();
+    if (!mPublishers->BOF())
+        mPublishers->MovePrevious();
+    if (mPublishers->BOF())
+        mPublishers->MoveFirst();
+    ShowPublisher();
+    mEditState = esClean;
+}
+
+void FMain::MoveNextPublisher() {
+    SavePublisher();
+    if (!mPublishers->Eof())
+        mPublishers->MoveNext();
+    if (mPublishers->Eof())
+        mPublishers->MoveLast();
+    ShowPublisher();
+    mEditState = esClean;
+}
+
+void FMain::MoveLastPublisher() {
+    SavePublisher();
+    mPublishers->MoveLast();
+    ShowPublisher();
+    mEditState = esClean;
+}
+
+bool FMain::attempt(const std::function<void()>& steps) {
+    try {
+        steps();
+        return true;
+    } catch (const sql::Error& error) {
+        forms::showMessage(this, QString::number(error.first().number) + QStringLiteral("\r\n") +
+                                     error.first().description);
+        return false;
+    }
+}
+
+void FMain::setBrowsable(bool browsable) {
+    for (QWidget* box : {static_cast<QWidget*>(txtID), static_cast<QWidget*>(txtName),
+                         static_cast<QWidget*>(txtCity), static_cast<QWidget*>(cboState),
+                         static_cast<QWidget*>(txtCountry)})
+        box->setEnabled(browsable);
+    QList<QAction*> commands = tb->actions();
+    commands << mnuDataSave << mnuDataNew << mnuDataDelete;
+    for (QAction* command : commands)
+        command->setEnabled(browsable);
+}
+
+}  // namespace pubs::publisher_browsers

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "contracts/rdo/rdo_connection.h"
+#include "contracts/rdo/rdo_resultset.h"
+
+#include <QMainWindow>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+
+namespace pubs::forms {
+class ToolBar;
+}
+
+namespace pubs::publisher_browsers {
+
+// What the boxes show, and so what saving means.
+enum EditState : qint32 {
+    esNone = 0,   // load has not yet shown a row
+    esClean = 1,  // the current row, nothing to save
+    esDirty = 2,  // the user changed a box while a stored row was shown
+    esNew = 3,    // emptied for a new publisher, not yet stored
+};
+
+// The window of Inkhouse and Inkhall: the publishers one row at a time, through a keyset
+// result set over the data source pubs. The boxes are not bound: the window copies values
+// both ways. Every move saves first, so leaving a row never loses what was typed:
+//
+//   esDirty  Save   Edit, the changed columns only, Update          -> esClean
+//   esNew    Save   AddNew, the columns typed, Update, Move 0       -> esClean
+//   any      move   Save as above, move, show the row               -> esClean
+//   any      New    Save as above, empty the boxes                  -> esNew
+//
+// A failed save or delete shows "number CR LF description" and keeps the state and the
+// boxes, so the next save or move tries again. The two programs differ only in where the
+// state codes come from: `stateCodesSource` is a statement (Inkhouse) or the name of a
+// procedure (Inkhall).
+class FMain : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit FMain(const QString& stateCodesSource, QWidget* parent = nullptr);
+    ~FMain() override;
+
+    // The window's load handler; runs before the window is first shown.
+    void load();
+
+    EditState editState() const { return mEditState; }
+
+    forms::ToolBar* tb;
+    std::array<QLabel*, 5> lbl;
+    QLineEdit* txtID;
+    QLineEdit* txtName;
+    QLineEdit* txtCity;
+    QComboBox* cboState;
+    QLineEdit* txtCountry;
+    QMenu* mnuFile;
+    QAction* mnuFileExit = nullptr;
+    QMenu* mnuData;
+    QAction* mnuDataSave = nullptr;
+    QAction* mnuDataBar0 = nullptr;
+    QAction* mnuDataNew = nullptr;
+    QAction* mnuDataDelete = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void tbButtonClick(const QString& key);
+    void mnuFileExitClick();
+    void mnuDataSaveClick();
+    void mnuDataNewClick();
+    void mnuDataDeleteClick();
+    void MarkChanged();
+
+    void AddToolbarButtons();
+    void OpenPublishers();
+    void LoadStates();
+    void ClosePublishers();
+    void ShowPublisher();
+    void StorePublisher();
+    void ClearPublisher();
+    void SavePublisher();
+    void NewPublisher();
+    void DeletePublisher();
+    void MoveFirstPublisher();
+    void MovePreviousPublisher();
+    void MoveNextPublisher();
+    void MoveLastPublisher();
+
+    // The error path: runs one command's steps; when one fails, the rest are skipped and the
+    // error message is shown. Returns whether every step ran.
+    bool attempt(const std::function<void()>& steps);
+    void setTexts(const std::array<QString, 5>& texts);
+    // With nothing to browse, the boxes and every data command are disabled.
+    void setBrowsable(bool browsable);
+
+    QString stateCodesSource_;
+    std::optional<rdo::rdoConnection> mConnection;
+    std::optional<rdo::rdoResultset> mPublishers;
+    EditState mEditState = esNone;
+};
+
+}  // namespace pubs::publisher_browsers
