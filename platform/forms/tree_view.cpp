@@ -37,19 +37,39 @@ int TreeView::add(const QString& key, const QString& text) {
     return node;
 }
 
+// The relationship is tvwChild, the only one there is.
 int TreeView::add(const QString& relative, TreeRelationship, const QString& key, const QString& text) {
-    // A fill adds the children of one node after the other: the relative is mostly the last
-    // one again. Keys never change while a node lives, so the node found stays right.
-    if (relative.isEmpty() || relative != lastRelativeKey_) {
-        lastRelative_ = model_->nodes().find(relative);
-        lastRelativeKey_ = relative;
-    }
-    const int parent = lastRelative_;
-    if (parent == kNoNode)
-        throw NodeNotFoundError();
+    const QByteArray utf8 = relative.toUtf8();
+    const int parent = relativeNode(std::string_view(utf8.constData(), std::size_t(utf8.size())));
     const int node = model_->nodes().add(parent, key, text);
     postFlush();
     return node;
+}
+
+int TreeView::addUtf8(std::string_view key, std::string_view text) {
+    const int node = model_->nodes().addUtf8(kNoNode, key, text);
+    postFlush();
+    return node;
+}
+
+int TreeView::addUtf8(std::string_view relative, TreeRelationship, std::string_view key,
+                      std::string_view text) {
+    const int parent = relativeNode(relative);
+    const int node = model_->nodes().addUtf8(parent, key, text);
+    postFlush();
+    return node;
+}
+
+// A fill adds the children of one node after the other: the relative is mostly the last one
+// again. Keys never change while a node lives, so the node found stays right.
+int TreeView::relativeNode(std::string_view relative) {
+    if (relative.empty() || relative != lastRelativeKey_) {
+        lastRelative_ = model_->nodes().findUtf8(relative);
+        lastRelativeKey_.assign(relative);
+    }
+    if (lastRelative_ == kNoNode)
+        throw NodeNotFoundError();
+    return lastRelative_;
 }
 
 bool TreeView::isExpanded(int node) const {

@@ -6,6 +6,9 @@
 #include <QString>
 #include <QTreeView>
 
+#include <string>
+#include <string_view>
+
 namespace pubs::forms {
 
 namespace detail {
@@ -47,6 +50,12 @@ public:
     // Nodes.Add with a relative (a node's key): the last child of that node.
     int add(const QString& relative, TreeRelationship relationship, const QString& key,
             const QString& text);
+    // The same with every text given as UTF-8, for fills that read UTF-8 from the engine; the
+    // node is the one add() makes of the texts decoded (invalid bytes as replacement
+    // characters).
+    int addUtf8(std::string_view key, std::string_view text);
+    int addUtf8(std::string_view relative, TreeRelationship relationship, std::string_view key,
+                std::string_view text);
 
     using QTreeView::isExpanded;
     using QTreeView::setExpanded;
@@ -77,7 +86,9 @@ private:
 
     detail::TreeModel* model_ = nullptr;
     bool flushPosted_ = false;
-    QString lastRelativeKey_;  // the relative of the last child added, and its node
+    int relativeNode(std::string_view relative);
+
+    std::string lastRelativeKey_;  // the relative of the last child added, and its node
     int lastRelative_ = kNoNode;
     QString defaultAccessibleName_;
 };

@@ -11,7 +11,9 @@
 
 #include <QCloseEvent>
 #include <QRadioButton>
-#include <QStringBuilder>
+
+#include <string>
+#include <string_view>
 
 namespace pubs::treeroll {
 
@@ -20,6 +22,16 @@ namespace {
 const QString kTitle = QStringLiteral("title");
 const QString kLastName = QStringLiteral("au_lname");
 const QString kFirstName = QStringLiteral("au_fname");
+
+// The current row's text of `field` as UTF-8: straight from the engine when it holds it so,
+// else made once from the value (NULL as an empty text).
+std::string_view utf8Of(const ado::Field& field, QByteArray& made) {
+    std::string_view bytes;
+    if (field.textBytes(&bytes))
+        return bytes;
+    made = ado::textOf(field.Value()).toUtf8();
+    return {made.constData(), std::size_t(made.size())};
+}
 
 }  // namespace
 
@@ -80,19 +92,22 @@ void frmMain::showTreeError(int number, const char* description, const QString& 
 void frmMain::FillTree() {
     treeResults->clear();
     // Each group opens with the first row whose group value differs from the one before: the
-    // current group lives only for this run, so the first row always opens one.
-    QString group;
-    QString key;  // of the node being added, for the message when the tree refuses it
+    // current group lives only for this run, so the first row always opens one. The texts go
+    // from the engine to the tree as the UTF-8 both keep, so a fill of many rows makes no text
+    // object per value.
+    std::string group;
+    std::string key;  // of the node being added, for the message when the tree refuses it
     try {
-        const auto enterGroup = [&](const QString& value) {
+        const auto enterGroup = [&](std::string_view value) {
             if (value == group)
                 return;
-            group = key = value;
-            treeResults->setExpanded(treeResults->add(key, group), true);
+            group.assign(value);
+            key = group;
+            treeResults->setExpanded(treeResults->addUtf8(key, group), true);
         };
-        const auto addMember = [&](const QString& member) {
-            key = group % member;
-            treeResults->add(group, forms::tvwChild, key, member);
+        const auto addMember = [&](std::string_view member) {
+            key.assign(group).append(member);
+            treeResults->addUtf8(group, forms::tvwChild, key, member);
         };
         ado::Recordset rows;
         const bool byTitle = optTitleAuthor->isChecked();
@@ -106,14 +121,16 @@ void frmMain::FillTree() {
         const ado::Field title = rows.Fields(kTitle);
         const ado::Field lastName = rows.Fields(kLastName);
         const ado::Field firstName = rows.Fields(kFirstName);
+        QByteArray madeTitle, madeLastName, madeFirstName;
+        std::string name;
         while (!rows.Eof()) {
-            const QString name = ado::textOf(lastName.Value()) % u", " % ado::textOf(firstName.Value());
+            name.assign(utf8Of(lastName, madeLastName)).append(", ").append(utf8Of(firstName, madeFirstName));
             if (byTitle) {
-                enterGroup(ado::textOf(title.Value()));
+                enterGroup(utf8Of(title, madeTitle));
                 addMember(name);
             } else {
                 enterGroup(name);
-                addMember(ado::textOf(title.Value()));
+                addMember(utf8Of(title, madeTitle));
             }
             rows.MoveNext();
         }
@@ -122,11 +139,11 @@ void frmMain::FillTree() {
         forms::showMessage(this, ado::numberedErrorLines(mConnection, error));
     } catch (const forms::KeyNotUniqueError& error) {
         showTreeError(error.number(), error.what(),
-                      QStringLiteral("The rows give the key \"%1\" a second time").arg(key));
+                      QStringLiteral("The rows give the key \"%1\" a second time").arg(QString::fromUtf8(key)));
     } catch (const forms::NodeNotFoundError& error) {
         // A group value that is an empty text makes a node without a key.
         showTreeError(error.number(), error.what(),
-                      QStringLiteral("No node has the key \"%1\" of the row's group").arg(group));
+                      QStringLiteral("No node has the key \"%1\" of the row's group").arg(QString::fromUtf8(group)));
     }
 }
 

@@ -66,6 +66,15 @@ QString fromUtf8(std::string_view bytes) {
     return decoder(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
+// UTF-8 from outside as the tree keeps it: valid UTF-8 as it is (nearly always), anything else
+// written again from the text it decodes to.
+std::string_view validUtf8(std::string_view bytes, std::string& scratch) {
+    if (QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())).isValidUtf8())
+        return bytes;
+    toUtf8(fromUtf8(bytes), scratch);
+    return scratch;
+}
+
 std::size_t hashOf(std::string_view key) {
     return qHashBits(key.data(), key.size(), QHashSeed::globalSeed());
 }
@@ -119,33 +128,40 @@ void TreeNodes::checkNode(int node) const {
 }
 
 int TreeNodes::add(int parent, QStringView key, QStringView text) {
+    toUtf8(text, textBytes_);
+    toUtf8(key, keyBytes_);
+    return addValid(parent, keyBytes_, textBytes_);
+}
+
+int TreeNodes::addUtf8(int parent, std::string_view key, std::string_view text) {
+    // Either may be kept in the scratch texts: each has its own.
+    return addValid(parent, validUtf8(key, keyBytes_), validUtf8(text, textBytes_));
+}
+
+int TreeNodes::addValid(int parent, std::string_view key, std::string_view text) {
     if (parent != kNoNode)
         checkNode(parent);
     if (count() == kMaxNodes)
         throw std::length_error("The tree cannot hold more nodes");
-    toUtf8(text, textBytes_);
-    toUtf8(key, keyBytes_);
     KeyKind kind = kNoKey;
     std::size_t hash = 0;
     std::size_t slot = 0;
-    if (!keyBytes_.empty()) {
+    if (!key.empty()) {
         if (std::size_t(keys_ + 1) * 4 > slots_.size() * 3)
             growIndex();
-        hash = hashOf(keyBytes_);
-        slot = slotOf(keyBytes_, hash);
+        hash = hashOf(key);
+        slot = slotOf(key, hash);
         if (slots_[slot] != 0)
             throw KeyNotUniqueError();
-        const std::string_view k = keyBytes_;
-        if (k == textBytes_)
+        if (key == text)
             kind = kKeyIsText;
-        else if (parent != kNoNode && k.size() > textBytes_.size() && k.ends_with(textBytes_) &&
-                 keyIs(parent, k.substr(0, k.size() - textBytes_.size())))
+        else if (parent != kNoNode && key.size() > text.size() && key.ends_with(text) &&
+                 keyIs(parent, key.substr(0, key.size() - text.size())))
             kind = kKeyIsParentKeyAndText;
         else
             kind = kKeyStored;
     }
-    const std::uint32_t ref = arena_.append(textBytes_, kind == kKeyStored ? std::string_view(keyBytes_)
-                                                                            : std::string_view());
+    const std::uint32_t ref = arena_.append(text, kind == kKeyStored ? key : std::string_view());
     const int node = count();
     if ((node & ((1 << kChunkBits) - 1)) == 0)
         chunks_.push_back(std::make_unique_for_overwrite<Node[]>(std::size_t{1} << kChunkBits));
@@ -235,11 +251,20 @@ bool TreeNodes::keyIs(int node, std::string_view key) const {
 }
 
 int TreeNodes::find(QStringView key) const {
-    if (key.isEmpty() || slots_.empty())
-        return kNoNode;
     std::string bytes;
     toUtf8(key, bytes);
-    const std::uint32_t slot = slots_[slotOf(bytes, hashOf(bytes))];
+    return findValid(bytes);
+}
+
+int TreeNodes::findUtf8(std::string_view key) const {
+    std::string scratch;
+    return findValid(validUtf8(key, scratch));
+}
+
+int TreeNodes::findValid(std::string_view key) const {
+    if (key.empty() || slots_.empty())
+        return kNoNode;
+    const std::uint32_t slot = slots_[slotOf(key, hashOf(key))];
     return slot == 0 ? kNoNode : static_cast<int>(slot & kNodeMask) - 1;
 }
 

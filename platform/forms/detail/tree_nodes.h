@@ -47,10 +47,14 @@ public:
     // number. An empty key is no key; a key another node has throws KeyNotUniqueError and
     // adds nothing.
     int add(int parent, QStringView key, QStringView text);
+    // The same with the texts as UTF-8 from outside the tree; invalid bytes read back as
+    // replacement characters, as from a QString decoded from them.
+    int addUtf8(int parent, std::string_view key, std::string_view text);
     QString text(int node) const;
     QString key(int node) const;
     // The node with this non-empty key, or kNoNode.
     int find(QStringView key) const;
+    int findUtf8(std::string_view key) const;
 
     int parent(int node) const;
     // Its place among its parent's children (or among the roots).
@@ -101,6 +105,9 @@ private:
         return chunks_[std::size_t(node) >> kChunkBits][node & ((1 << kChunkBits) - 1)];
     }
 
+    // Adds a node whose key and text are valid UTF-8.
+    int addValid(int parent, std::string_view key, std::string_view text);
+    int findValid(std::string_view key) const;
     std::string_view textBytes(int node) const;
     bool keyIs(int node, std::string_view key) const;
     void appendKey(int node, std::string& out) const;
@@ -119,7 +126,7 @@ private:
     Arena arena_;
     std::vector<std::uint32_t> slots_;  // hash tag << 24 | node + 1; 0 is free
     int keys_ = 0;
-    std::string keyBytes_, textBytes_;  // the add's texts as UTF-8
+    std::string keyBytes_, textBytes_;  // an add's texts made valid UTF-8
 };
 
 }  // namespace pubs::forms::detail

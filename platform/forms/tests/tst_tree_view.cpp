@@ -26,6 +26,7 @@ private Q_SLOTS:
     void childAddedLaterToAShownNodeAppears();
     void clearRemovesEveryNode();
     void textsOfAnyLengthAndScriptRoundTrip();
+    void utf8FromTheEngineMakesTheSameNodes();
     void screenReaderMeetsATree();
 };
 
@@ -203,6 +204,26 @@ void TestTreeView::textsOfAnyLengthAndScriptRoundTrip() {
     QCOMPARE(tree.text(6), long1);
     QCOMPARE(tree.find(QStringLiteral("key of its own")), 6);
     QVERIFY_THROWS_EXCEPTION(KeyNotUniqueError, tree.add(huge + bom, QStringLiteral("root")));
+}
+
+// A fill reading UTF-8 from the engine gets the nodes a fill of texts gets, invalid bytes
+// included, and the two meet in one key index.
+void TestTreeView::utf8FromTheEngineMakesTheSameNodes() {
+    TreeView tree;
+    const int title = tree.addUtf8("Zielińska, Małgorzata", "Zielińska, Małgorzata");
+    tree.addUtf8("Zielińska, Małgorzata", tvwChild, "Zielińska, MałgorzataPięć", "Pięć");
+    const int broken = tree.addUtf8("bad\xff\xfe", "bad\xff\xfe");
+    QCOMPARE(tree.text(title), QStringLiteral("Zielińska, Małgorzata"));
+    QCOMPARE(tree.key(tree.child(title, 0)), QStringLiteral("Zielińska, MałgorzataPięć"));
+    QCOMPARE(tree.find(QStringLiteral("Zielińska, MałgorzataPięć")), 1);
+    QCOMPARE(tree.text(broken), QString::fromUtf8("bad\xff\xfe"));
+    QCOMPARE(tree.find(QString::fromUtf8("bad\xff\xfe")), broken);
+    QVERIFY_THROWS_EXCEPTION(KeyNotUniqueError, tree.add(QStringLiteral("Zielińska, Małgorzata"), QStringLiteral("x")));
+    QVERIFY_THROWS_EXCEPTION(KeyNotUniqueError, tree.addUtf8("bad\xef\xbf\xbd\xef\xbf\xbd", "x"));
+    tree.add(QString::fromUtf8("bad\xff\xfe"), tvwChild, QStringLiteral("child"), QStringLiteral("child"));
+    QCOMPARE(tree.childCount(broken), 1);
+    QVERIFY_THROWS_EXCEPTION(NodeNotFoundError, tree.addUtf8("nobody", tvwChild, "k", "t"));
+    QCOMPARE(tree.count(), 4);
 }
 
 void TestTreeView::screenReaderMeetsATree() {
