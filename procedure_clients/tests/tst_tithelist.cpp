@@ -32,11 +32,6 @@ private Q_SLOTS:
 
 namespace {
 
-QRect twips(int left, int top, int width, int height) {
-    return {forms::twipsToPixelsX(left), forms::twipsToPixelsY(top), forms::twipsToPixelsX(width),
-            forms::twipsToPixelsY(height)};
-}
-
 QStringList entries(const QListWidget& list) {
     QStringList texts;
     for (int i = 0; i < list.count(); ++i)
@@ -70,8 +65,15 @@ void TestTithelist::layoutAsDrawn() {
     frmMain window;
     QCOMPARE(window.windowTitle(), QStringLiteral("Royalty List"));
     QCOMPARE(window.size(), QSize(forms::twipsToPixelsX(7920), forms::twipsToPixelsY(4680)));
-    QCOMPARE(window.lstRoyalty->geometry(), twips(120, 360, 2535, 4155));
-    QCOMPARE(window.listWorks->geometry(), twips(2760, 360, 5055, 4215));
+    const QStringList misplaced = forms::placeProblems({
+        {&window, "lblRoyalty", 120, 120, 1215, 495},
+        {&window, "lstRoyalty", 120, 360, 2535, 4155},
+        {&window, "lblWorks", 2760, 120, 1815, 735},
+        {&window, "listWorks", 2760, 360, 5055, 4215},
+    });
+    QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced.join(u'\n')));
+    const QStringList unnamed = forms::accessibilityProblems(window);
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u'\n')));
     const QStringList problems = forms::labelProblems(window, {{"lstRoyalty", "Royalty"}});
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
     QCOMPARE(window.lblWorks->text(), QStringLiteral("Authors and Titles"));

@@ -31,11 +31,6 @@ private Q_SLOTS:
 
 namespace {
 
-QRect twips(int left, int top, int width, int height) {
-    return {forms::twipsToPixelsX(left), forms::twipsToPixelsY(top), forms::twipsToPixelsX(width),
-            forms::twipsToPixelsY(height)};
-}
-
 // The tree as text: each root with its children indented, a root marked + when expanded.
 QStringList treeText(const TreeView& tree) {
     QStringList lines;
@@ -66,13 +61,18 @@ void TestTreeroll::layoutAsDrawn() {
     QCOMPARE(window.size(), QSize(forms::twipsToPixelsX(6570), forms::twipsToPixelsY(7515)));
     QCOMPARE(window.optTitleAuthor->text(), QStringLiteral("Title Author"));
     QCOMPARE(window.optAuthorTitle->text(), QStringLiteral("Author Title"));
-    QCOMPARE(window.treeResults->geometry(), twips(120, 840, 6255, 6495));
-    QCOMPARE(window.optTitleAuthor->geometry().topRight(), twips(240, 240, 1335, 375).topRight());
-    QCOMPARE(window.optAuthorTitle->geometry().topRight(), twips(1800, 240, 1455, 375).topRight());
+    const QStringList misplaced = forms::placeProblems({
+        {&window, "optTitleAuthor", 240, 240, 1335, 375},
+        {&window, "optAuthorTitle", 1800, 240, 1455, 375},
+        {&window, "treeResults", 120, 840, 6255, 6495},
+    });
+    QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced.join(u'\n')));
+    QCOMPARE(forms::tabOrder(window.optTitleAuthor), (QStringList{"optTitleAuthor", "optAuthorTitle", "treeResults"}));
     QVERIFY(window.optTitleAuthor->isChecked());
     QVERIFY(!window.optAuthorTitle->isChecked());
     QCOMPARE(forms::clippedCaptions({window.optTitleAuthor, window.optAuthorTitle}), QStringList());
-    QVERIFY(!window.treeResults->accessibleName().isEmpty());
+    const QStringList unnamed = forms::accessibilityProblems(window);
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u'\n')));
 }
 
 void TestTreeroll::titlesWithTheirAuthorsAtLoad() {
