@@ -105,14 +105,10 @@ void SqliteProcedure::loadSteps() {
             const QString marker = step.statement->parameterName(m);
             if (!marker.startsWith(u'@'))
                 refuse(QStringLiteral("%1 has a marker that names no parameter; write @name.").arg(where));
-            const QString name = marker.mid(1);
-            int source = name.compare(QLatin1String("ROWCOUNT"), Qt::CaseInsensitive) == 0 ? kRowCount : -2;
-            for (int p = 0; p < parameters_.size() && source == -2; ++p)
-                if (parameters_[p].name.compare(name, Qt::CaseInsensitive) == 0)
-                    source = p;
-            if (source == -2)
+            const std::optional<int> source = markerSource(marker.mid(1));
+            if (!source)
                 refuse(QStringLiteral("%1 uses %2, which is not one of its parameters.").arg(where, marker));
-            step.sources.append(source);
+            step.sources.append(*source);
         }
         if (step.kind == Kind::Rows) {
             if (rowsStep_ >= 0)
@@ -121,6 +117,15 @@ void SqliteProcedure::loadSteps() {
         }
         steps_.push_back(std::move(step));
     }
+}
+
+std::optional<int> SqliteProcedure::markerSource(const QString& name) const {
+    if (name.compare(QLatin1String("ROWCOUNT"), Qt::CaseInsensitive) == 0)
+        return kRowCount;
+    for (int p = 0; p < parameters_.size(); ++p)
+        if (parameters_[p].name.compare(name, Qt::CaseInsensitive) == 0)
+            return p;
+    return std::nullopt;
 }
 
 // The call's markers stand for the parameters in order, the return value's first.

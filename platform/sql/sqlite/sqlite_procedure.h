@@ -7,6 +7,7 @@
 #include <QList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct sqlite3;
@@ -71,6 +72,8 @@ private:
     void load(const CallText& call);
     void loadParameters();
     void loadSteps();
+    // What a statement's marker @name stands for: a parameter, or kRowCount.
+    std::optional<int> markerSource(const QString& name) const;
     void matchCall(const CallText& call);
     void checkDirections() const;
     // Runs the steps from `first` on until one whose rows the caller reads, or to the end.
