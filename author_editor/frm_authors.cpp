@@ -14,6 +14,7 @@
 #include "platform/sql/error.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -123,6 +124,10 @@ void frmAuthors::load() {
         // without a connection there is nothing to edit.
         penroll->clear();
         ShowErrors(error);
+    } catch (const forms::KeyNotUniqueError& error) {
+        // Two ids that read as the same text; the fill has taken its items out again.
+        ShowErrors(sql::Error::layer(error.number(), QString::fromUtf8(error.what()),
+                                     QCoreApplication::applicationName()));
     }
     if (penroll->count() == 0) {
         showNoAuthor();

@@ -604,6 +604,9 @@ void TestCodepick::boundTextFollowsTheDataSource() {
     QCOMPARE(host.get(u"Text").toString(), QStringLiteral("Grey"));
     bound.setValue(QStringLiteral("Amber"));
     QCOMPARE(host.get(u"Text").toString(), QStringLiteral("Amber"));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("s"));  // typed: nothing to write
+    QVERIFY(!bound.isChanged());
+    QCOMPARE(edits, 4);
     QCOMPARE(failureOf([&] { PropertyBinding(ComPtr<IDispatch>(host.control()), u"NoSuchProperty"); }).first,
              kUnknownName);
 }

@@ -12,6 +12,7 @@
 #include <QCloseEvent>
 #include <QRadioButton>
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -23,15 +24,22 @@ const QString kTitle = QStringLiteral("title");
 const QString kLastName = QStringLiteral("au_lname");
 const QString kFirstName = QStringLiteral("au_fname");
 
-// The current row's text of `field` as UTF-8: straight from the engine when it holds it so,
-// else made once from the value (NULL as an empty text).
-std::string_view utf8Of(const ado::Field& field, QByteArray& made) {
-    std::string_view bytes;
-    if (field.textBytes(&bytes))
-        return bytes;
-    made = ado::textOf(field.Value()).toUtf8();
-    return {made.constData(), std::size_t(made.size())};
-}
+// The current row's title, last name and first name.
+struct RowTexts {
+    // As UTF-8: straight from the engine when it holds them so, else made once from the values
+    // (NULL as an empty text).
+    void read(std::span<const ado::Field, 3> fields) {
+        if (ado::Field::textBytes(fields, texts))
+            return;
+        for (std::size_t f = 0; f < fields.size(); ++f) {
+            made[f] = ado::textOf(fields[f].Value()).toUtf8();
+            texts[f] = std::string_view(made[f].constData(), std::size_t(made[f].size()));
+        }
+    }
+
+    std::string_view texts[3];
+    QByteArray made[3];
+};
 
 }  // namespace
 
@@ -118,19 +126,19 @@ void frmMain::FillTree() {
                       ado::adLockReadOnly, ado::adCmdStoredProc);
         }
         // A field follows its recordset's current row: looked up once, read for every row.
-        const ado::Field title = rows.Fields(kTitle);
-        const ado::Field lastName = rows.Fields(kLastName);
-        const ado::Field firstName = rows.Fields(kFirstName);
-        QByteArray madeTitle, madeLastName, madeFirstName;
+        const ado::Field fields[] = {rows.Fields(kTitle), rows.Fields(kLastName), rows.Fields(kFirstName)};
+        RowTexts row;
         std::string name;
         while (!rows.Eof()) {
-            name.assign(utf8Of(lastName, madeLastName)).append(", ").append(utf8Of(firstName, madeFirstName));
+            row.read(fields);
+            const auto [title, lastName, firstName] = row.texts;
+            name.assign(lastName).append(", ").append(firstName);
             if (byTitle) {
-                enterGroup(utf8Of(title, madeTitle));
+                enterGroup(title);
                 addMember(name);
             } else {
                 enterGroup(name);
-                addMember(utf8Of(title, madeTitle));
+                addMember(title);
             }
             rows.MoveNext();
         }

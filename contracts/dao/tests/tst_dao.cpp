@@ -4,12 +4,12 @@
 #include "platform/com/com_error.h"
 #include "platform/sql/error.h"
 #include "platform/sql/sqlite/sqlite_database_file.h"
+#include "platform/sql/testing/without_file_capabilities.h"
 
 #include <QProcess>
 #include <QtTest>
 
 #include <functional>
-#include <unistd.h>
 
 using namespace pubs;
 using namespace pubs::dao;
@@ -184,8 +184,8 @@ void TestDao::unwritableFileOrFolderOpensReadOnly_data() {
     QTest::newRow("file") << true << QStringLiteral("the file cannot be written");
 }
 
-// Run by a user without write access (root writes anywhere, so then as nobody), through a
-// small program that opens the file and tries one write.
+// Run by a user without write access, through a small program that opens the file and tries
+// one write.
 void TestDao::unwritableFileOrFolderOpensReadOnly() {
     QFETCH(bool, folderWritable);
     QFETCH(QString, reason);
@@ -198,11 +198,7 @@ void TestDao::unwritableFileOrFolderOpensReadOnly() {
     QFile::setPermissions(file.folder(), (folderWritable ? all : read) | search);
     QProcess probe;
     probe.setProcessChannelMode(QProcess::MergedChannels);
-    if (::geteuid() == 0)
-        probe.setChildProcessModifier([] {
-            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-                ::_exit(99);
-        });
+    testing::withoutFileCapabilities(probe);
     probe.start(QStringLiteral(DAO_OPEN_PROBE), {file.path()});
     QVERIFY(probe.waitForFinished(30'000));
     const QString output = QString::fromUtf8(probe.readAll());

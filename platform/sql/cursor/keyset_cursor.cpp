@@ -124,7 +124,7 @@ void KeysetCursor::readKeyFromOpenStatement() {
     keys_.startRow();
     for (const int column : keyColumns_) {
         std::string_view bytes;
-        if (open_->textBytes(column, &bytes))
+        if (open_->textBytes({&column, 1}, &bytes))
             keys_.addText(bytes);
         else
             keys_.addValue(open_->value(column));
@@ -306,12 +306,12 @@ Value KeysetCursor::value(int column) const {
     return onOpenStatement() ? open_->value(column) : row_[column];
 }
 
-bool KeysetCursor::textBytes(int column, std::string_view* bytes) const {
+bool KeysetCursor::textBytes(std::span<const int> columns, std::string_view* bytes) const {
     // Only the open statement holds a row as the engine's bytes; every other value is read
     // through value(), which also reports a row that is not there.
     if (edit_ || !onOpenStatement() || states_[std::size_t(current_)] != RowState::Unchanged)
         return false;
-    return open_->textBytes(column, bytes);
+    return open_->textBytes(columns, bytes);
 }
 
 void KeysetCursor::addNew() {

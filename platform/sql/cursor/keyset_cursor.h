@@ -66,7 +66,7 @@ public:
     bool atEnd() const override;
     void moveNext() override;
     Value value(int column) const override;
-    bool textBytes(int column, std::string_view* bytes) const override;
+    bool textBytes(std::span<const int> columns, std::string_view* bytes) const override;
 
     bool atStart() const override;
     void moveFirst() override;

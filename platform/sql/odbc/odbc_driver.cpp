@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <string_view>
 
 #include <sqlext.h>
 
@@ -216,12 +217,35 @@ QString infoText(SQLHDBC connection, SQLUSMALLINT item, const QString& source) {
                               qMin<qsizetype>(bytes / 2, std::size(text) - 1));
 }
 
+// Whether texts bound as SQL_C_CHAR arrive as UTF-8, which a list can keep as they are: psqlODBC
+// converts them to the encoding of the process's locale (a UTF-8 one in a Qt program), FreeTDS
+// to its ClientCharset. Seen once per connection, on a text that no single-byte code page
+// holds, rather than assumed from names and settings.
+bool deliversUtf8(SQLHDBC connection) {
+    SQLHSTMT statement = SQL_NULL_HSTMT;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection, &statement)))
+        return false;
+    const QString probe = QStringLiteral("SELECT N'\u0144\u4e2d'");
+    constexpr std::string_view kUtf8 = "\xc5\x84\xe4\xb8\xad";
+    char bytes[16] = {};
+    SQLLEN length = 0;
+    const bool utf8 =
+        SQL_SUCCEEDED(SQLExecDirectW(statement, const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(probe.utf16())),
+                                     SQLINTEGER(probe.size()))) &&
+        SQL_SUCCEEDED(SQLBindCol(statement, 1, SQL_C_CHAR, bytes, sizeof bytes, &length)) &&
+        SQLFetch(statement) == SQL_SUCCESS && length == SQLLEN(kUtf8.size()) &&
+        std::string_view(bytes, kUtf8.size()) == kUtf8;
+    SQLFreeHandle(SQL_HANDLE_STMT, statement);
+    return utf8;
+}
+
 }  // namespace
 
 OdbcDriver::OdbcDriver(SharedOdbcConnection connection, QString source)
     : connection_(std::move(connection)), source_(std::move(source)) {
     dbmsName_ = infoText(connection_->connection.get(), SQL_DBMS_NAME, source_);
     dialect_ = dialectForDbms(dbmsName_, source_);
+    connection_->textsAsUtf8 = deliversUtf8(connection_->connection.get());
 }
 
 std::unique_ptr<OdbcDriver> OdbcDriver::connect(const QString& connectionText, const OdbcTarget& target) {

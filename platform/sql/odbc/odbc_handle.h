@@ -53,6 +53,8 @@ struct OdbcConnection {
     OdbcHandle connection;
     bool connected = false;
     std::vector<IdleOdbcStatement> idleStatements;  // freed before the connection
+    // The driver hands texts bound as SQL_C_CHAR over as UTF-8 (see OdbcDriver).
+    bool textsAsUtf8 = false;
 };
 
 using SharedOdbcConnection = std::shared_ptr<OdbcConnection>;

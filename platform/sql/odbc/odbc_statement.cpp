@@ -310,6 +310,11 @@ void OdbcStatement::describeColumns() {
         // A driver need only serve SQLGetData for the columns after the last bound one.
         getDataFromHere = getDataFromHere || isLong;
         column.readByGetData = getDataFromHere;
+        if (column.kind == Kind::Text && !column.readByGetData && connection_->textsAsUtf8) {
+            // UTF-8 takes at most four bytes for a character the driver counts.
+            column.utf8 = true;
+            column.width = SQLLEN(size * 4 + 4);
+        }
         if (!column.readByGetData)
             rowBytes += column.width + qsizetype(sizeof(SQLLEN));
     }
@@ -327,6 +332,7 @@ void OdbcStatement::describeColumns() {
         const SQLSMALLINT cType = column.kind == Kind::Boolean   ? SQL_C_BIT
                                   : column.kind == Kind::Integer ? SQL_C_SBIGINT
                                   : column.kind == Kind::Double  ? SQL_C_DOUBLE
+                                  : column.utf8                  ? SQL_C_CHAR
                                                                  : SQL_C_WCHAR;
         check(SQLBindCol(handle(), SQLUSMALLINT(c + 1), cType, column.buffer.data(), column.width,
                          column.indicators.data()));
@@ -364,7 +370,7 @@ void OdbcStatement::checkTruncation() const {
             continue;
         for (SQLULEN row = 0; row < rowsFetched_; ++row) {
             const SQLLEN length = column.indicators[row];
-            if (length == SQL_NO_TOTAL || length > column.width - 2)
+            if (length == SQL_NO_TOTAL || length > column.width - (column.utf8 ? 1 : 2))
                 throw Error::layer(status::kFail,
                                    QStringLiteral("A value of column '%1' is longer than the driver "
                                                   "reported.").arg(column.name),
@@ -487,6 +493,8 @@ Value OdbcStatement::value(int column) const {
     case Kind::Money:
         break;
     }
+    if (c.utf8)
+        return textFromUtf8(QByteArrayView(data, length));
     const QStringView text(reinterpret_cast<const char16_t*>(data), length / 2);
     if (c.kind == Kind::Money) {
         // A value beyond the range of a Currency (only a numeric(19,4) can hold one) stays text.
@@ -494,6 +502,22 @@ Value OdbcStatement::value(int column) const {
             return QVariant::fromValue(*amount);
     }
     return text.toString();
+}
+
+bool OdbcStatement::textBytes(std::span<const int> columns, std::string_view* bytes) const {
+    if (!hasRow_)
+        return false;
+    for (const int column : columns) {
+        if (column < 0 || column >= columns_.size())
+            return false;
+        const Column& c = columns_[column];
+        const SQLLEN length = c.utf8 ? c.indicators[rowInBlock_] : SQL_NULL_DATA;
+        if (length == SQL_NULL_DATA)
+            return false;
+        *bytes++ = std::string_view(c.buffer.constData() + qsizetype(rowInBlock_) * c.width,
+                                    static_cast<std::size_t>(length));
+    }
+    return true;
 }
 
 Value OdbcStatement::parameterValue(int index) const {

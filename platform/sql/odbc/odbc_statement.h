@@ -12,8 +12,9 @@ namespace pubs::sql {
 
 // A prepared ODBC statement. Values are bound at execute, texts as UTF-16. Rows are fetched a
 // block at a time into buffers bound once per execute, so reading a row allocates nothing
-// until a value is asked for; a result with a long column (text, bytes) is read a row at a
-// time with SQLGetData instead. Output and return values are collected once every result
+// until a value is asked for; texts come as UTF-8 where the connection delivers it, so that
+// textBytes() hands them on as they are. A result with a long column (text, bytes) is read a
+// row at a time with SQLGetData instead. Output and return values are collected once every result
 // of the execute has been read.
 class OdbcStatement final : public Statement {
 public:
@@ -30,6 +31,7 @@ public:
     int columnCount() const override { return int(columns_.size()); }
     QString columnName(int column) const override;
     Value value(int column) const override;
+    bool textBytes(std::span<const int> columns, std::string_view* bytes) const override;
     qint64 rowsAffected() const override { return rowsAffected_; }
     Value parameterValue(int index) const override;
 
@@ -54,6 +56,7 @@ private:
         QString name;
         Kind kind = Kind::Text;
         bool readByGetData = false;  // a long value, read after each fetch into a growing buffer
+        bool utf8 = false;           // a bound text as UTF-8, else as UTF-16
         SQLLEN width = 0;            // bytes of one row's value in `buffer`
         QByteArray buffer;
         std::vector<SQLLEN> indicators;

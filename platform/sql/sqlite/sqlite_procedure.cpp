@@ -264,8 +264,8 @@ Value SqliteProcedure::value(int column) const {
     return reading_ ? rows()->value(column) : nullValue();
 }
 
-bool SqliteProcedure::textBytes(int column, std::string_view* bytes) const {
-    return reading_ && rows()->textBytes(column, bytes);
+bool SqliteProcedure::textBytes(std::span<const int> columns, std::string_view* bytes) const {
+    return reading_ && rows()->textBytes(columns, bytes);
 }
 
 Value SqliteProcedure::parameterValue(int index) const {

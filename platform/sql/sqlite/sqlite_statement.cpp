@@ -252,14 +252,21 @@ Value SqliteStatement::value(int column) const {
     }
 }
 
-bool SqliteStatement::textBytes(int column, std::string_view* bytes) const {
-    if (!hasRow_ || !rowShown_ || column < 0 || column >= columnKinds_.size() ||
-        sqlite3_column_type(stmt_, column) != SQLITE_TEXT)
+// Two engine calls per value, as the least a reader of texts makes: a text column needs no
+// probe of the value's type first, since it holds only texts and NULL, which has no text.
+bool SqliteStatement::textBytes(std::span<const int> columns, std::string_view* bytes) const {
+    if (!hasRow_ || !rowShown_)
         return false;
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-    if (!text)
-        return false;
-    *bytes = std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+    for (const int column : columns) {
+        if (column < 0 || column >= columnKinds_.size())
+            return false;
+        if (columnKinds_[column] != ColumnKind::Text && sqlite3_column_type(stmt_, column) != SQLITE_TEXT)
+            return false;
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+        if (!text)
+            return false;
+        *bytes++ = std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+    }
     return true;
 }
 

@@ -59,7 +59,7 @@ public:
     int columnCount() const override;
     QString columnName(int column) const override;
     Value value(int column) const override;
-    bool textBytes(int column, std::string_view* bytes) const override;
+    bool textBytes(std::span<const int> columns, std::string_view* bytes) const override;
     qint64 rowsAffected() const override { return rowsAffected_; }
     Value parameterValue(int index) const override;
 
