@@ -16,6 +16,7 @@
 #include <cstdio>
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 namespace pubs::sql::embedded {
@@ -30,6 +31,42 @@ QString resourceText(const QString& name) {
     return QString::fromUtf8(file.readAll());
 }
 
+// What PRAGMA user_version counts in a database file: the versions of the suite's own objects
+// beyond the tables. 1 adds the procedure catalogue with its procedures.
+constexpr int kSuiteObjectsVersion = 1;
+
+int suiteObjectsVersion(Driver& driver) {
+    auto version = driver.prepare(QStringLiteral("PRAGMA user_version"));
+    version->execute();
+    return version->fetch() ? version->value(0).toInt() : 0;
+}
+
+void installSuiteObjects(SqliteDriver& driver) {
+    driver.executeScript(proceduresSql());
+    driver.executeScript(QStringLiteral("PRAGMA user_version = %1").arg(kSuiteObjectsVersion));
+}
+
+// A file made by an earlier version of the suite gets what it lacks when it is first opened;
+// its tables and rows stay as they are.
+void upgrade(SqliteDriver& driver) {
+    if (suiteObjectsVersion(driver) >= kSuiteObjectsVersion)
+        return;
+    try {
+        driver.beginTransaction(TransactionKind::Write);
+        // Another program may have done it while this one waited for the lock.
+        if (suiteObjectsVersion(driver) < kSuiteObjectsVersion)
+            installSuiteObjects(driver);
+        driver.commit();
+    } catch (const Error& error) {
+        driver.rollback();
+        // A file its user may only read is still read: its tables work, and a procedure call
+        // reports that the catalogue is missing.
+        if ((error.first().nativeError & 0xff) == SQLITE_READONLY)
+            return;
+        throw;
+    }
+}
+
 }  // namespace
 
 QString schemaSql() {
@@ -38,6 +75,10 @@ QString schemaSql() {
 
 QString sampleDataSql() {
     return resourceText(QStringLiteral(":/pubs/embedded/pubs_sample_data.sql"));
+}
+
+QString proceduresSql() {
+    return resourceText(QStringLiteral(":/pubs/embedded/pubs_procedures.sql"));
 }
 
 QString defaultDatabasePath() {
@@ -126,6 +167,7 @@ bool build(const QString& path, Contents contents, const std::function<void(Driv
             SqliteDriver driver(temporary, SqliteDriver::OpenMode::ExistingFile);
             driver.beginTransaction(TransactionKind::Write);
             driver.executeScript(schemaSql());
+            installSuiteObjects(driver);
             if (contents == Contents::SampleData)
                 driver.executeScript(sampleDataSql());
             driver.commit();
@@ -179,6 +221,7 @@ std::unique_ptr<Driver> open(const QString& path, const QString& user, const QSt
                                           "with pubs-admin create-sqlite.").arg(path),
                            QStringLiteral("SQLite"));
     addMissingLogins(*driver);
+    upgrade(*driver);
     checkLogin(*driver, user, password);
     registerPasswordFunction(*driver, user);
     return driver;

@@ -1,9 +1,11 @@
 #include "platform/sql/odbc/odbc_driver.h"
 
+#include "platform/sql/call_text.h"
 #include "platform/sql/odbc/odbc_dialect.h"
 #include "platform/sql/odbc/odbc_error.h"
 #include "platform/sql/odbc/odbc_log_settings.h"
 #include "platform/sql/odbc/odbc_statement.h"
+#include "platform/sql/odbc/postgres_cursor_call.h"
 #include "platform/sql/odbc/postgres_statements.h"
 
 #include <QRegularExpression>
@@ -305,7 +307,33 @@ std::unique_ptr<Statement> OdbcDriver::prepare(const QString& sql) {
         const ServerSidePrepare onServer(connection_->connection.get(), source_);
         return std::make_unique<OdbcStatement>(connection_, sql, source_);
     }
+    if (dialect_->engine() == Engine::PostgreSQL) {
+        if (const auto call = postgresCall(sql))
+            return std::make_unique<PostgresCursorCall>(connection_, *call, source_);
+    }
     return std::make_unique<OdbcStatement>(connection_, sql, source_);
+}
+
+// A procedure call the driver must map itself: one of a function that gives its rows through
+// a cursor. Every other call goes to psqlODBC as written, which translates call escapes
+// itself; a call escape this suite's reader refuses (a literal argument, say) goes there too,
+// since the ODBC driver decides what ODBC allows.
+std::optional<CallText> OdbcDriver::postgresCall(const QString& sql) {
+    std::optional<CallText> call;
+    try {
+        call = parseCallText(sql, source_);
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+    if (!call)
+        return std::nullopt;
+    // Asked once per name and connection: a function redefined meanwhile is seen by the next
+    // connection.
+    const QString name = PostgresCursorCall::functionName(*call);
+    auto known = cursorFunctions_.find(name);
+    if (known == cursorFunctions_.end())
+        known = cursorFunctions_.insert(name, PostgresCursorCall::takesCursor(connection_, *call, source_));
+    return *known ? call : std::nullopt;
 }
 
 void OdbcDriver::executeScript(const QString& sql) {
