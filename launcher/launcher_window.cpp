@@ -97,8 +97,10 @@ void LauncherWindow::showDatabases() {
 
 void LauncherWindow::openSettings() {
     SettingsDialog dialog(this);
-    if (forms::execModal(&dialog) == QDialog::Accepted)
-        showDatabases();
+    forms::execModal(&dialog);
+    // Define data source writes at once, so a dialog cancelled after it has changed what the
+    // remote-data programs use too.
+    showDatabases();
 }
 
 void LauncherWindow::openSelected() {

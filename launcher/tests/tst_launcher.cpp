@@ -3,6 +3,7 @@
 #include "platform/forms/program.h"
 #include "platform/forms/testing/dialog_responder.h"
 #include "platform/forms/testing/form_checks.h"
+#include "platform/forms/testing/message_recorder.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -24,6 +25,7 @@ private Q_SLOTS:
     void listsOnlyTheProgramsBuiltBesideIt();
     void showsTheConfiguredDatabaseOrWhyItIsUnusable();
     void settingsOpenByButtonOrShortcutAndOKShowsTheNewDatabase();
+    void aDataSourceDefinedInSettingsShowsAfterCancel();
     void everyProgramHasItsIcon();
 
 private:
@@ -96,6 +98,30 @@ void TestLauncher::settingsOpenByButtonOrShortcutAndOKShowsTheNewDatabase() {
     QTest::keyClick(&window, Qt::Key_Comma, Qt::ControlModifier);
     QCOMPARE(settings.titles().size(), 2);
     QVERIFY(window.lblDatabase->text().contains(QStringLiteral("PostgreSQL server db.example.org")));
+    qunsetenv("PUBS_SUITE_HOME");
+}
+
+void TestLauncher::aDataSourceDefinedInSettingsShowsAfterCancel() {
+    QTemporaryDir home;
+    qputenv("PUBS_SUITE_HOME", QFile::encodeName(home.path()));
+    LauncherWindow window(home.path());
+    const QString database = window.lblDatabase->text();
+    pubs::forms::MessageRecorder messages;
+    pubs::forms::DialogResponder settings([&](QDialog& dialog) {
+        auto* shown = qobject_cast<pubs::launcher::SettingsDialog*>(&dialog);
+        QVERIFY(shown);
+        shown->cboProvider->setCurrentIndex(shown->cboProvider->findData(QStringLiteral("PostgreSQL")));
+        shown->txtHost->setText(QStringLiteral("db.example.org"));
+        QTest::mouseClick(shown->cmdDefineDataSource, Qt::LeftButton);
+        QTest::mouseClick(shown->cmdCancel, Qt::LeftButton);
+    });
+    QTest::mouseClick(window.cmdSettings, Qt::LeftButton);
+    QCOMPARE(messages.requests().size(), 1);
+    QVERIFY2(window.lblDataSource->text().contains(QStringLiteral("pubs is defined")),
+             qPrintable(window.lblDataSource->text()));
+    QCOMPARE(window.lblDataSource->accessibleName(), window.lblDataSource->text());
+    QCOMPARE(window.lblDatabase->text(), database);  // the settings themselves were not written
+    QFile::remove(QDir(odbc_.path()).filePath(QStringLiteral("odbc.ini")));
     qunsetenv("PUBS_SUITE_HOME");
 }
 
