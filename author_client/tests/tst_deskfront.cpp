@@ -383,15 +383,16 @@ void TestDeskfront::refusedNewAddsNothing() {
 
 void TestDeskfront::editChangesOnlyTheSelectedItem_data() {
     QTest::addColumn<QString>("id");
-    QTest::addColumn<bool>("byDoubleClick");
+    QTest::addColumn<QString>("by");
     // Yellowhorse has a contract, Whitcombe none: the box opens as the Contract column says.
-    QTest::newRow("Edit button") << kYellowhorse << false;
-    QTest::newRow("double click") << kWhitcombe << true;
+    QTest::newRow("Edit button") << kYellowhorse << "Edit";
+    QTest::newRow("double click") << kWhitcombe << "double click";
+    QTest::newRow("Enter") << kWhitcombe << "Enter";
 }
 
 void TestDeskfront::editChangesOnlyTheSelectedItem() {
     QFETCH(QString, id);
-    QFETCH(bool, byDoubleClick);
+    QFETCH(QString, by);
     PUBS_TEST_DATABASE(db);
     forms::MessageRecorder messages;
     frmMain w;
@@ -418,11 +419,14 @@ void TestDeskfront::editChangesOnlyTheSelectedItem() {
         QTest::keyClicks(d.txtId, QStringLiteral("9"));  // refused: the id is locked
         enterAuthor(d, edited);
     });
-    if (byDoubleClick) {
+    if (by == QStringLiteral("double click")) {
         forms::doubleClickItem(*w.penroll, w.penroll->find(id));
     } else {
         selectItem(w, id);
-        click(w.cmdEdit);
+        if (by == QStringLiteral("Enter"))
+            QTest::keyClick(w.penroll, Qt::Key_Return);
+        else
+            click(w.cmdEdit);
     }
     QCOMPARE(details.titles(), QStringList{"Edit Author"});
     QCOMPARE(messages.requests().size(), 0);

@@ -8,6 +8,7 @@
 #include "platform/forms/twips.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 #include <algorithm>
@@ -227,6 +228,11 @@ void ListView::mouseMoveEvent(QMouseEvent* event) {
 
 void ListView::keyPressEvent(QKeyEvent* event) {
     const int before = selectedItem();
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && before != -1) {
+        Q_EMIT itemDoubleClicked(before);
+        return;
+    }
     QTableView::keyPressEvent(event);
     reportSelectionChange(before);
 }

@@ -91,6 +91,7 @@ private Q_SLOTS:
     void clearKeepsTheColumns();
     void selectingFromCodeRaisesNoItemClicked();
     void userSelectionRaisesItemClicked();
+    void enterOnTheSelectedItemIsADoubleClick();
     void largeFillReachesTheViewInOneInsertion();
     void fillChecksKeysAtItsEnd_data();
     void fillChecksKeysAtItsEnd();
@@ -365,6 +366,21 @@ void TestListView::userSelectionRaisesItemClicked() {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, centreOf(*list, 6));
     QCOMPARE(list->selectedItem(), 6);
     QCOMPARE(clicked.count(), clicks + 1);
+}
+
+void TestListView::enterOnTheSelectedItemIsADoubleClick() {
+    auto list = shownList(8);
+    QSignalSpy doubleClicked(list.get(), &ListView::itemDoubleClicked);
+    QTest::keyClick(list.get(), Qt::Key_Return);  // nothing is selected yet
+    QCOMPARE(doubleClicked.count(), 0);
+
+    list->setSelectedItem(3);
+    QTest::keyClick(list.get(), Qt::Key_Return);
+    QTest::keyClick(list.get(), Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyClick(list.get(), Qt::Key_Return, Qt::ShiftModifier);
+    QCOMPARE(doubleClicked.count(), 2);
+    QCOMPARE(doubleClicked.at(0).at(0).toInt(), 3);
+    QCOMPARE(doubleClicked.at(1).at(0).toInt(), 3);
 }
 
 void TestListView::largeFillReachesTheViewInOneInsertion() {
