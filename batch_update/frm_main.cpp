@@ -121,6 +121,9 @@ void frmMain::load() {
             authors.MoveNext();
         }
         authors.Close();
+        // Selected, so that Enter and a screen reader reach an author at once.
+        if (penroll->count() > 0)
+            penroll->setSelectedItem(0);
     } catch (const sql::Error& error) {
         // A half-read list would look complete, and Apply would leave the rest alone unseen.
         penroll->clear();

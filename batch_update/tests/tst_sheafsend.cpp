@@ -490,15 +490,21 @@ void TestSheafsend::enterOnTheSelectedAuthorEditsIt() {
     PUBS_TEST_DATABASE(db);
     frmMain w;
     QVERIFY(start(w));
-    forms::clickItem(*w.penroll, w.penroll->find(kBrennan));
     QStringList shown;
     forms::DialogResponder responder([&](QDialog& dialog) {
         auto& d = static_cast<frmDetails&>(dialog);
         shown = boxTexts(d);
         click(d.cmdCancel);
     });
+    // The first author is selected from the start, so the keyboard reaches one at once.
+    QCOMPARE(w.penroll->selectedItem(), 0);
     QTest::keyClick(w.penroll, Qt::Key_Return);
     QCOMPARE(responder.titles(), QStringList{"Edit Author"});
+    QCOMPARE(shown, storedAuthor(*db, w.penroll->key(0)).mid(1));
+
+    forms::clickItem(*w.penroll, w.penroll->find(kBrennan));
+    QTest::keyClick(w.penroll, Qt::Key_Return);
+    QCOMPARE(responder.titles().size(), 2);
     QCOMPARE(shown, storedAuthor(*db, kBrennan).mid(1));
 }
 
