@@ -804,7 +804,11 @@ void TestQuillbench::changeElsewhereSinceShownIsKept() {
     QCOMPARE(stateOf(w), QStringLiteral("Editing"));
 
     // Selecting the author again does not try the refused save again: it shows their values.
-    clickItem(w, id);
+    // The shown author is selected again by a click, or (the statement's rows) by Space.
+    if (useExecute)
+        QTest::keyClick(w.penroll, Qt::Key_Space);
+    else
+        clickItem(w, id);
     QCOMPARE(messages.requests().size(), 1);
     QCOMPARE(stateOf(w), QStringLiteral("Viewing"));
     QCOMPARE(w.txtCity->text(), theirs.value("city").toString());

@@ -233,6 +233,12 @@ void ListView::keyPressEvent(QKeyEvent* event) {
         Q_EMIT itemDoubleClicked(before);
         return;
     }
+    // Space on the selected item is the keyboard's click on it, which the mouse's is too.
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier && before != -1 &&
+        currentIndex().row() == before) {
+        Q_EMIT itemClicked(before);
+        return;
+    }
     QTableView::keyPressEvent(event);
     reportSelectionChange(before);
 }

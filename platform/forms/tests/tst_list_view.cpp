@@ -341,9 +341,12 @@ void TestListView::userSelectionRaisesItemClicked() {
     QCOMPARE(clicked.count(), 1);
     QCOMPARE(clicked.last().at(0).toInt(), 2);
 
-    // A click on the selected item is an item click too.
+    // A click on the selected item is an item click too, and so is Space on it.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centreOf(*list, 2));
     QCOMPARE(clicked.count(), 2);
+    QTest::keyClick(list.get(), Qt::Key_Space);
+    QCOMPARE(clicked.count(), 3);
+    QCOMPARE(clicked.last().at(0).toInt(), 2);
 
     // What a double click delivers: press, release, double click, release.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centreOf(*list, 5));
@@ -351,7 +354,7 @@ void TestListView::userSelectionRaisesItemClicked() {
     QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, centreOf(*list, 5));
     QCOMPARE(doubleClicked.count(), 1);
     QCOMPARE(doubleClicked.last().at(0).toInt(), 5);
-    QCOMPARE(clicked.count(), 3);
+    QCOMPARE(clicked.count(), 4);
     QCOMPARE(clicked.last().at(0).toInt(), 5);
 
     QTest::keyClick(list.get(), Qt::Key_Down);
