@@ -256,7 +256,11 @@ void frmAuthors::cmdNewClick() {
 }
 
 void frmAuthors::cmdUpdateClick() {
-    SaveAuthor();
+    // A save turns Update off, and Qt would hand its focus on to Delete (or Use Execute),
+    // which the next Space would press unasked: the focus goes back to the saved author.
+    const bool focused = cmdUpdate->hasFocus();
+    if (SaveAuthor() && focused)
+        penroll->setFocus();
 }
 
 bool frmAuthors::SaveAuthor() {

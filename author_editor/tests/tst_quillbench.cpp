@@ -112,6 +112,8 @@ private Q_SLOTS:
     void stateTransitions_data();
     void stateTransitions();
     void newStartsAnEmptyAuthorAndDropsPendingEdits();
+    void aSaveByTheKeyboardLeavesTheFocusOnTheList_data();
+    void aSaveByTheKeyboardLeavesTheFocusOnTheList();
     void insertByBothWaysGivesTheSameRow_data();
     void insertByBothWaysGivesTheSameRow();
     void changedIdIsWhatUpdateAndDeleteAddressNext_data();
@@ -327,6 +329,36 @@ void TestQuillbench::newStartsAnEmptyAuthorAndDropsPendingEdits() {
     QVERIFY(w.txtId->hasFocus());
     QCOMPARE(stateOf(w), QStringLiteral("Adding"));
     QCOMPARE(authorRow(*db, kWhitcombe).value("city").toString(), QStringLiteral("Cambridge"));
+}
+
+void TestQuillbench::aSaveByTheKeyboardLeavesTheFocusOnTheList_data() {
+    QTest::addColumn<bool>("newAuthor");
+    QTest::newRow("update") << false;
+    QTest::newRow("insert") << true;
+}
+
+// Update turns itself off once the author is saved; the focus goes back to the list, on that
+// author, not on to Delete, which the next Space would press without a question.
+void TestQuillbench::aSaveByTheKeyboardLeavesTheFocusOnTheList() {
+    QFETCH(bool, newAuthor);
+    PUBS_TEST_DATABASE(db);
+    forms::MessageRecorder messages;
+    frmAuthors w;
+    QVERIFY(start(w));
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    if (newAuthor) {
+        click(w.cmdNew);
+        QTest::keyClicks(w.txtId, QStringLiteral("900-00-0001"));
+        QTest::keyClicks(w.txtLastName, QStringLiteral("Keyes"));
+    } else {
+        QTest::keyClicks(w.txtCity, QStringLiteral(" Port"));
+    }
+    w.cmdUpdate->setFocus();
+    QTest::keyClick(w.cmdUpdate, Qt::Key_Space);
+    QCOMPARE(messages.requests().size(), 0);
+    QCOMPARE(stateOf(w), QStringLiteral("Viewing"));
+    QVERIFY2(w.penroll->hasFocus(), qPrintable(QApplication::focusWidget()->objectName()));
+    QCOMPARE(w.penroll->key(w.penroll->selectedItem()), w.currentId());
 }
 
 void TestQuillbench::insertByBothWaysGivesTheSameRow_data() {
