@@ -9,6 +9,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMetaMethod>
 #include <QMouseEvent>
 
 #include <algorithm>
@@ -228,14 +229,18 @@ void ListView::mouseMoveEvent(QMouseEvent* event) {
 
 void ListView::keyPressEvent(QKeyEvent* event) {
     const int before = selectedItem();
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && before != -1) {
+    // Enter on the selected item is the keyboard's double click, Space its click, for a window
+    // that acts on them; a list whose window does not leaves the key to the window (Enter to a
+    // dialog's default button).
+    const bool enter = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+                       (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (enter && before != -1 && isSignalConnected(QMetaMethod::fromSignal(&ListView::itemDoubleClicked))) {
         Q_EMIT itemDoubleClicked(before);
         return;
     }
-    // Space on the selected item is the keyboard's click on it, which the mouse's is too.
-    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier && before != -1 &&
-        currentIndex().row() == before) {
+    const bool space = event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier;
+    if (space && before != -1 && currentIndex().row() == before &&
+        isSignalConnected(QMetaMethod::fromSignal(&ListView::itemClicked))) {
         Q_EMIT itemClicked(before);
         return;
     }

@@ -31,10 +31,12 @@ class ListModel;
 // the view in batches (see detail::ListModel).
 //
 // itemClicked is raised when the user selects an item: a mouse press on an item (the selected
-// one too, and Space on it) or a key that moves the selection. Selecting from code raises nothing. The user
+// one too) or a key that moves the selection; where a window connects it, Space on the selected
+// item too. Selecting from code raises nothing. The user
 // cannot take the selection away (a click on blank space or a Ctrl+click on the selected item
 // keeps it), so the item a window shows as current stays the selected one. itemDoubleClicked is
-// raised by a double click on an item and by Enter on the selected one, the keyboard's way.
+// raised by a double click on an item and, where a window connects it, by Enter on the selected
+// item; a list whose window does not leaves Enter to the window (a dialog's default button).
 class ListView : public QTableView {
     Q_OBJECT
 

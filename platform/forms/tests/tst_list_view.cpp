@@ -3,7 +3,9 @@
 
 #include <QAbstractItemModelTester>
 #include <QAccessible>
+#include <QDialog>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
@@ -384,6 +386,21 @@ void TestListView::enterOnTheSelectedItemIsADoubleClick() {
     QCOMPARE(doubleClicked.count(), 2);
     QCOMPARE(doubleClicked.at(0).at(0).toInt(), 3);
     QCOMPARE(doubleClicked.at(1).at(0).toInt(), 3);
+
+    // A list whose window acts on no double click leaves Enter to the dialog's default button.
+    QDialog dialog;
+    auto* inDialog = new ListView(&dialog);
+    addAuthorColumns(*inDialog);
+    addAuthors(*inDialog, 0, 3);
+    auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    inDialog->setSelectedItem(1);
+    inDialog->setFocus();
+    QTest::keyClick(inDialog, Qt::Key_Return);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
 }
 
 void TestListView::largeFillReachesTheViewInOneInsertion() {
