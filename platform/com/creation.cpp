@@ -15,8 +15,10 @@ QString libraryOf(const Guid& clsid) {
     const RegistryFile registry(registryPath());
     const auto entry = registry.findClass(clsid);
     if (!entry)
-        throw ComError(kClassNotRegistered, QStringLiteral("Class %1 is not registered in %2.")
-                                                .arg(clsid.toString(), registry.path()));
+        throw ComError(kClassNotRegistered,
+                       QStringLiteral("Class %1 is not registered in %2: register the library that "
+                                      "provides it with regsvr.")
+                           .arg(clsid.toString(), registry.path()));
     if (entry->library.isEmpty())
         throw ComError(kClassNotRegistered, QStringLiteral("The registration of class %1 in %2 names no library.")
                                                 .arg(clsid.toString(), registry.path()));

@@ -187,6 +187,8 @@ void TestComRegistry::unusableRegistryEntries_data() {
                                       << QStringLiteral("is not registered");
     QTest::newRow("unknown class id") << section + "Library=/x.so\n" << other << kClassNotRegistered
                                       << QStringLiteral("is not registered");
+    QTest::newRow("what to do") << QByteArray() << counter << kClassNotRegistered
+                                << QStringLiteral("register the library that provides it with regsvr");
     QTest::newRow("no library named") << section + "ProgID=PubsComTest.Counter\n" << counter
                                       << kClassNotRegistered << QStringLiteral("names no library");
     QTest::newRow("relative library path") << section + "Library=libpubs_com_test_component.so\n" << counter
