@@ -132,6 +132,9 @@ QString focusedName(const QWidget& window) {
 
 enum class Leave { Cancel, Escape, Frame };
 
+// How the user asks to edit the selected author.
+enum class Open { EditButton, DoubleClick, EnterKey };
+
 void leave(QDialog& dialog, Leave how) {
     auto& d = static_cast<frmDetails&>(dialog);
     retype(d.txtLastName, QStringLiteral("Changed"));  // typed, then thrown away
@@ -151,6 +154,7 @@ void leave(QDialog& dialog, Leave how) {
 }  // namespace
 
 Q_DECLARE_METATYPE(Leave)
+Q_DECLARE_METATYPE(Open)
 
 // Deskfront's window through its class, with the real Clerkhall from the build tree's registry,
 // on every engine.
@@ -383,15 +387,16 @@ void TestDeskfront::refusedNewAddsNothing() {
 
 void TestDeskfront::editChangesOnlyTheSelectedItem_data() {
     QTest::addColumn<QString>("id");
-    QTest::addColumn<bool>("byDoubleClick");
+    QTest::addColumn<Open>("how");
     // Yellowhorse has a contract, Whitcombe none: the box opens as the Contract column says.
-    QTest::newRow("Edit button") << kYellowhorse << false;
-    QTest::newRow("double click") << kWhitcombe << true;
+    QTest::newRow("Edit button") << kYellowhorse << Open::EditButton;
+    QTest::newRow("double click") << kWhitcombe << Open::DoubleClick;
+    QTest::newRow("Enter") << kWhitcombe << Open::EnterKey;
 }
 
 void TestDeskfront::editChangesOnlyTheSelectedItem() {
     QFETCH(QString, id);
-    QFETCH(bool, byDoubleClick);
+    QFETCH(Open, how);
     PUBS_TEST_DATABASE(db);
     forms::MessageRecorder messages;
     frmMain w;
@@ -418,11 +423,18 @@ void TestDeskfront::editChangesOnlyTheSelectedItem() {
         QTest::keyClicks(d.txtId, QStringLiteral("9"));  // refused: the id is locked
         enterAuthor(d, edited);
     });
-    if (byDoubleClick) {
-        forms::doubleClickItem(*w.penroll, w.penroll->find(id));
-    } else {
+    switch (how) {
+    case Open::EditButton:
         selectItem(w, id);
         click(w.cmdEdit);
+        break;
+    case Open::DoubleClick:
+        forms::doubleClickItem(*w.penroll, w.penroll->find(id));
+        break;
+    case Open::EnterKey:
+        selectItem(w, id);
+        QTest::keyClick(w.penroll, Qt::Key_Return);
+        break;
     }
     QCOMPARE(details.titles(), QStringList{"Edit Author"});
     QCOMPARE(messages.requests().size(), 0);
