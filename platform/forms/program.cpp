@@ -10,8 +10,6 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <algorithm>
-
 namespace pubs::forms {
 
 namespace {
@@ -78,7 +76,7 @@ QImage windowPicture(QWidget* window) {
     QFont captionFont = window->font();
     captionFont.setBold(true);
     constexpr int kBorder = 1, kIcon = 16, kMargin = 6;
-    const int bar = std::max(QFontMetrics(captionFont).height(), kIcon) + 2 * kMargin;
+    const int bar = qMax(QFontMetrics(captionFont).height(), kIcon) + 2 * kMargin;
     const QPalette& palette = window->palette();
 
     QImage picture(client.width() + 2 * kBorder, bar + client.height() + 2 * kBorder, QImage::Format_RGB32);
