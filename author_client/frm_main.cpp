@@ -57,7 +57,6 @@ frmMain::frmMain(QWidget* parent)
     };
     for (const auto& [header, width] : columns) penroll->addColumn(QLatin1String(header), width);
 
-    // A double click, or Enter, on an author edits it.
     connect(penroll, &forms::ListView::itemDoubleClicked, this, &frmMain::cmdEditClick);
     connect(cmdNew, &QPushButton::clicked, this, &frmMain::cmdNewClick);
     connect(cmdEdit, &QPushButton::clicked, this, &frmMain::cmdEditClick);

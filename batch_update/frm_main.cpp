@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -102,8 +103,8 @@ frmMain::frmMain(QWidget* parent)
     };
     for (const auto& [header, width] : columns) penroll->addColumn(QLatin1String(header), width);
 
-    // A double click, or Enter, on the selected author.
     connect(penroll, &forms::ListView::itemDoubleClicked, this, &frmMain::penrollDblClick);
+    penroll->installEventFilter(this);
     connect(cmdApply, &QPushButton::clicked, this, &frmMain::cmdApplyClick);
 }
 
@@ -147,6 +148,19 @@ void frmMain::unload() {
     mDetails = nullptr;
     if (mConnection.State() == ado::adStateOpen)
         mConnection.Close();
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+    // Enter on the selected author edits it, as a double-click does.
+    if (watched == penroll && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            penrollDblClick();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 frmDetails& frmMain::details() {

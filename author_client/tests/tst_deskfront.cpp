@@ -132,9 +132,6 @@ QString focusedName(const QWidget& window) {
 
 enum class Leave { Cancel, Escape, Frame };
 
-// How the user asks to edit the selected author.
-enum class Open { EditButton, DoubleClick, EnterKey };
-
 void leave(QDialog& dialog, Leave how) {
     auto& d = static_cast<frmDetails&>(dialog);
     retype(d.txtLastName, QStringLiteral("Changed"));  // typed, then thrown away
@@ -154,7 +151,6 @@ void leave(QDialog& dialog, Leave how) {
 }  // namespace
 
 Q_DECLARE_METATYPE(Leave)
-Q_DECLARE_METATYPE(Open)
 
 // Deskfront's window through its class, with the real Clerkhall from the build tree's registry,
 // on every engine.
@@ -387,16 +383,15 @@ void TestDeskfront::refusedNewAddsNothing() {
 
 void TestDeskfront::editChangesOnlyTheSelectedItem_data() {
     QTest::addColumn<QString>("id");
-    QTest::addColumn<Open>("how");
+    QTest::addColumn<bool>("byDoubleClick");
     // Yellowhorse has a contract, Whitcombe none: the box opens as the Contract column says.
-    QTest::newRow("Edit button") << kYellowhorse << Open::EditButton;
-    QTest::newRow("double click") << kWhitcombe << Open::DoubleClick;
-    QTest::newRow("Enter") << kWhitcombe << Open::EnterKey;
+    QTest::newRow("Edit button") << kYellowhorse << false;
+    QTest::newRow("double click") << kWhitcombe << true;
 }
 
 void TestDeskfront::editChangesOnlyTheSelectedItem() {
     QFETCH(QString, id);
-    QFETCH(Open, how);
+    QFETCH(bool, byDoubleClick);
     PUBS_TEST_DATABASE(db);
     forms::MessageRecorder messages;
     frmMain w;
@@ -423,18 +418,11 @@ void TestDeskfront::editChangesOnlyTheSelectedItem() {
         QTest::keyClicks(d.txtId, QStringLiteral("9"));  // refused: the id is locked
         enterAuthor(d, edited);
     });
-    switch (how) {
-    case Open::EditButton:
+    if (byDoubleClick) {
+        forms::doubleClickItem(*w.penroll, w.penroll->find(id));
+    } else {
         selectItem(w, id);
         click(w.cmdEdit);
-        break;
-    case Open::DoubleClick:
-        forms::doubleClickItem(*w.penroll, w.penroll->find(id));
-        break;
-    case Open::EnterKey:
-        selectItem(w, id);
-        QTest::keyClick(w.penroll, Qt::Key_Return);
-        break;
     }
     QCOMPARE(details.titles(), QStringList{"Edit Author"});
     QCOMPARE(messages.requests().size(), 0);

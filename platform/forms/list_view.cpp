@@ -8,8 +8,6 @@
 #include "platform/forms/twips.h"
 
 #include <QHeaderView>
-#include <QKeyEvent>
-#include <QMetaMethod>
 #include <QMouseEvent>
 
 #include <algorithm>
@@ -228,14 +226,6 @@ void ListView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void ListView::keyPressEvent(QKeyEvent* event) {
-    // Enter is the keyboard's double click, for a window that acts on one. A list whose window
-    // does not leaves Enter to the window (a dialog's default button).
-    const bool enter = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-                       (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    if (enter && selectedItem() >= 0 && isSignalConnected(QMetaMethod::fromSignal(&ListView::itemDoubleClicked))) {
-        Q_EMIT itemDoubleClicked(selectedItem());
-        return;
-    }
     const int before = selectedItem();
     QTableView::keyPressEvent(event);
     reportSelectionChange(before);

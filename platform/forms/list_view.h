@@ -33,9 +33,7 @@ class ListModel;
 // itemClicked is raised when the user selects an item: a mouse press on an item (the selected
 // one too) or a key that moves the selection. Selecting from code raises nothing. The user
 // cannot take the selection away (a click on blank space or a Ctrl+click on the selected item
-// keeps it), so the item a window shows as current stays the selected one. itemDoubleClicked
-// is raised by a double click on an item and, where a window connects it, by Enter on the
-// selected item.
+// keeps it), so the item a window shows as current stays the selected one.
 class ListView : public QTableView {
     Q_OBJECT
 

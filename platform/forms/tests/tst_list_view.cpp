@@ -3,9 +3,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QAccessible>
-#include <QDialog>
 #include <QHeaderView>
-#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
@@ -93,7 +91,6 @@ private Q_SLOTS:
     void clearKeepsTheColumns();
     void selectingFromCodeRaisesNoItemClicked();
     void userSelectionRaisesItemClicked();
-    void enterIsADoubleClickWhereTheWindowActsOnOne();
     void largeFillReachesTheViewInOneInsertion();
     void fillChecksKeysAtItsEnd_data();
     void fillChecksKeysAtItsEnd();
@@ -368,36 +365,6 @@ void TestListView::userSelectionRaisesItemClicked() {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, centreOf(*list, 6));
     QCOMPARE(list->selectedItem(), 6);
     QCOMPARE(clicked.count(), clicks + 1);
-}
-
-void TestListView::enterIsADoubleClickWhereTheWindowActsOnOne() {
-    QDialog dialog;
-    auto* list = new ListView(&dialog);
-    addAuthorColumns(*list);
-    addAuthors(*list, 0, 3);
-    auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
-    QSignalSpy accepted(&dialog, &QDialog::accepted);
-    dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    list->setFocus();
-    list->setSelectedItem(1);
-
-    // A window that does nothing on a double click leaves Enter to its dialog.
-    QTest::keyClick(list, Qt::Key_Return);
-    QCOMPARE(accepted.count(), 1);
-
-    dialog.show();
-    QSignalSpy doubleClicked(list, &ListView::itemDoubleClicked);
-    QTest::keyClick(list, Qt::Key_Return);
-    QTest::keyClick(list, Qt::Key_Enter, Qt::KeypadModifier);
-    QCOMPARE(doubleClicked.count(), 2);
-    QCOMPARE(doubleClicked.last().at(0).toInt(), 1);
-    QCOMPARE(accepted.count(), 1);
-    // Enter with a modifier is no double click.
-    QTest::keyClick(list, Qt::Key_Return, Qt::ShiftModifier);
-    QCOMPARE(doubleClicked.count(), 2);
 }
 
 void TestListView::largeFillReachesTheViewInOneInsertion() {
