@@ -52,15 +52,8 @@ sql::ConnectInfo TestLogin::connectInfo(const QString& password) const {
 }
 
 std::unique_ptr<sql::Statement> callPasswordProcedure(sql::Driver& driver, const QString& oldPassword,
-                                                      const QString& newPassword) {
-    if (driver.dialect().engine() == sql::Engine::SQLite) {
-        auto select = driver.prepare(QStringLiteral("SELECT pubs_change_password(?, ?)"));
-        select->bind(0, oldPassword, sql::ParamType::Text);
-        select->bind(1, newPassword, sql::ParamType::Text);
-        select->execute();
-        return select;
-    }
-    auto call = driver.prepare(QStringLiteral("{? = call sp_password (?,?) }"));
+                                                      const QString& newPassword, const QString& callText) {
+    auto call = driver.prepare(callText);
     call->bind(0, sql::nullValue(), sql::ParamType::Integer, sql::ParamDirection::ReturnValue);
     call->bind(1, oldPassword, sql::ParamType::Text);
     call->bind(2, newPassword, sql::ParamType::Text);
@@ -68,10 +61,9 @@ std::unique_ptr<sql::Statement> callPasswordProcedure(sql::Driver& driver, const
     return call;
 }
 
-int changePassword(sql::Driver& driver, const QString& oldPassword, const QString& newPassword) {
-    auto call = callPasswordProcedure(driver, oldPassword, newPassword);
-    if (driver.dialect().engine() == sql::Engine::SQLite)
-        return call->fetch() ? call->value(0).toInt() : -1;
+int changePassword(sql::Driver& driver, const QString& oldPassword, const QString& newPassword,
+                   const QString& callText) {
+    auto call = callPasswordProcedure(driver, oldPassword, newPassword, callText);
     while (call->fetch()) {
     }
     return call->parameterValue(0).toInt();

@@ -37,12 +37,18 @@ private:
     sql::ConnectInfo maintenance_;  // PostgreSQL: the test database's own login, to drop the role
 };
 
-// Latchmark's call of the password procedure, executed: on a server "{? = call sp_password (?,?) }"
-// with the return value in parameter 0, read once the rows are; on the embedded database the
-// function behind its procedure, whose one value is the return value.
+// The call texts of the password procedure: Latchmark's, and Latchword's with the name of the
+// database where SQL Server keeps its system procedures.
+inline const QString kPasswordCall = QStringLiteral("{? = call sp_password (?,?) }");
+inline const QString kMasterPasswordCall = QStringLiteral("{? = call master.dbo.sp_password (?,?) }");
+
+// The call of the password procedure as Latchmark makes it, executed: the return value in
+// parameter 0, read once the rows are.
 std::unique_ptr<sql::Statement> callPasswordProcedure(sql::Driver& driver, const QString& oldPassword,
-                                                      const QString& newPassword);
+                                                      const QString& newPassword,
+                                                      const QString& callText = kPasswordCall);
 // The call's return value: 0 when the password was changed.
-int changePassword(sql::Driver& driver, const QString& oldPassword, const QString& newPassword);
+int changePassword(sql::Driver& driver, const QString& oldPassword, const QString& newPassword,
+                   const QString& callText = kPasswordCall);
 
 }  // namespace pubs::testing

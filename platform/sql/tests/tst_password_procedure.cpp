@@ -7,6 +7,8 @@
 using namespace pubs;
 using testing::callPasswordProcedure;
 using testing::changePassword;
+using testing::kMasterPasswordCall;
+using testing::kPasswordCall;
 using testing::TestEngine;
 using testing::TestLogin;
 
@@ -41,6 +43,7 @@ private Q_SLOTS:
     void changesOnlyWithTheRightOldPassword_data();
     void changesOnlyWithTheRightOldPassword();
     void emptyNewPassword();
+    void passwordsStayOutOfLogsAndFiles_data();
     void passwordsStayOutOfLogsAndFiles();
     void serverTakesOnlyPasswordsEveryClientHashesAlike();
 };
@@ -50,14 +53,26 @@ void TestPasswordProcedure::changesOnlyWithTheRightOldPassword_data() {
     QTest::addColumn<QString>("wrongOld");
     QTest::addColumn<QString>("newPassword");
     QTest::addColumn<int>("expected");
-    QTest::newRow("right old password") << true << QString() << QStringLiteral("Second-pass 2") << 0;
-    QTest::newRow("wrong old password") << false << QStringLiteral("not it") << QStringLiteral("Second") << 1;
-    QTest::newRow("old password in capitals") << false << QString() << QStringLiteral("Second") << 1;
-    QTest::newRow("no old password") << false << QStringLiteral("") << QStringLiteral("Second") << 1;
+    QTest::addColumn<QString>("callText");
+    QTest::newRow("right old password") << true << QString() << QStringLiteral("Second-pass 2") << 0
+                                        << kPasswordCall;
+    QTest::newRow("wrong old password") << false << QStringLiteral("not it") << QStringLiteral("Second") << 1
+                                        << kPasswordCall;
+    QTest::newRow("old password in capitals") << false << QString() << QStringLiteral("Second") << 1
+                                              << kPasswordCall;
+    QTest::newRow("no old password") << false << QStringLiteral("") << QStringLiteral("Second") << 1
+                                     << kPasswordCall;
     QTest::newRow("quotes and SQL characters") << true << QString()
-                                              << QStringLiteral("it's \"x\"; -- ? $1 %s \\ {fn}") << 0;
-    QTest::newRow("not ASCII") << true << QString() << QStringLiteral("Pässwörd-€-日本") << 0;
-    QTest::newRow("long") << true << QString() << QStringLiteral("0123456789").repeated(30) << 0;
+                                              << QStringLiteral("it's \"x\"; -- ? $1 %s \\ {fn}") << 0
+                                              << kPasswordCall;
+    QTest::newRow("not ASCII") << true << QString() << QStringLiteral("Pässwörd-€-日本") << 0 << kPasswordCall;
+    QTest::newRow("long") << true << QString() << QStringLiteral("0123456789").repeated(30) << 0
+                          << kPasswordCall;
+    // The name where SQL Server keeps its system procedures reaches the same procedure.
+    QTest::newRow("right old password, in master") << true << QString() << QStringLiteral("Second") << 0
+                                                   << kMasterPasswordCall;
+    QTest::newRow("wrong old password, in master") << false << QStringLiteral("not it") << QStringLiteral("Second")
+                                                   << 1 << kMasterPasswordCall;
 }
 
 // A change with the right old password lets a new connection log in with the new one and
@@ -67,13 +82,14 @@ void TestPasswordProcedure::changesOnlyWithTheRightOldPassword() {
     QFETCH(QString, wrongOld);
     QFETCH(QString, newPassword);
     QFETCH(int, expected);
+    QFETCH(QString, callText);
     PUBS_TEST_DATABASE(db);
     const QString old = QStringLiteral("First-pass 1");
     auto login = TestLogin::create(*db, old);
     auto driver = sql::openDriver(login->connectInfo());
     const QString given = rightOld ? old : wrongOld.isNull() ? old.toUpper() : wrongOld;
 
-    QCOMPARE(changePassword(*driver, given, newPassword), expected);
+    QCOMPARE(changePassword(*driver, given, newPassword, callText), expected);
     QCOMPARE(logsIn(*login, newPassword), expected == 0);
     QCOMPARE(logsIn(*login, old), expected != 0);
 }
@@ -96,9 +112,16 @@ void TestPasswordProcedure::emptyNewPassword() {
     }
 }
 
+void TestPasswordProcedure::passwordsStayOutOfLogsAndFiles_data() {
+    QTest::addColumn<QString>("callText");
+    QTest::newRow("sp_password") << kPasswordCall;
+    QTest::newRow("master.dbo.sp_password") << kMasterPasswordCall;
+}
+
 // Neither password of a change, right or wrong, reaches the server's statement log, the
 // server's view of what its sessions run, or the database file.
 void TestPasswordProcedure::passwordsStayOutOfLogsAndFiles() {
+    QFETCH(QString, callText);
     PUBS_TEST_DATABASE(db);
     const QString old = unique(QStringLiteral("old-"));
     const QString wrong = unique(QStringLiteral("wrong-"));
@@ -107,9 +130,9 @@ void TestPasswordProcedure::passwordsStayOutOfLogsAndFiles() {
     auto login = TestLogin::create(*db, old);
     const QByteArray serverLogBefore = TestLogin::serverLog();
     auto caller = sql::openDriver(login->connectInfo());
-    QCOMPARE(changePassword(*caller, wrong, refused), 1);
+    QCOMPARE(changePassword(*caller, wrong, refused, callText), 1);
     // Kept, so that the server still shows it as the caller's last statement.
-    const auto call = callPasswordProcedure(*caller, old, changed);
+    const auto call = callPasswordProcedure(*caller, old, changed, callText);
 
     const QStringList secrets = {old, wrong, refused, changed};
     auto verifyHoldsNone = [&](const QByteArray& bytes, const char* where) {
