@@ -1,6 +1,7 @@
 #include "platform/sql/testing/test_login.h"
 
 #include "platform/sql/error.h"
+#include "platform/sql/odbc/odbc_providers.h"
 
 #include <QFile>
 #include <QUuid>
@@ -49,6 +50,11 @@ sql::ConnectInfo TestLogin::connectInfo(const QString& password) const {
     sql::ConnectInfo info = info_;
     info.password = password;
     return info;
+}
+
+void TestLogin::defineDataSource(const QString& name) const {
+    if (!maintenance_.provider.isEmpty())
+        sql::definePostgresDataSource(name, info_);
 }
 
 std::unique_ptr<sql::Statement> callPasswordProcedure(sql::Driver& driver, const QString& oldPassword,

@@ -26,6 +26,10 @@ public:
     // The test database as this login, with `password` (by default the one it was made with).
     sql::ConnectInfo connectInfo() const { return info_; }
     sql::ConnectInfo connectInfo(const QString& password) const;
+    // Makes the ODBC data source `name` reach the test database as this login, as
+    // TestDatabase::defineDataSource does for its own (none on SQLite: "pubs" falls back to
+    // the configured database, which names this login).
+    void defineDataSource(const QString& name = QStringLiteral("pubs")) const;
 
     // What the PostgreSQL test server has written to its log so far; empty on SQLite.
     static QByteArray serverLog();
