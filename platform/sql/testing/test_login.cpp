@@ -52,6 +52,19 @@ sql::ConnectInfo TestLogin::connectInfo(const QString& password) const {
     return info;
 }
 
+bool TestLogin::logsIn(const QString& password) const {
+    try {
+        sql::openDriver(connectInfo(password));
+        return true;
+    } catch (const sql::Error& error) {
+        if (error.first().number != sql::status::kLoginFailed)
+            throw;
+        if (!password.isEmpty() && error.text().contains(password))
+            qFatal("a refused login repeated the password");
+        return false;
+    }
+}
+
 void TestLogin::defineDataSource(const QString& name) const {
     if (!maintenance_.provider.isEmpty())
         sql::definePostgresDataSource(name, info_);
@@ -76,7 +89,10 @@ int changePassword(sql::Driver& driver, const QString& oldPassword, const QStrin
 }
 
 QByteArray TestLogin::serverLog() {
-    QFile log(qEnvironmentVariable("PUBS_TEST_PG_LOG"));
+    const QString path = qEnvironmentVariable("PUBS_TEST_PG_LOG");
+    if (path.isEmpty())
+        return {};
+    QFile log(path);
     return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
 }
 

@@ -31,6 +31,10 @@ public:
     // the configured database, which names this login).
     void defineDataSource(const QString& name = QStringLiteral("pubs")) const;
 
+    // Whether a new connection logs in as this login with `password`. A refused login that
+    // repeats the password in its error ends the test process.
+    bool logsIn(const QString& password) const;
+
     // What the PostgreSQL test server has written to its log so far; empty on SQLite.
     static QByteArray serverLog();
 

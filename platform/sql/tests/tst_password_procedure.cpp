@@ -14,20 +14,6 @@ using testing::TestLogin;
 
 namespace {
 
-// Whether a new connection logs in with `password`; a refusal never repeats the password.
-bool logsIn(const TestLogin& login, const QString& password) {
-    try {
-        sql::openDriver(login.connectInfo(password));
-        return true;
-    } catch (const sql::Error& error) {
-        if (error.first().number != sql::status::kLoginFailed)
-            throw;
-        if (!password.isEmpty() && error.text().contains(password))
-            qFatal("a refused login repeated the password");
-        return false;
-    }
-}
-
 QString unique(const QString& prefix) {
     return prefix + QUuid::createUuid().toString(QUuid::Id128);
 }
@@ -90,8 +76,8 @@ void TestPasswordProcedure::changesOnlyWithTheRightOldPassword() {
     const QString given = rightOld ? old : wrongOld.isNull() ? old.toUpper() : wrongOld;
 
     QCOMPARE(changePassword(*driver, given, newPassword, callText), expected);
-    QCOMPARE(logsIn(*login, newPassword), expected == 0);
-    QCOMPARE(logsIn(*login, old), expected != 0);
+    QCOMPARE(login->logsIn(newPassword), expected == 0);
+    QCOMPARE(login->logsIn(old), expected != 0);
 }
 
 // The embedded engine takes an empty new password as a login that needs none; a server login
@@ -103,12 +89,12 @@ void TestPasswordProcedure::emptyNewPassword() {
     auto driver = sql::openDriver(login->connectInfo());
     if (db->engine() == TestEngine::SQLite) {
         QCOMPARE(changePassword(*driver, old, QString()), 0);
-        QVERIFY(logsIn(*login, QString()));
+        QVERIFY(login->logsIn(QString()));
         QCOMPARE(changePassword(*driver, QString(), QStringLiteral("Third")), 0);
-        QVERIFY(!logsIn(*login, QString()));
+        QVERIFY(!login->logsIn(QString()));
     } else {
         QCOMPARE(changePassword(*driver, old, QString()), 1);
-        QVERIFY(logsIn(*login, old));
+        QVERIFY(login->logsIn(old));
     }
 }
 
@@ -161,7 +147,7 @@ void TestPasswordProcedure::passwordsStayOutOfLogsAndFiles() {
     activity->execute();
     QVERIFY(activity->fetch());
     const QByteArray query = activity->value(0).toString().toUtf8();
-    QVERIFY(logsIn(*login, changed));
+    QVERIFY(login->logsIn(changed));
     QVERIFY2(query.contains("sp_password"), query.constData());
     verifyHoldsNone(query, "pg_stat_activity");
 }
@@ -177,10 +163,10 @@ void TestPasswordProcedure::serverTakesOnlyPasswordsEveryClientHashesAlike() {
     auto login = TestLogin::create(*db, fullWidth);
     auto driver = sql::openDriver(login->connectInfo());
     QCOMPARE(changePassword(*driver, fullWidth, QStringLiteral("Second")), 0);
-    QVERIFY(logsIn(*login, QStringLiteral("Second")));
+    QVERIFY(login->logsIn(QStringLiteral("Second")));
     QCOMPARE(changePassword(*driver, QStringLiteral("Second"), fullWidth), 1);
     QCOMPARE(changePassword(*driver, QStringLiteral("Second"), QStringLiteral("no\u00A0break")), 1);
-    QVERIFY(logsIn(*login, QStringLiteral("Second")));
+    QVERIFY(login->logsIn(QStringLiteral("Second")));
 }
 
 QTEST_GUILESS_MAIN(TestPasswordProcedure)
