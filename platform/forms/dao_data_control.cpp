@@ -41,6 +41,7 @@ public:
     }
     void edit() override { recordset_.Edit(); }
     void update() override { recordset_.Update(); }
+    void cancelUpdate() override { recordset_.CancelUpdate(); }
 
 private:
     dao::Recordset recordset_;

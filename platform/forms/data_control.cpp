@@ -16,7 +16,8 @@
 
 namespace pubs::forms {
 
-DataControl::DataControl(QWidget* parent) : QWidget(parent), caption_(new QLabel(this)) {
+DataControl::DataControl(QWidget* parent)
+    : QWidget(parent), caption_(new QLabel(this)), cancel_(new QAction(tr("Undo the changes to this row"), this)) {
     caption_->setAlignment(Qt::AlignCenter);
     caption_->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     for (std::size_t i = 0; i < kNavigations.size(); ++i) {
@@ -34,6 +35,10 @@ DataControl::DataControl(QWidget* parent) : QWidget(parent), caption_(new QLabel
         moves_[i] = move;
         buttons_[i] = button;
     }
+    cancel_->setShortcut(QKeySequence(Qt::Key_Escape));
+    cancel_->setEnabled(false);
+    addAction(cancel_);
+    connect(cancel_, &QAction::triggered, this, &DataControl::cancelRow);
 }
 
 DataControl::~DataControl() {
@@ -75,6 +80,7 @@ void DataControl::setRecordSource(std::unique_ptr<RecordSource> source) {
     source_ = std::move(source);
     for (QAction* move : moves_)
         move->setEnabled(source_ != nullptr);
+    cancel_->setEnabled(source_ != nullptr);
     showRow();
     Q_EMIT recordSourceChanged();
 }
@@ -123,6 +129,21 @@ void DataControl::saveRow() {
     {
         const QScopedValueRollback driving(driving_, true);
         writeRow();
+    }
+    showRow();
+}
+
+void DataControl::cancelRow() {
+    if (!source_)
+        return;
+    {
+        const QScopedValueRollback driving(driving_, true);
+        try {
+            if (source_->editMode() != RowEditMode::None)
+                source_->cancelUpdate();
+        } catch (const sql::Error& error) {
+            reportError(error);
+        }
     }
     showRow();
 }

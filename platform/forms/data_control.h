@@ -86,6 +86,10 @@ public:
     // Writes the current row with the bound controls' changed values, when there is something
     // to write: a changed bound control, or an edit or addition under way. Throws sql::Error.
     void saveRow();
+    // Drops what the user changed in the current row and has not written (the Escape key, from
+    // any control of the window): the way on from a write the database refuses, such as a row
+    // another user changed meanwhile. The controls show the row as the database holds it.
+    void cancelRow();
     // Whether a bound control was changed since the row was shown or written.
     bool isRowChanged() const;
     // The controls bound so far, in the order they were bound.
@@ -118,6 +122,7 @@ private:
     QLabel* caption_;
     std::array<QAction*, kNavigations.size()> moves_{};
     std::array<QToolButton*, kNavigations.size()> buttons_{};
+    QAction* cancel_;
     std::vector<BoundControl*> bound_;  // children of the data control
     std::unique_ptr<RecordSource> source_;
     // The data control is driving its record source itself: the source's notices of the

@@ -45,6 +45,9 @@ public:
     virtual void edit() = 0;
     // Writes the row being edited or added.
     virtual void update() = 0;
+    // Drops the edit or addition that update() has not written; where the object model can, the
+    // current row is read again, so it shows what the database holds now.
+    virtual void cancelUpdate() = 0;
 };
 
 }  // namespace pubs::forms

@@ -49,6 +49,11 @@ public:
     }
     void edit() override { resultset_.Edit(); }
     void update() override { resultset_.Update(); }
+    void cancelUpdate() override {
+        resultset_.CancelUpdate();
+        if (!resultset_.BOF() && !resultset_.Eof())
+            resultset_.Move(0);  // another user's change, which the write may have run into
+    }
 
 private:
     rdo::rdoResultset resultset_;

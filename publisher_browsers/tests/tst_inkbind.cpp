@@ -76,6 +76,7 @@ private Q_SLOTS:
     void deleteShowsThePreviousRow();
     void deleteOfANewRowRemovesNothing();
     void failedDeleteKeepsTheRow();
+    void escapeAfterAConflictShowsTheOtherUsersRow();
     void serverMessagesAreOneLineEachInOneBox_data();
     void serverMessagesAreOneLineEachInOneBox();
     void closingStoresWhatIsPending_data();
@@ -314,6 +315,31 @@ void TestInkbind::failedDeleteKeepsTheRow() {
     w.mnuDataSave->trigger();
     QCOMPARE(messages.requests().size(), 1);
     QCOMPARE(publisherRow(*db, kHarbor).value(2), QStringLiteral("Salem"));
+}
+
+// Another user changes the shown publisher: the edit made over it is refused on the move and
+// kept; Escape drops it and shows the other user's values, and the browser moves on again.
+void TestInkbind::escapeAfterAConflictShowsTheOtherUsersRow() {
+    PUBS_TEST_DATABASE(db);
+    db->defineDataSource();
+    const QStringList ids = publisherIds(*db);
+    forms::MessageRecorder messages;
+    FMain w;
+    QVERIFY(start(w));
+    retype(w.txtCity, QStringLiteral("Here"));
+    db->execute(QStringLiteral("UPDATE publishers SET city = 'Elsewhere' WHERE pub_id = '%1'").arg(ids[0]));
+    click(w, Navigation::Next);
+    QCOMPARE(messages.requests().size(), 1);
+    QCOMPARE(w.txtID->text(), ids[0]);
+    QCOMPARE(w.txtCity->text(), QStringLiteral("Here"));
+
+    QTest::keyClick(w.txtCity, Qt::Key_Escape);
+    QCOMPARE(w.txtCity->text(), QStringLiteral("Elsewhere"));
+    QCOMPARE(editMode(w), rdo::rdEditNone);
+    click(w, Navigation::Next);
+    QCOMPARE(messages.requests().size(), 1);
+    QCOMPARE(boxTexts(w), shown(*db, ids[1]));
+    QCOMPARE(publisherRow(*db, ids[0]).value(2), QStringLiteral("Elsewhere"));
 }
 
 void TestInkbind::serverMessagesAreOneLineEachInOneBox_data() {

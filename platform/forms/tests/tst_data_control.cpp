@@ -76,6 +76,11 @@ public:
         }
         mode_ = RowEditMode::None;
     }
+    void cancelUpdate() override {
+        calls.append(QStringLiteral("cancel"));
+        mode_ = RowEditMode::None;
+        edited_ = {};
+    }
 
     // What a window's code does through the object model, which tells the data control.
     void addNew() {
@@ -164,6 +169,7 @@ private Q_SLOTS:
     void anEditIsWrittenToTheRowItWasMadeOn();
     void saveRowWritesOnlyWhenSomethingChanged();
     void failedWriteKeepsTheRowAndTheEdits();
+    void escapeDropsTheRowsEdits();
     void rowsAddedAndWrittenByTheWindowsCode();
     void noCurrentRowLeavesTheControlsEmptyAndLocked();
     void placedControlsPropertyIsBound();
@@ -318,6 +324,29 @@ void TestDataControl::failedWriteKeepsTheRowAndTheEdits() {
     QCOMPARE(form.rows->rows[0].value(kName), QVariant(QStringLiteral("Aleph")));
     QCOMPARE(form.rows->rows[0].value(kCity), QVariant(QStringLiteral("Oslo")));
     QCOMPARE(form.shown(), (QStringList{"Beta", ""}));
+}
+
+// Escape from any box is the way on from a write that cannot succeed: the row's edits go, the
+// boxes show the row as stored, and the next move writes nothing.
+void TestDataControl::escapeDropsTheRowsEdits() {
+    Form form;
+    QVERIFY(form.open());
+    forms::MessageRecorder messages;
+    forms::retype(form.txtCity, QStringLiteral("Oslo"));
+    forms::retype(form.txtName, QString());
+    form.move(Navigation::Next);
+    QCOMPARE(messages.requests().size(), 1);  // refused: a row needs a name
+
+    QTest::keyClick(form.txtCity, Qt::Key_Escape);
+    QCOMPARE(form.shown(), (QStringList{"Alpha", "Boston"}));
+    QCOMPARE(form.rows->editMode(), RowEditMode::None);
+    QVERIFY(!form.data->isRowChanged());
+    form.rows->calls.clear();
+    form.move(Navigation::Next);
+    QCOMPARE(form.rows->calls, QStringList());
+    QCOMPARE(form.shown(), (QStringList{"Beta", ""}));
+    QCOMPARE(form.rows->rows[0].value(kCity), QVariant(QStringLiteral("Boston")));
+    QCOMPARE(messages.requests().size(), 1);
 }
 
 // A row the window's code adds shows empty; a move drops it while nothing was typed in, and the

@@ -68,6 +68,39 @@ void upgrade(SqliteDriver& driver) {
     }
 }
 
+QString declaredType(Driver& driver, const QString& table, const QString& column) {
+    auto columns = driver.prepare(QStringLiteral("SELECT type FROM pragma_table_info(?) WHERE name = ?"));
+    columns->bind(0, table, ParamType::Text);
+    columns->bind(1, column, ParamType::Text);
+    columns->execute();
+    return columns->fetch() ? columns->value(0).toString().toLower() : QString();
+}
+
+// Files made before amounts of money were declared as such hold Accounts.Balance as a plain
+// integer of cents. The table is made again from the schema with the same rows, so those cents
+// read as the exact amounts they always meant instead of being refused.
+void declareMoneyColumns(SqliteDriver& driver) {
+    if (declaredType(driver, QStringLiteral("Accounts"), QStringLiteral("Balance")) != u"integer")
+        return;
+    try {
+        driver.beginTransaction(TransactionKind::Write);
+        if (declaredType(driver, QStringLiteral("Accounts"), QStringLiteral("Balance")) == u"integer") {
+            driver.executeScript(QStringLiteral("ALTER TABLE Accounts RENAME TO Accounts_in_cents"));
+            driver.executeScript(schemaSql());  // makes only the table that is missing now
+            driver.executeScript(QStringLiteral(
+                "INSERT INTO Accounts (AccountId, Name, Balance) "
+                "SELECT AccountId, Name, Balance FROM Accounts_in_cents; "
+                "DROP TABLE Accounts_in_cents"));
+        }
+        driver.commit();
+    } catch (const Error& error) {
+        driver.rollback();
+        if ((error.first().nativeError & 0xff) == SQLITE_READONLY)
+            return;  // read as it is; its balances are refused rather than misread
+        throw;
+    }
+}
+
 }  // namespace
 
 QString schemaSql() {
@@ -214,15 +247,20 @@ std::unique_ptr<Driver> open(const QString& path, const QString& user, const QSt
     }
     // An empty file opens as a database without tables, on which every statement would fail
     // with "no such table" and no word of the file.
-    auto tables = driver->prepare(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'"));
-    tables->execute();
-    if (!tables->fetch() || tables->value(0).toLongLong() == 0)
-        throw Error::layer(status::kFail,
-                           QStringLiteral("The database '%1' is empty: it holds no tables. Make one "
-                                          "with pubs-admin create-sqlite.").arg(path),
-                           QStringLiteral("SQLite"));
+    {
+        // In a block of its own: a statement left open would keep the upgrades below from
+        // changing tables.
+        auto tables = driver->prepare(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'"));
+        tables->execute();
+        if (!tables->fetch() || tables->value(0).toLongLong() == 0)
+            throw Error::layer(status::kFail,
+                               QStringLiteral("The database '%1' is empty: it holds no tables. Make one "
+                                              "with pubs-admin create-sqlite.").arg(path),
+                               QStringLiteral("SQLite"));
+    }
     addMissingLogins(*driver);
     upgrade(*driver);
+    declareMoneyColumns(*driver);
     checkLogin(*driver, user, password);
     registerPasswordFunction(*driver, user);
     return driver;
