@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QImageReader>
-#include <QPainter>
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
@@ -32,7 +31,7 @@ protected:
             const QString screenshot = qEnvironmentVariable("PUBS_SCREENSHOT");
             QTimer::singleShot(0, qApp, [window, screenshot] {
                 if (!screenshot.isEmpty())
-                    windowPicture(window).save(screenshot);
+                    window->grab().save(screenshot);
                 QCoreApplication::quit();
             });
             qApp->removeEventFilter(this);
@@ -80,30 +79,6 @@ QIcon programIcon(const QString& name) {
     QImageReader reader(path, "png");
     reader.setAutoDetectImageFormat(false);
     return QIcon(QPixmap::fromImage(reader.read()));
-}
-
-QImage windowPicture(QWidget* window) {
-    const QPixmap client = window->grab();
-    QFont captionFont = window->font();
-    captionFont.setBold(true);
-    constexpr int kBorder = 1, kIcon = 16, kMargin = 6;
-    const int bar = qMax(QFontMetrics(captionFont).height(), kIcon) + 2 * kMargin;
-    const QPalette& palette = window->palette();
-
-    QImage picture(client.width() + 2 * kBorder, bar + client.height() + 2 * kBorder, QImage::Format_RGB32);
-    picture.fill(palette.color(QPalette::Dark));
-    QPainter painter(&picture);
-    const QRect title(kBorder, kBorder, client.width(), bar);
-    painter.fillRect(title, palette.color(QPalette::Button).darker(108));
-    window->windowIcon().paint(&painter, QRect(title.left() + kMargin, title.top() + (bar - kIcon) / 2, kIcon, kIcon));
-    // Centred over the whole bar, as desktops set a caption, and clear of the icon.
-    const QRect text = title.adjusted(2 * kMargin + kIcon, 0, -(2 * kMargin + kIcon), 0);
-    painter.setFont(captionFont);
-    painter.setPen(palette.color(QPalette::WindowText));
-    painter.drawText(text, Qt::AlignCenter,
-                     painter.fontMetrics().elidedText(window->windowTitle(), Qt::ElideRight, text.width()));
-    painter.drawPixmap(kBorder, kBorder + bar, client);
-    return picture;
 }
 
 }  // namespace pubs::forms

@@ -1,11 +1,9 @@
 #pragma once
 
 #include <QIcon>
-#include <QImage>
 #include <QString>
 
 class QApplication;
-class QWidget;
 
 namespace pubs::forms {
 
@@ -34,10 +32,5 @@ void keepMemoryPrivate();
 // The icon of one program of the suite, by its executable's name ("penroll"; "pubs-suite" for
 // the suite itself); a null icon for a name that has none.
 QIcon programIcon(const QString& name);
-
-// A window as the docs' pictures show it: its client area under a plain title bar holding its
-// icon and caption, as a desktop frames it (the offscreen platform, on which the pictures are
-// taken, draws no frames). PUBS_SCREENSHOT=FILE.png saves a program's first window this way.
-QImage windowPicture(QWidget* window);
 
 }  // namespace pubs::forms

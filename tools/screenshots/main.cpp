@@ -19,6 +19,7 @@
 #include "code_combo_demo/frm_test_bound_combo.h"
 #include "funds_transfer/frm_main.h"
 #include "launcher/launcher_window.h"
+#include "password_change/f_main.h"
 #include "platform/forms/list_view.h"
 #include "platform/forms/masked_edit.h"
 #include "platform/forms/program.h"
@@ -36,12 +37,14 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -50,6 +53,32 @@
 namespace {
 
 using namespace pubs;
+
+// A window as the docs show it: its client area under a plain title bar holding its icon and
+// caption, as a desktop frames it. The offscreen platform draws no frames.
+QImage framed(QWidget* window) {
+    const QPixmap client = window->grab();
+    QFont captionFont = window->font();
+    captionFont.setBold(true);
+    constexpr int kBorder = 1, kIcon = 16, kMargin = 6;
+    const int bar = std::max(QFontMetrics(captionFont).height(), kIcon) + 2 * kMargin;
+    const QPalette& palette = window->palette();
+
+    QImage picture(client.width() + 2 * kBorder, bar + client.height() + 2 * kBorder, QImage::Format_RGB32);
+    picture.fill(palette.color(QPalette::Dark));
+    QPainter painter(&picture);
+    const QRect title(kBorder, kBorder, client.width(), bar);
+    painter.fillRect(title, palette.color(QPalette::Button).darker(108));
+    window->windowIcon().paint(&painter, QRect(title.left() + kMargin, title.top() + (bar - kIcon) / 2, kIcon, kIcon));
+    // Centred over the whole bar, as desktops set a caption, and clear of the icon.
+    const QRect text = title.adjusted(2 * kMargin + kIcon, 0, -(2 * kMargin + kIcon), 0);
+    painter.setFont(captionFont);
+    painter.setPen(palette.color(QPalette::WindowText));
+    painter.drawText(text, Qt::AlignCenter,
+                     painter.fontMetrics().elidedText(window->windowTitle(), Qt::ElideRight, text.width()));
+    painter.drawPixmap(kBorder, kBorder + bar, client);
+    return picture;
+}
 
 class Camera {
 public:
@@ -100,7 +129,7 @@ private:
 
     void save(QWidget* window, const QString& name) {
         const QString file = QDir(folder_).filePath(name + QStringLiteral(".png"));
-        if (!forms::windowPicture(window).save(file, "PNG"))
+        if (!framed(window).save(file, "PNG"))
             report(name, QStringLiteral("cannot write ") + file);
         for (const QString& problem : forms::accessibilityProblems(*window))
             report(name, problem);
@@ -207,6 +236,16 @@ void publisherWindows(Camera& camera) {
     camera.take(&inkbind, QStringLiteral("inkbind"));
 }
 
+void passwordWindows(Camera& camera) {
+    // The text of the password procedure's call, the programs' one difference, matters only on
+    // OK, which the pictures never press.
+    for (const char* title : {"Latchmark", "Latchword"}) {
+        camera.program(QLatin1String(title));
+        password_change::FMain window{QString()};
+        camera.take(&window, QString::fromLatin1(title).toLower());
+    }
+}
+
 void codepickdemoWindows(Camera& camera) {
     camera.program(QStringLiteral("Codepickdemo"));
     // A copy of the sample beside the tool, so the build's own stays as it was written.
@@ -251,6 +290,7 @@ int main(int argc, char* argv[]) {
     transactionWindows(camera);
     procedureWindows(camera);
     publisherWindows(camera);
+    passwordWindows(camera);
     codepickdemoWindows(camera);
     loginWindow(camera);
     return camera.findings() == 0 ? 0 : 1;
