@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -142,6 +143,14 @@ void frmAuthors::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
+void frmAuthors::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && mbDirty) {
+        dropEdits();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void frmAuthors::unload() {
     // Pending edits are dropped without a question.
     if (mConnection.State() == ado::adStateOpen)
@@ -160,7 +169,11 @@ void frmAuthors::penrollItemClick(int item) {
         item = penroll->find(key);
         penroll->setSelectedItem(item);
     }
+    loadAuthor(item);
+}
 
+void frmAuthors::loadAuthor(int item) {
+    const QString key = penroll->key(item);
     // The row is read whole before any box changes, so a failed read leaves the boxes, the
     // flags and msCurrentId telling the same story.
     std::optional<QVariantList> row;
@@ -189,6 +202,7 @@ void frmAuthors::penrollItemClick(int item) {
     shownRow_ = std::move(*row);
     outdated_ = false;
     setBoxesEnabled(true);
+    mbNewAuthor = false;
     mbDirty = false;
     cmdUpdate->setEnabled(false);
     cmdDelete->setEnabled(true);
@@ -486,6 +500,18 @@ void frmAuthors::setBoxesEnabled(bool enabled) {
 
 void frmAuthors::reselectCurrentItem() {
     penroll->setSelectedItem(penroll->find(msCurrentId));
+}
+
+// The current author is read again without a save: for a pending new author that is the author
+// shown before New; one that another user deleted meanwhile goes from the list.
+void frmAuthors::dropEdits() {
+    const int item = penroll->find(msCurrentId);
+    if (item < 0) {
+        showNoAuthor();
+        return;
+    }
+    penroll->setSelectedItem(item);
+    loadAuthor(item);
 }
 
 void frmAuthors::ShowErrors(const sql::Error& error) {

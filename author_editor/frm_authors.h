@@ -42,6 +42,10 @@ namespace pubs::author_editor {
 //
 // An update writes only over the row as it was shown: when another user has changed or deleted
 // it since, nothing is written, the user is told, and the edits stay in the boxes.
+//
+// Escape drops the edits not yet saved, or the new author not yet added, and shows the current
+// author as the server holds it: the way back from a save that cannot succeed, since selecting
+// another author tries that save first.
 class frmAuthors : public QWidget {
     Q_OBJECT
 
@@ -81,6 +85,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Escape drops what has not been saved; see dropEdits().
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // One text box, its label and the authors column it shows and writes, in the order the
@@ -100,6 +106,7 @@ private:
 
     void unload();
     void penrollItemClick(int item);
+    void loadAuthor(int item);
     void cmdNewClick();
     void cmdUpdateClick();
     void cmdDeleteClick();
@@ -125,6 +132,7 @@ private:
     void showNoAuthor();
     void setBoxesEnabled(bool enabled);
     void reselectCurrentItem();
+    void dropEdits();
 
     QList<BoxColumn> boxColumns_;
     // The author's row as it was last read or written: the box columns, then contract as a

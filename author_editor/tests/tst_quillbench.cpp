@@ -140,6 +140,8 @@ private Q_SLOTS:
     void unreachableDatabaseAtLoad();
     void lostConnectionKeepsTheAuthorShown();
     void closingDropsPendingEdits();
+    void escapeDropsWhatIsNotSaved_data();
+    void escapeDropsWhatIsNotSaved();
     void idOfARowDeletedElsewhereCanBeTakenAgain_data();
     void idOfARowDeletedElsewhereCanBeTakenAgain();
 };
@@ -993,6 +995,60 @@ void TestQuillbench::closingDropsPendingEdits() {
     QVERIFY(w.close());
     QVERIFY(messages.requests().isEmpty());
     QCOMPARE(authorRow(*db, kWhitcombe).value("city").toString(), QStringLiteral("Cambridge"));
+}
+
+void TestQuillbench::escapeDropsWhatIsNotSaved_data() {
+    QTest::addColumn<QString>("pending");  // what the boxes hold when Escape comes
+    QTest::addColumn<QString>("to");       // the state after Escape
+    QTest::newRow("edits") << "edits" << "Viewing";
+    // A new author with no id cannot be saved, so a selection, which saves first, cannot leave it.
+    QTest::newRow("new author") << "new author" << "Viewing";
+    // The recordset way cannot update a row another user deleted, and says so on every try.
+    QTest::newRow("edits of a deleted author") << "deleted" << "NoAuthor";
+}
+
+// Escape is the way back from what cannot be saved: the boxes show the current author as the
+// server holds it, and the list can be used again.
+void TestQuillbench::escapeDropsWhatIsNotSaved() {
+    QFETCH(QString, pending);
+    QFETCH(QString, to);
+    PUBS_TEST_DATABASE(db);
+    forms::MessageRecorder messages;
+    frmAuthors w;
+    QVERIFY(start(w));
+    clickItem(w, kWhitcombe);
+    const QStringList stored = boxTexts(w);
+    const int authors = authorCount(*db);
+    if (pending == QStringLiteral("new author")) {
+        click(w.cmdNew);
+        QTest::keyClicks(w.txtLastName, QStringLiteral("Nobody"));
+        clickItem(w, kYellowhorse);  // the empty id is refused
+    } else {
+        QTest::keyClicks(w.txtCity, QStringLiteral(" Port"));
+        if (pending == QStringLiteral("deleted")) {
+            db->execute(QStringLiteral("delete from authors where au_id = '%1'").arg(kWhitcombe));
+            click(w.cmdUpdate);
+        }
+    }
+    const qsizetype shown = messages.requests().size();
+    QCOMPARE(shown, pending == QStringLiteral("edits") ? 0 : 1);
+
+    QTest::keyClick(w.txtCity, Qt::Key_Escape);
+    QCOMPARE(stateOf(w), to);
+    QCOMPARE(messages.requests().size(), shown);
+    if (to == QStringLiteral("Viewing")) {
+        QCOMPARE(boxTexts(w), stored);
+        QCOMPARE(w.penroll->key(w.penroll->selectedItem()), kWhitcombe);
+        QCOMPARE(authorRow(*db, kWhitcombe).value("city").toString(), stored[4]);
+    } else {
+        QCOMPARE(w.penroll->find(kWhitcombe), -1);
+    }
+    QCOMPARE(authorCount(*db), authors - (pending == QStringLiteral("deleted") ? 1 : 0));
+
+    clickItem(w, kYellowhorse);
+    QCOMPARE(messages.requests().size(), shown);
+    QCOMPARE(w.txtId->text(), kYellowhorse);
+    QCOMPARE(stateOf(w), QStringLiteral("Viewing"));
 }
 
 void TestQuillbench::idOfARowDeletedElsewhereCanBeTakenAgain_data() {
