@@ -162,8 +162,13 @@ void frmMain::cmdDeleteClick() {
     });
     if (!deleted)
         return;
+    const bool focused = cmdDelete->hasFocus();
     penroll->remove(item);
     updateButtons();
+    // With the last author gone Delete turns itself off, and Qt would hand its focus on to
+    // Exit, which the next Space would press.
+    if (focused && !cmdDelete->isEnabled())
+        cmdNew->setFocus();
 }
 
 void frmMain::cmdExitClick() {

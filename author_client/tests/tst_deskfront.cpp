@@ -518,10 +518,15 @@ void TestDeskfront::emptyListDisablesEditAndDelete() {
     QVERIFY(w.cmdEdit->isEnabled());
     QVERIFY(w.cmdDelete->isEnabled());
 
-    click(w.cmdDelete);
+    // Delete turns itself off with the last author; its focus goes to New, not on to Exit,
+    // which the next Space would press.
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.cmdDelete->setFocus();
+    QTest::keyClick(w.cmdDelete, Qt::Key_Space);
     QCOMPARE(w.penroll->count(), 0);
     QVERIFY(!w.cmdEdit->isEnabled());
     QVERIFY(!w.cmdDelete->isEnabled());
+    QVERIFY2(w.cmdNew->hasFocus(), qPrintable(QApplication::focusWidget()->objectName()));
     // A double click on the empty list opens nothing.
     QTest::mouseDClick(w.penroll->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
     QCOMPARE(details.titles().size(), 1);
