@@ -448,15 +448,18 @@ void frmAuthors::cmdDeleteClick() {
         ShowErrors(error);
         return;
     }
+    const bool focused = cmdDelete->hasFocus();
     penroll->remove(penroll->find(msCurrentId));
     mbDirty = false;
     cmdUpdate->setEnabled(false);
-    const int next = penroll->selectedItem();
-    if (next == -1) {
+    if (const int next = penroll->selectedItem(); next == -1)
         showNoAuthor();
-        return;
-    }
-    penrollItemClick(next);
+    else
+        penrollItemClick(next);
+    // With no author left to show Delete turns itself off, and Qt would hand its focus on to
+    // Use Execute, which the next Space would tick.
+    if (focused && !cmdDelete->isEnabled())
+        cmdNew->setFocus();
 }
 
 void frmAuthors::deleteByStatement() {

@@ -926,8 +926,12 @@ void TestQuillbench::noAuthorToShow() {
     QCOMPARE(w.penroll->count(), 1);
     QCOMPARE(stateOf(w), QStringLiteral("Viewing"));
 
-    // Deleting the last author leaves nothing to edit until New.
-    click(w.cmdDelete);
+    // Deleting the last author leaves nothing to edit until New, which takes Delete's focus
+    // (rather than Use Execute, which the next Space would tick).
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.cmdDelete->setFocus();
+    QTest::keyClick(w.cmdDelete, Qt::Key_Space);
+    QVERIFY2(w.cmdNew->hasFocus(), qPrintable(QApplication::focusWidget()->objectName()));
     QCOMPARE(w.penroll->count(), 0);
     QCOMPARE(authorCount(*db), 0);
     QCOMPARE(stateOf(w), QStringLiteral("NoAuthor"));
