@@ -237,13 +237,17 @@ void TestTreeView::screenReaderMeetsATree() {
     QCOMPARE(view->role(), QAccessible::Tree);
     QCOMPARE(view->text(QAccessible::Name), QStringLiteral("treeResults"));
     QStringList items;
+    QStringList headers;  // the hidden header's, which a screen reader may still ask for
     for (int i = 0; i < view->childCount(); ++i) {
         QAccessibleInterface* item = view->child(i);
         if (item->role() == QAccessible::TreeItem)
             items.append(item->text(QAccessible::Name) +
                          (item->state().expanded ? QStringLiteral(" (expanded)") : QString()));
+        else if (item->role() == QAccessible::ColumnHeader)
+            headers.append(item->text(QAccessible::Name));
     }
     QCOMPARE(items, (QStringList{"Sushi, Anyone? (expanded)", "Underhill, Prudence"}));
+    QCOMPARE(headers, QStringList{QString()});
 }
 
 QTEST_MAIN(TestTreeView)
