@@ -162,8 +162,6 @@ void TestCodepickdemo::laidOutAsItsStoredForm() {
     frmTestBoundCombo window(folder.path());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    if (const QString screenshot = qEnvironmentVariable("PUBS_SCREENSHOT"); !screenshot.isEmpty())
-        window.grab().save(screenshot);
 
     QCOMPARE(window.objectName(), QStringLiteral("frmTestBoundCombo"));
     QCOMPARE(window.windowTitle(), QStringLiteral("Test Bound Control"));
@@ -270,8 +268,6 @@ void TestCodepickdemo::showsTheFirstSuspectAndTheListsInOrder() {
         QCOMPARE(listOf(site), expected);
     }
     QCOMPARE(listOf(window.usrReligionBound).first(), QStringLiteral("Bahá'í"));
-    if (const QString screenshot = qEnvironmentVariable("PUBS_SCREENSHOT"); !screenshot.isEmpty())
-        window.grab().save(screenshot);
 }
 
 void TestCodepickdemo::suspectIdShowsButTakesNoFocus() {

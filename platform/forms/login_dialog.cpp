@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace pubs::forms {
 
 LoginDialog::LoginDialog(const settings::LoginRequest& request, QWidget* parent)
@@ -56,6 +58,8 @@ LoginDialog::LoginDialog(const settings::LoginRequest& request, QWidget* parent)
     layout->addLayout(form);
     layout->addWidget(buttons);
 
+    // Wide enough for the server's message on a line or two, and for most captions.
+    resize(std::max(sizeHint().width(), 420), sizeHint().height());
     (request.user.isEmpty() ? txtUser : txtPassword)->setFocus();
 }
 

@@ -91,7 +91,8 @@ std::optional<DataSourceLogin> findDataSource(const QString& name) {
         return std::nullopt;
     DataSourceLogin login;
     for (const auto& [key, value] : entries) {
-        const auto is = [&](const char* keyword) { return key.compare(QLatin1String(keyword), Qt::CaseInsensitive) == 0; };
+        const QString& entry = key;  // a lambda of clang 14 cannot capture a structured binding
+        const auto is = [&](const char* keyword) { return entry.compare(QLatin1String(keyword), Qt::CaseInsensitive) == 0; };
         if (is("UID") || is("Username") || is("User"))
             login.user = value;
         else if (isPasswordKeyword(key) && !value.isEmpty())
