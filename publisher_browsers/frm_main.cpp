@@ -192,10 +192,17 @@ void FMain::LoadStates() {
     const QString shown = cboState->currentText();
     while (!states.Eof()) {
         cboState->addItem(states.rdoColumns(kStateCode).Value().toString());
-        cboState->setEditText(shown);
+        showState(shown);
         states.MoveNext();
     }
     states.Close();
+}
+
+// The list's entry for the code shown is the current one, or none is: the arrow keys go on
+// from the state shown, not from one shown before.
+void FMain::showState(const QString& code) {
+    cboState->setCurrentIndex(cboState->findText(code));
+    cboState->setEditText(code);
 }
 
 void FMain::ClosePublishers() {
@@ -229,7 +236,7 @@ void FMain::setTexts(const std::array<QString, 5>& texts) {
     txtID->setText(texts[0]);
     txtName->setText(texts[1]);
     txtCity->setText(texts[2]);
-    cboState->setEditText(texts[3]);
+    showState(texts[3]);
     txtCountry->setText(texts[4]);
 }
 

@@ -88,6 +88,7 @@ private:
     void MoveLastPublisher();
 
     void setTexts(const std::array<QString, 5>& texts);
+    void showState(const QString& code);
     // With nothing to browse, the boxes and every data command are disabled.
     void setBrowsable(bool browsable);
 

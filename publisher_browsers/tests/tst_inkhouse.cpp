@@ -450,10 +450,19 @@ void TestInkhouse::stateList() {
     // The list came after the first publisher was shown, and changed neither it nor the state.
     QCOMPARE(boxTexts(w), shown(*db, first));
     QCOMPARE(w.editState(), publisher_browsers::esClean);
+    // The arrow keys go on from the state shown: its entry is the current one.
+    const qsizetype at = expected.indexOf(w.cboState->currentText());
+    QVERIFY(at >= 0 && at + 1 < expected.size());
+    QCOMPARE(w.cboState->currentIndex(), at);
+    QTest::keyClick(w.cboState, Qt::Key_Down);
+    QCOMPARE(w.cboState->currentText(), expected[at + 1]);
+    QTest::keyClick(w.cboState, Qt::Key_Escape);
+    QCOMPARE(boxTexts(w), shown(*db, first));
 
     retype(w.cboState->lineEdit(), QStringLiteral("QQ"));
     click(w, QStringLiteral("Next"));
     QCOMPARE(publisherRow(*db, first).value(3), QStringLiteral("QQ"));
+    QCOMPARE(w.cboState->currentIndex(), expected.indexOf(w.cboState->currentText()));
     QCOMPARE(w.cboState->count(), expected.size());
 
     // Picking from the list is a change too.
