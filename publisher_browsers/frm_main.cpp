@@ -40,6 +40,7 @@ FMain::FMain(const QString& stateCodesSource, QWidget* parent)
       txtCity(new QLineEdit(centralWidget())),
       cboState(new QComboBox(centralWidget())),
       txtCountry(new QLineEdit(centralWidget())),
+      undo_(new QAction(tr("Undo the changes to this publisher"), this)),
       stateCodesSource_(stateCodesSource) {
     // The client area in twips, in tab order. The tool bar is docked at the top edge: it keeps
     // the width of the window (resizeEvent).
@@ -83,6 +84,9 @@ FMain::FMain(const QString& stateCodesSource, QWidget* parent)
     connect(mnuDataSave, &QAction::triggered, this, &FMain::mnuDataSaveClick);
     connect(mnuDataNew, &QAction::triggered, this, &FMain::mnuDataNewClick);
     connect(mnuDataDelete, &QAction::triggered, this, &FMain::mnuDataDeleteClick);
+    undo_->setShortcut(QKeySequence(Qt::Key_Escape));
+    addAction(undo_);
+    connect(undo_, &QAction::triggered, this, [this] { attempt([&] { UndoPublisher(); }); });
 }
 
 FMain::~FMain() = default;
@@ -147,6 +151,22 @@ void FMain::MarkChanged() {
         mEditState = esDirty;
 }
 
+// What was typed goes, an addition that a failed save left with it, and the current row is
+// read again: another user's change, which the save may have run into, shows. The state is
+// clean before the row is read, so when it cannot be (another user deleted it) the next move
+// writes nothing and passes over it.
+void FMain::UndoPublisher() {
+    if (mEditState != esDirty && mEditState != esNew)
+        return;
+    if (mPublishers->EditMode() != rdo::rdEditNone)
+        mPublishers->CancelUpdate();
+    mEditState = esClean;
+    if (!mPublishers->BOF() && !mPublishers->Eof())
+        mPublishers->Move(0);
+    ShowPublisher();
+    mEditState = esClean;
+}
+
 // Not in the tab order, as the buttons were not: keys reach them from any box.
 void FMain::AddToolbarButtons() {
     for (const forms::Navigation to : forms::kNavigations) {
@@ -172,10 +192,17 @@ void FMain::LoadStates() {
     const QString shown = cboState->currentText();
     while (!states.Eof()) {
         cboState->addItem(states.rdoColumns(kStateCode).Value().toString());
-        cboState->setEditText(shown);
+        showState(shown);
         states.MoveNext();
     }
     states.Close();
+}
+
+// The list's entry for the code shown is the current one, or none is: the arrow keys go on
+// from the state shown, not from one shown before.
+void FMain::showState(const QString& code) {
+    cboState->setCurrentIndex(cboState->findText(code));
+    cboState->setEditText(code);
 }
 
 void FMain::ClosePublishers() {
@@ -209,7 +236,7 @@ void FMain::setTexts(const std::array<QString, 5>& texts) {
     txtID->setText(texts[0]);
     txtName->setText(texts[1]);
     txtCity->setText(texts[2]);
-    cboState->setEditText(texts[3]);
+    showState(texts[3]);
     txtCountry->setText(texts[4]);
 }
 
@@ -314,7 +341,7 @@ void FMain::setBrowsable(bool browsable) {
                          static_cast<QWidget*>(txtCountry)})
         box->setEnabled(browsable);
     QList<QAction*> commands = tb->actions();
-    commands << mnuDataSave << mnuDataNew << mnuDataDelete;
+    commands << mnuDataSave << mnuDataNew << mnuDataDelete << undo_;
     for (QAction* command : commands)
         command->setEnabled(browsable);
 }

@@ -36,7 +36,9 @@ enum EditState : qint32 {
 //   any      New    Save as above, empty the boxes                  -> esNew
 //
 // A failed save or delete shows "number CR LF description" and keeps the state and the
-// boxes, so the next save or move tries again. The two programs differ only in where the
+// boxes, so the next save or move tries again. Escape, from any box, drops what was typed and
+// shows the current row as the server holds it now: the way on from a save that cannot
+// succeed, such as one over a row another user changed meanwhile. The two programs differ only in where the
 // state codes come from: `stateCodesSource` is a statement (Inkhouse) or the name of a
 // procedure (Inkhall).
 class FMain : public PublisherWindow {
@@ -68,6 +70,7 @@ private:
     void mnuDataNewClick();
     void mnuDataDeleteClick();
     void MarkChanged();
+    void UndoPublisher();
 
     void AddToolbarButtons();
     void OpenPublishers();
@@ -85,9 +88,11 @@ private:
     void MoveLastPublisher();
 
     void setTexts(const std::array<QString, 5>& texts);
+    void showState(const QString& code);
     // With nothing to browse, the boxes and every data command are disabled.
     void setBrowsable(bool browsable);
 
+    QAction* undo_;  // Escape
     QString stateCodesSource_;
     std::optional<rdo::rdoConnection> mConnection;
     std::optional<rdo::rdoResultset> mPublishers;

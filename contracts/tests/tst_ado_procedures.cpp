@@ -276,6 +276,14 @@ void TestAdoProcedures::doublesOutsideTheIntegerRangeAreRefused() {
             QCOMPARE(error.first().number, sql::status::kDataConversion);
         }
     }
+    // The message names the value exactly, not rounded to six digits.
+    try {
+        providerValue(2147483648.0, adInteger);
+        QFAIL("2147483648 was accepted");
+    } catch (const sql::Error& error) {
+        QVERIFY2(error.first().description.contains(QLatin1String(": 2147483648 does not fit")),
+                 qPrintable(error.first().description));
+    }
     PUBS_TEST_DATABASE(db);
     Connection cn = open(*db);
     QVERIFY_THROWS_EXCEPTION(sql::Error, royaltyCommand(cn, 1e10).Execute());

@@ -78,8 +78,6 @@ BoundControl* DataControl::bind(std::unique_ptr<BoundControl> control) {
 
 void DataControl::setRecordSource(std::unique_ptr<RecordSource> source) {
     source_ = std::move(source);
-    for (QAction* move : moves_)
-        move->setEnabled(source_ != nullptr);
     cancel_->setEnabled(source_ != nullptr);
     showRow();
     Q_EMIT recordSourceChanged();
@@ -190,6 +188,11 @@ void DataControl::showRow() {
     std::vector<QVariant> values(bound_.size());
     bool onRow = false;
     bool editable = false;
+    // Both ends at once, and nothing being added: there are no rows to move to.
+    const bool anyRows = source_ && (source_->editMode() == RowEditMode::Adding ||
+                                     !(source_->atStart() && source_->atEnd()));
+    for (QAction* move : moves_)
+        move->setEnabled(anyRows);
     if (source_) {
         try {
             if (source_->editMode() == RowEditMode::Adding || (!source_->atStart() && !source_->atEnd())) {

@@ -32,9 +32,21 @@ void placeControls(std::span<const Placement> layout) {
 void labelBox(QLabel* label, QWidget* box) {
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setBuddy(box);
+    const QString name = withoutAccessKey(label->text());
     // A placed control hands its focus on to its inner box: that is what a screen reader names.
-    for (QWidget* named = box; named; named = named->focusProxy())
-        named->setAccessibleName(withoutAccessKey(label->text()));
+    QWidget* focused = box;
+    for (QWidget* named = box; named; named = named->focusProxy()) {
+        named->setAccessibleName(name);
+        focused = named;
+    }
+    // A screen reader finds a box's label among the box's siblings, and on Linux Qt names a
+    // combo box by its text alone: a box inside a placed control gets a label of its own beside
+    // it, never shown, with the caption but no access key of its own.
+    if (focused->parentWidget() != label->parentWidget()) {
+        auto* beside = new QLabel(QString(name).replace(u'&', QStringLiteral("&&")), focused->parentWidget());
+        beside->setBuddy(focused);
+        beside->hide();
+    }
 }
 
 QString withoutAccessKey(const QString& caption) {

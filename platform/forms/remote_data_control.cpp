@@ -114,7 +114,10 @@ void RemoteDataControl::open() {
         resultset_ = resultset;
         setRecordSource(std::make_unique<ResultsetRows>(std::move(resultset), *this));
     } catch (const sql::Error& error) {
-        reportError(error);  // a connection opened before the failure is closed by now
+        // A connection opened before the failure is closed by now. The report waits until the
+        // window has been shown: a message box's own event loop run from here, inside the
+        // window's show, would leave Qt to go on showing the window's other controls after it.
+        QMetaObject::invokeMethod(this, [this, error] { reportError(error); }, Qt::QueuedConnection);
     }
 }
 

@@ -27,7 +27,8 @@ namespace pubs::forms {
 //   saveRow()              writes the current row with the bound controls' values
 //
 // Failures of its own work (opening, a move, the write on a move, the edit a typed change
-// starts) raise Error, with the failure's messages in rdoEngine's rdoErrors. CancelDisplay
+// starts) raise Error, with the failure's messages in rdoEngine's rdoErrors; a failure to open
+// once its window has been shown, from the event loop. CancelDisplay
 // comes as false; the control shows nothing of its own to a window that handles Error, which
 // reports the failure itself. Without a handler it shows the error message (number, CR LF,
 // description), so no failure passes unseen.

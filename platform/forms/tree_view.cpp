@@ -2,6 +2,9 @@
 
 #include "platform/forms/detail/tree_model.h"
 
+#include <QHelpEvent>
+#include <QToolTip>
+
 namespace pubs::forms {
 
 TreeView::TreeView(QWidget* parent) : QTreeView(parent) {
@@ -154,6 +157,20 @@ bool TreeView::event(QEvent* event) {
 
 bool TreeView::viewportEvent(QEvent* event) {
     flushNodes();
+    if (event->type() == QEvent::ToolTip) {
+        // The one column is as wide as the view, which has no header to widen it: a node whose
+        // text does not fit ends in an ellipsis, and its tip shows the whole text.
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = indexAt(help->pos());
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        const QRect place = visualRect(index);
+        if (index.isValid() && itemDelegateForIndex(index)->sizeHint(option, index).width() > place.width())
+            QToolTip::showText(help->globalPos(), index.data().toString(), viewport(), place);
+        else
+            QToolTip::hideText();
+        return true;
+    }
     return QTreeView::viewportEvent(event);
 }
 

@@ -36,7 +36,7 @@ enum TreeRelationship { tvwChild = 4 };
 // Filling is cheap enough for trees of a million nodes: the nodes are kept compactly (see
 // detail::TreeNodes) and reach the view together, from a posted call or before the view
 // handles its next event. A screen reader meets a tree, its nodes as tree items with their
-// level and expanded state.
+// level and expanded state. A node whose text is wider than the view shows it whole in its tip.
 class TreeView : public QTreeView {
     Q_OBJECT
 

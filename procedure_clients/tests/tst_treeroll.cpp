@@ -206,9 +206,11 @@ void TestTreeroll::unreachableDatabaseShowsTheMessage() {
     QVERIFY2(messages.requests()[0].text.contains(QLatin1String("folder does not exist")),
              qPrintable(messages.requests()[0].text));
     QCOMPARE(window.treeResults->count(), 0);
-    window.optAuthorTitle->click();  // no connection: a message, not an end
-    QCOMPARE(messages.requests().size(), 2);
-    QVERIFY(messages.requests()[1].text.contains(QLatin1String("closed")));
+    // No connection: the options are off, rather than each saying the connection is closed.
+    QVERIFY(!window.optTitleAuthor->isEnabled());
+    QVERIFY(!window.optAuthorTitle->isEnabled());
+    window.optAuthorTitle->click();
+    QCOMPARE(messages.requests().size(), 1);
 }
 
 void TestTreeroll::connectionIsClosedAtUnload() {

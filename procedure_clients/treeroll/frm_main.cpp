@@ -72,6 +72,9 @@ void frmMain::load() {
         settings::openConfiguredConnection(mConnection);
     } catch (const sql::Error& error) {
         forms::showMessage(this, ado::numberedErrorLines(mConnection, error));
+        // Without a connection an option could only say that it is closed.
+        optTitleAuthor->setEnabled(false);
+        optAuthorTitle->setEnabled(false);
         return;
     }
     FillTree();

@@ -21,7 +21,8 @@ namespace pubs::treeroll {
 // sorts nothing and never looks back at earlier groups, so a group that comes again after
 // another, or a member that comes twice in one group, gives a key the tree refuses. That, and
 // a server or procedure that fails, is reported in a message box; the tree keeps the nodes
-// added until then and the window stays usable.
+// added until then and the window stays usable. A connection that cannot be opened at load
+// leaves the tree empty and the options disabled.
 class frmMain : public QWidget {
     Q_OBJECT
 

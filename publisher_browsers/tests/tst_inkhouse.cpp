@@ -85,6 +85,8 @@ private Q_SLOTS:
     void failedSaveKeepsTheState_data();
     void failedSaveKeepsTheState();
     void failedNavigationKeepsTheRowAndTheEdits();
+    void escapeDropsASaveThatCannotSucceed_data();
+    void escapeDropsASaveThatCannotSucceed();
     void failedDeleteKeepsTheRow();
     void deleteShowsThePreviousRow_data();
     void deleteShowsThePreviousRow();
@@ -448,10 +450,19 @@ void TestInkhouse::stateList() {
     // The list came after the first publisher was shown, and changed neither it nor the state.
     QCOMPARE(boxTexts(w), shown(*db, first));
     QCOMPARE(w.editState(), publisher_browsers::esClean);
+    // The arrow keys go on from the state shown: its entry is the current one.
+    const qsizetype at = expected.indexOf(w.cboState->currentText());
+    QVERIFY(at >= 0 && at + 1 < expected.size());
+    QCOMPARE(w.cboState->currentIndex(), at);
+    QTest::keyClick(w.cboState, Qt::Key_Down);
+    QCOMPARE(w.cboState->currentText(), expected[at + 1]);
+    QTest::keyClick(w.cboState, Qt::Key_Escape);
+    QCOMPARE(boxTexts(w), shown(*db, first));
 
     retype(w.cboState->lineEdit(), QStringLiteral("QQ"));
     click(w, QStringLiteral("Next"));
     QCOMPARE(publisherRow(*db, first).value(3), QStringLiteral("QQ"));
+    QCOMPARE(w.cboState->currentIndex(), expected.indexOf(w.cboState->currentText()));
     QCOMPARE(w.cboState->count(), expected.size());
 
     // Picking from the list is a change too.
@@ -567,6 +578,63 @@ void TestInkhouse::failedNavigationKeepsTheRowAndTheEdits() {
     QCOMPARE(messages.requests().size(), 4);
     QCOMPARE(publisherRow(*db, ids[0]).value(2), QStringLiteral("Salem"));
     QCOMPARE(w.txtID->text(), ids[1]);
+}
+
+void TestInkhouse::escapeDropsASaveThatCannotSucceed_data() {
+    QTest::addColumn<bool>("adding");
+    QTest::addColumn<QString>("otherUser");  // what another user does to the first publisher
+    QTest::addColumn<QStringList>("shownAfter");  // the first publisher's boxes after Escape
+    const QString changed = QStringLiteral("UPDATE publishers SET city = 'Elsewhere' WHERE pub_id = '%1'");
+    QTest::newRow("an edit over a row another user changed") << false << changed << QStringList{"Elsewhere"};
+    QTest::newRow("an edit over a row another user deleted")
+        << false << QStringLiteral("DELETE FROM publishers WHERE pub_id = '%1'") << QStringList{"Here"};
+    QTest::newRow("a new publisher with an id that is taken") << true << changed << QStringList{"Elsewhere"};
+}
+
+// A save that fails on every try (the row changed or went meanwhile, an id another publisher
+// has) would hold the browser on its row: Escape drops what was typed and shows the current
+// row as the server holds it now (a row that went is reported), and the browser moves on.
+void TestInkhouse::escapeDropsASaveThatCannotSucceed() {
+    QFETCH(bool, adding);
+    QFETCH(QString, otherUser);
+    QFETCH(QStringList, shownAfter);
+    PUBS_TEST_DATABASE(db);
+    db->defineDataSource();
+    const QStringList ids = publisherIds(*db);
+    if (otherUser.startsWith(QLatin1String("DELETE"))) {  // nothing may refer to it
+        db->execute(QStringLiteral("DELETE FROM titleauthor WHERE title_id IN "
+                                   "(SELECT title_id FROM titles WHERE pub_id = '%1')").arg(ids[0]));
+        db->execute(QStringLiteral("DELETE FROM titles WHERE pub_id = '%1'").arg(ids[0]));
+    }
+    const QStringList secondBefore = publisherRow(*db, ids[1]);
+    forms::MessageRecorder messages;
+    FMain w(kInkhouse);
+    QVERIFY(start(w));
+    if (adding) {
+        w.mnuDataNew->trigger();
+        QTest::keyClicks(w.txtID, ids[1]);
+        QTest::keyClicks(w.txtName, QStringLiteral("Twin"));
+    } else {
+        retype(w.txtCity, QStringLiteral("Here"));
+    }
+    db->execute(otherUser.arg(ids[0]));
+    click(w, QStringLiteral("Next"));
+    click(w, QStringLiteral("Next"));
+    QCOMPARE(messages.requests().size(), 2);
+
+    QTest::keyClick(w.txtCity, Qt::Key_Escape);
+    const bool gone = publisherRow(*db, ids[0]).isEmpty();
+    QCOMPARE(messages.requests().size(), gone ? 3 : 2);
+    QCOMPARE(w.editState(), publisher_browsers::esClean);
+    QCOMPARE(w.txtCity->text(), shownAfter[0]);
+    if (!gone)
+        QCOMPARE(boxTexts(w), shown(*db, ids[0]));
+    click(w, QStringLiteral("Next"));
+    QCOMPARE(messages.requests().size(), gone ? 3 : 2);
+    QCOMPARE(boxTexts(w), shown(*db, ids[1]));
+    QCOMPARE(publisherRow(*db, ids[1]), secondBefore);
+    if (!gone)
+        QCOMPARE(publisherRow(*db, ids[0]).value(2), QStringLiteral("Elsewhere"));
 }
 
 void TestInkhouse::failedDeleteKeepsTheRow() {

@@ -2,6 +2,8 @@
 
 #include "platform/sql/error.h"
 
+#include <QLocale>
+
 #include <cmath>
 #include <limits>
 
@@ -33,7 +35,7 @@ QVariant providerValue(const QVariant& value, DataTypeEnum type) {
                                 QStringLiteral("Application uses a value of the wrong type for the "
                                                "current operation: %1 does not fit the parameter's "
                                                "integer type.")
-                                    .arg(value.toDouble()),
+                                    .arg(QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest)),
                                 QStringLiteral("ADODB.Parameter"));
     return qint64(rounded);
 }

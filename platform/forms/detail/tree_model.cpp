@@ -76,6 +76,10 @@ QVariant TreeModel::data(const QModelIndex& index, int role) const {
     return nodes_.text(nodeOf(index));
 }
 
+QVariant TreeModel::headerData(int, Qt::Orientation, int) const {
+    return {};
+}
+
 Qt::ItemFlags TreeModel::flags(const QModelIndex& index) const {
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
 }

@@ -120,9 +120,10 @@ inline QStringList clippedCaptions(const QList<QAbstractButton*>& buttons) {
 
 // What a screen reader would miss in `window`, one line each: every control it can reach (each
 // one that takes the focus by Tab, and every button, list and tree) must have a name as the
-// accessibility interface reports it, which for a text box is its buddy label's caption. The
-// parts that Qt builds inside a combo box, a spin box or a view (its header, its scroll bars)
-// speak through their owner and are passed over.
+// accessibility interface reports it, which for a text box is its buddy label's caption. A
+// combo box reports its text as its name on Linux and is named by a label beside it whose
+// buddy it is, so it needs one. The parts that Qt builds inside a combo box, a spin box or a
+// view (its header, its scroll bars) speak through their owner and are passed over.
 inline QStringList accessibilityProblems(const QWidget& window) {
     QStringList problems;
     for (QWidget* widget : window.findChildren<QWidget*>()) {
@@ -145,6 +146,8 @@ inline QStringList accessibilityProblems(const QWidget& window) {
             problems.append(what + QStringLiteral(": not accessible"));
         else if (accessible->text(QAccessible::Name).trimmed().isEmpty())
             problems.append(what + QStringLiteral(": no accessible name"));
+        else if (qobject_cast<QComboBox*>(widget) && accessible->relations(QAccessible::Label).isEmpty())
+            problems.append(what + QStringLiteral(": no label beside it"));
     }
     return problems;
 }

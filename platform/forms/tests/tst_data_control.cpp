@@ -389,11 +389,18 @@ void TestDataControl::noCurrentRowLeavesTheControlsEmptyAndLocked() {
     form.move(Navigation::First);
     QCOMPARE(form.shown(), QStringList(2));
     QVERIFY(form.txtCity->isReadOnly());
-    for (Navigation to : forms::kNavigations)
-        form.move(to);
+    // No rows: nowhere to move, and a screen reader hears the buttons off.
+    for (Navigation to : forms::kNavigations) {
+        QVERIFY(!form.data->button(to)->isEnabled());
+        QTest::keyClick(form.txtName, Qt::Key_PageDown, Qt::ControlModifier);
+    }
     form.data->saveRow();
     QVERIFY(messages.requests().isEmpty());
     QVERIFY(!form.rows->calls.contains(QStringLiteral("update")));
+    // A row the window's code adds brings them back.
+    form.rows->addNew();
+    for (Navigation to : forms::kNavigations)
+        QVERIFY(form.data->button(to)->isEnabled());
 }
 
 // A placed control's bindable property is bound as a box is: here Codepick's combo, whose Text

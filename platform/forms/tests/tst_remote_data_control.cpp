@@ -46,6 +46,7 @@ private Q_SLOTS:
     void opensWithItsWindowAndClosesWithIt();
     void errorEventCarriesTheFailure();
     void withoutAHandlerTheControlShowsTheError();
+    void failureToOpenIsReportedOnceTheWindowIsShown();
 };
 
 // Hidden without closing, the window keeps its rows; closed, it lets them go.
@@ -104,6 +105,20 @@ void TestRemoteDataControl::withoutAHandlerTheControlShowsTheError() {
     QCOMPARE(messages.requests().size(), 1);
     const rdo::rdoError& first = rdo::engine().rdoErrors().Item(0);
     QCOMPARE(messages.requests()[0].text, QString::number(first.Number()) + QStringLiteral("\r\n") + first.Description());
+}
+
+// The report of a failure to open, a message box with its own event loop, comes once the
+// window's show is over: run inside it, it crashed the program on a desktop's window system.
+void TestRemoteDataControl::failureToOpenIsReportedOnceTheWindowIsShown() {
+    PUBS_TEST_DATABASE(db);
+    Form form(QStringLiteral("nowhere"));
+    bool showReturned = false;
+    QList<bool> reportedAfterShow;
+    connect(form.rdc, &RemoteDataControl::Error, this,
+            [&](RemoteDataControl::ErrorEvent&) { reportedAfterShow.append(showReturned); });
+    form.window.show();
+    showReturned = true;
+    QTRY_COMPARE(reportedAfterShow, QList<bool>{true});
 }
 
 QTEST_MAIN(TestRemoteDataControl)

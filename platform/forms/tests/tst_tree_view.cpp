@@ -2,6 +2,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QAccessible>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QtTest>
 
 #include <memory>
@@ -28,6 +30,7 @@ private Q_SLOTS:
     void textsOfAnyLengthAndScriptRoundTrip();
     void utf8FromTheEngineMakesTheSameNodes();
     void screenReaderMeetsATree();
+    void aCutTextShowsWholeInItsTip();
 };
 
 namespace {
@@ -237,13 +240,39 @@ void TestTreeView::screenReaderMeetsATree() {
     QCOMPARE(view->role(), QAccessible::Tree);
     QCOMPARE(view->text(QAccessible::Name), QStringLiteral("treeResults"));
     QStringList items;
+    QStringList headers;  // the hidden header's, which a screen reader may still ask for
     for (int i = 0; i < view->childCount(); ++i) {
         QAccessibleInterface* item = view->child(i);
         if (item->role() == QAccessible::TreeItem)
             items.append(item->text(QAccessible::Name) +
                          (item->state().expanded ? QStringLiteral(" (expanded)") : QString()));
+        else if (item->role() == QAccessible::ColumnHeader)
+            headers.append(item->text(QAccessible::Name));
     }
     QCOMPARE(items, (QStringList{"Sushi, Anyone? (expanded)", "Underhill, Prudence"}));
+    QCOMPARE(headers, QStringList{QString()});
+}
+
+// The view has no header to widen its column: a text that does not fit shows whole in the tip
+// of its node, and one that fits has none.
+void TestTreeView::aCutTextShowsWholeInItsTip() {
+    ShownTree shown;
+    TreeView& tree = shown.tree;
+    const QString title = QStringLiteral("Ωmega 🚀 שלום ").repeated(6).left(80);
+    addTitle(tree, title, {"Underhill, Prudence"});
+    QCoreApplication::processEvents();
+    const auto askTipAt = [&](const QModelIndex& index) {
+        const QPoint at = tree.visualRect(index).center();
+        QHelpEvent help(QEvent::ToolTip, at, tree.viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(tree.viewport(), &help);
+    };
+    const QModelIndex root = tree.model()->index(0, 0);
+    QVERIFY(tree.fontMetrics().horizontalAdvance(title) > tree.viewport()->width());
+    askTipAt(root);
+    QVERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), title);
+    askTipAt(tree.model()->index(0, 0, root));
+    QTRY_VERIFY(!QToolTip::isVisible());
 }
 
 QTEST_MAIN(TestTreeView)

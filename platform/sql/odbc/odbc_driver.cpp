@@ -152,6 +152,19 @@ bool anyRecord(const QList<ErrorRecord>& records, const std::function<bool(const
     return std::any_of(records.begin(), records.end(), test);
 }
 
+// The database a refused connect says is not there: the one PostgreSQL names (a data source
+// names its own, which the suite does not know), or the one asked of SQL Server.
+QString missingDatabase(const QList<ErrorRecord>& records, const QString& asked) {
+    static const QRegularExpression postgres(QStringLiteral(R"re(database "([^"]*)" does not exist)re"));
+    for (const ErrorRecord& record : records) {
+        if (const QRegularExpressionMatch named = postgres.match(record.description); named.hasMatch())
+            return named.captured(1);
+        if (!asked.isEmpty() && record.description.contains(QLatin1String("Cannot open database")))
+            return asked;
+    }
+    return {};
+}
+
 Error connectError(QList<ErrorRecord> records, const OdbcTarget& target, const QString& connectionText) {
     for (ErrorRecord& record : records)
         record.description = withoutSecrets(record.description, connectionText);
@@ -178,13 +191,13 @@ Error connectError(QList<ErrorRecord> records, const OdbcTarget& target, const Q
         number = status::kLoginFailed;
         what = QStringLiteral("%1 refused the login of user '%2': check the user name and password.")
                    .arg(target.server, target.user);
-    } else if (!target.database.isEmpty() && anyRecord(records, [&](const ErrorRecord& r) {
-                   // PostgreSQL's and SQL Server's words for it
-                   return r.description.contains(QStringLiteral("database \"%1\" does not exist").arg(target.database)) ||
-                          r.description.contains(QLatin1String("Cannot open database"));
-               })) {
-        what = QStringLiteral("%1 has no database '%2'; create it with pubs-admin create-server.")
-                   .arg(target.server, target.database);
+    } else if (const QString missing = missingDatabase(records, target.database); !missing.isEmpty()) {
+        what = target.database.isEmpty()
+                   ? QStringLiteral("%1 names the database '%2', which its server does not have: correct "
+                                    "Database in its entry of odbc.ini, or create the database with "
+                                    "pubs-admin create-server.").arg(target.server, missing)
+                   : QStringLiteral("%1 has no database '%2'; create it with pubs-admin create-server.")
+                         .arg(target.server, missing);
     } else {
         what = QStringLiteral("Cannot reach %1: check the server name and port in the settings and "
                               "that the server is running.").arg(target.server);

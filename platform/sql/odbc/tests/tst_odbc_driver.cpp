@@ -351,6 +351,19 @@ void TestOdbcDriver::connectsToADataSourceByName() {
     QVERIFY2(missing.first().description.contains(
                  "The ODBC data source 'no_such_source' is not defined in odbc.ini"),
              qPrintable(missing.text()));
+
+    // A data source that names a database the server lacks is not a server out of reach.
+    QVERIFY(ini.open(QIODevice::Append));
+    ini.write(QStringLiteral("[nopubs]\nDriver = PostgreSQL Unicode\nServername = %1\nDatabase = nopubs\n")
+                  .arg(info.location).toUtf8());
+    ini.close();
+    const auto noDatabase = failureOf(
+        [&] { sql::OdbcDriver::connectDataSource(QStringLiteral("nopubs"), info.user, info.password); });
+    QVERIFY2(noDatabase.first().description.startsWith(
+                 "The ODBC data source 'nopubs' names the database 'nopubs', which its server does not "
+                 "have: correct Database in its entry of odbc.ini"),
+             qPrintable(noDatabase.text()));
+    verifyNoSecretIn(noDatabase, info.password);
     qunsetenv("ODBCINI");
 }
 
