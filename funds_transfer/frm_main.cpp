@@ -66,6 +66,9 @@ frmMain::frmMain(QWidget* parent)
     cmdTransfer->setEnabled(false);
 
     connect(cmdTransfer, &QPushButton::clicked, this, &frmMain::cmdTransferClick);
+    // Enter after typing the amount asks for the transfer, as a click of Transfer does: the
+    // confirmation still comes first.
+    connect(maskedAmount, &QLineEdit::returnPressed, cmdTransfer, &QPushButton::click);
 }
 
 void frmMain::load() {

@@ -93,6 +93,7 @@ private Q_SLOTS:
     void destinationDeletedBehindItsBackRollsTheDebitBack();
     void failureTailShowsEveryProviderError();
     void withoutBothSelectionsNothingHappens();
+    void enterInTheAmountAsksForTheTransfer();
     void unreachableDatabaseAtLoad();
     void emptyAccountsTable();
 };
@@ -341,6 +342,22 @@ void TestTransaction::withoutBothSelectionsNothingHappens() {
     QCOMPARE(messages.requests().size(), 1);
     QCOMPARE(messages.requests()[0].buttons, forms::Buttons::Ok);
     QVERIFY(messages.requests()[0].text.contains(QStringLiteral("To list")));
+    QCOMPARE(balances(*db), before);
+}
+
+void TestTransaction::enterInTheAmountAsksForTheTransfer() {
+    PUBS_TEST_DATABASE(db);
+    forms::MessageRecorder messages(Answer::No);
+    frmMain w;
+    QVERIFY(start(w));
+    const QMap<QString, Currency> before = balances(*db);
+    choose(w, QStringLiteral("k1"), QStringLiteral("k2"));
+    typeAmount(w, QStringLiteral("00125"));
+    QTest::keyClick(w.maskedAmount, Qt::Key_Return);
+    QCOMPARE(messages.requests().size(), 1);
+    QCOMPARE(messages.requests()[0].buttons, forms::Buttons::YesNo);
+    QVERIFY2(messages.requests()[0].text.startsWith(QStringLiteral("Transfer $1.25 from ")),
+             qPrintable(messages.requests()[0].text));
     QCOMPARE(balances(*db), before);
 }
 
