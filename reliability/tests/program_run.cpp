@@ -1,0 +1,134 @@
+#include "reliability/tests/program_run.h"
+
+#include "launcher/launcher_window.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/prctl.h>
+
+#include <algorithm>
+#include <csignal>
+
+namespace pubs::testing {
+
+namespace {
+
+// The process ids of `root` and of every process descended from it, read from /proc.
+QList<qint64> processTree(qint64 root) {
+    QMultiHash<qint64, qint64> children;
+    const QDir proc(QStringLiteral("/proc"));
+    for (const QString& entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool isPid = false;
+        const qint64 pid = entry.toLongLong(&isPid);
+        if (!isPid)
+            continue;
+        QFile stat(proc.filePath(entry + QStringLiteral("/stat")));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1)
+            children.insert(fields[1].toLongLong(), pid);
+    }
+    QList<qint64> tree{root};
+    for (qsizetype i = 0; i < tree.size(); ++i)
+        tree += children.values(tree[i]);
+    return tree;
+}
+
+void addCommandLines(qint64 root, QList<QByteArray>& seen) {
+    for (const qint64 pid : processTree(root)) {
+        QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = file.readAll();
+        if (!line.isEmpty() && !seen.contains(line))
+            seen.append(line);
+    }
+}
+
+// Read in slices, so a large file costs no more memory than a small one; each slice starts with
+// the end of the one before, so a needle across their border is found.
+bool fileHolds(const QString& path, const QList<QByteArray>& needles) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    qsizetype overlap = 0;
+    for (const QByteArray& needle : needles)
+        overlap = std::max(overlap, needle.size() - 1);
+    QByteArray slice;
+    for (;;) {
+        const QByteArray more = file.read(1 << 20);
+        if (more.isEmpty())
+            return false;
+        slice = slice.right(overlap) + more;
+        for (const QByteArray& needle : needles)
+            if (slice.contains(needle))
+                return true;
+    }
+}
+
+}  // namespace
+
+QString programFolder() {
+    return QCoreApplication::applicationDirPath();
+}
+
+QStringList builtPrograms() {
+    QStringList programs;
+    for (const auto& program : launcher::LauncherWindow::suitePrograms())
+        if (QFileInfo(QDir(programFolder()).filePath(program.executable)).isExecutable())
+            programs.append(program.executable);
+    return programs;
+}
+
+ProgramRun runProgram(const QString& program, const QStringList& arguments,
+                      const QProcessEnvironment& environment, int timeoutMs) {
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setStandardInputFile(QProcess::nullDevice());
+    // A program never outlives the test.
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    process.start(QDir(programFolder()).filePath(program), arguments);
+    ProgramRun run;
+    if (!process.waitForStarted())
+        return run;
+    QElapsedTimer clock;
+    clock.start();
+    while (process.state() != QProcess::NotRunning && clock.elapsed() < timeoutMs) {
+        addCommandLines(process.processId(), run.commandLines);
+        process.waitForFinished(10);
+    }
+    run.ended = process.state() == QProcess::NotRunning;
+    if (!run.ended) {
+        process.kill();
+        process.waitForFinished(-1);
+    }
+    run.exitStatus = process.exitStatus();
+    run.exitCode = process.exitCode();
+    run.output = process.readAll();
+    return run;
+}
+
+QStringList filesHolding(const QString& folder, const QList<QByteArray>& needles, const QDateTime& since) {
+    QStringList found;
+    QDirIterator files(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QFileInfo info(files.next());
+        if (info.isSymLink() || info.lastModified() < since)
+            continue;
+        if (fileHolds(info.filePath(), needles))
+            found.append(info.filePath());
+    }
+    return found;
+}
+
+}  // namespace pubs::testing
