@@ -3,6 +3,7 @@
 #include "author_list/author_list_fill.h"
 #include "contracts/ado/bound_command.h"
 #include "contracts/ado/command.h"
+#include "contracts/ado/numbered_error_lines.h"
 #include "contracts/ado/recordset.h"
 #include "contracts/ado/variant_text.h"
 #include "contracts/settings.h"
@@ -13,11 +14,13 @@
 #include "platform/sql/error.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include <utility>
+
 
 namespace pubs::author_editor {
 
@@ -52,14 +55,14 @@ frmAuthors::frmAuthors(QWidget* parent)
       cmdUpdate(new QPushButton(QStringLiteral("Update"), this)),
       cmdDelete(new QPushButton(QStringLiteral("Delete"), this)),
       chkExecute(new QCheckBox(QStringLiteral("Use Execute"), this)),
-      boxColumns_{{txtId, QStringLiteral("au_id")},
-                  {txtFirstName, QStringLiteral("au_fname")},
-                  {txtLastName, QStringLiteral("au_lname")},
-                  {txtAddress, QStringLiteral("address")},
-                  {txtCity, QStringLiteral("city")},
-                  {txtState, QStringLiteral("state")},
-                  {txtZip, QStringLiteral("zip")},
-                  {txtPhone, QStringLiteral("phone")}} {
+      boxColumns_{{lblId, txtId, QStringLiteral("au_id")},
+                  {lblFirstName, txtFirstName, QStringLiteral("au_fname")},
+                  {lblLastName, txtLastName, QStringLiteral("au_lname")},
+                  {lblAddress, txtAddress, QStringLiteral("address")},
+                  {lblCity, txtCity, QStringLiteral("city")},
+                  {lblState, txtState, QStringLiteral("state")},
+                  {lblZip, txtZip, QStringLiteral("zip")},
+                  {lblPhone, txtPhone, QStringLiteral("phone")}} {
     setObjectName(QStringLiteral("frmAuthors"));
     setWindowTitle(QStringLiteral("Authors"));
     forms::setClientSizeTwips(this, 7725, 6390);
@@ -93,13 +96,8 @@ frmAuthors::frmAuthors(QWidget* parent)
 
     author_list::addAuthorColumns(*penroll);
     penroll->setAccessibleName(QStringLiteral("Authors"));
-    const std::pair<QLabel*, QLineEdit*> captions[] = {
-        {lblId, txtId},         {lblFirstName, txtFirstName}, {lblLastName, txtLastName},
-        {lblAddress, txtAddress}, {lblCity, txtCity},         {lblState, txtState},
-        {lblZip, txtZip},       {lblPhone, txtPhone},
-    };
-    for (const auto& [label, box] : captions)
-        forms::labelBox(label, box);
+    for (const BoxColumn& b : boxColumns_)
+        forms::labelBox(b.label, b.box);
     cmdUpdate->setEnabled(false);
 
     // textChanged and toggled are raised by changes from code too, which loading an author
@@ -126,6 +124,10 @@ void frmAuthors::load() {
         // without a connection there is nothing to edit.
         penroll->clear();
         ShowErrors(error);
+    } catch (const forms::KeyNotUniqueError& error) {
+        // Two ids that read as the same text; the fill has taken its items out again.
+        ShowErrors(sql::Error::layer(error.number(), QString::fromUtf8(error.what()),
+                                     QCoreApplication::applicationName()));
     }
     if (penroll->count() == 0) {
         showNoAuthor();
@@ -147,51 +149,92 @@ void frmAuthors::unload() {
 }
 
 void frmAuthors::penrollItemClick(int item) {
-    if (mbDirty) {
+    // The item is found again by its key after a save, which may remove stale items above it.
+    const QString key = penroll->key(item);
+    if (mbDirty && !outdated_) {
         if (!SaveAuthor()) {
             reselectCurrentItem();
             return;
         }
         // Saving a new author selected its item; the list shows the author asked for.
+        item = penroll->find(key);
         penroll->setSelectedItem(item);
     }
 
     // The row is read whole before any box changes, so a failed read leaves the boxes, the
     // flags and msCurrentId telling the same story.
-    QStringList values;
-    bool contract = false;
+    std::optional<QVariantList> row;
     try {
-        ado::Recordset authors;
-        authors.Open(ado::boundCommand(mConnection, kSelectAuthor, {penroll->key(item)}),
-                     ado::adOpenForwardOnly, ado::adLockReadOnly);
-        while (!authors.Eof()) {
-            values.clear();
-            for (const BoxColumn& b : boxColumns_)
-                values.append(ado::textOf(authors.Fields(b.column).Value()));
-            contract = authors.Fields(kContract).Value().toBool();
-            authors.MoveNext();
-        }
-        authors.Close();
+        row = readAuthor(key);
     } catch (const sql::Error& error) {
         ShowErrors(error);
         reselectCurrentItem();
         return;
     }
-
-    // A row deleted by someone else leaves the boxes and the item as they were.
-    if (!values.isEmpty()) {
-        for (int i = 0; i < boxColumns_.size(); ++i)
-            boxColumns_[i].box->setText(values[i]);
-        chkContract->setChecked(contract);
-        author_list::setAuthorItem(*penroll, item, txtLastName->text(), txtFirstName->text(),
-                                   txtAddress->text(), txtCity->text(), txtState->text(),
-                                   txtZip->text());
+    if (!row) {
+        // Another user deleted the author: its item goes, and the boxes show no author rather
+        // than one that commands could no longer act on.
+        penroll->remove(item);
+        penroll->setSelectedItem(-1);
+        showNoAuthor();
+        return;
     }
+
+    for (int i = 0; i < boxColumns_.size(); ++i)
+        boxColumns_[i].box->setText(ado::textOf((*row)[i]));
+    chkContract->setChecked(row->last().toBool());
+    author_list::setAuthorItem(*penroll, item, txtLastName->text(), txtFirstName->text(),
+                               txtAddress->text(), txtCity->text(), txtState->text(),
+                               txtZip->text());
+    shownRow_ = std::move(*row);
+    outdated_ = false;
     setBoxesEnabled(true);
     mbDirty = false;
     cmdUpdate->setEnabled(false);
     cmdDelete->setEnabled(true);
     msCurrentId = txtId->text();
+}
+
+std::optional<QVariantList> frmAuthors::readAuthor(const QString& id) {
+    ado::Recordset authors;
+    authors.Open(ado::boundCommand(mConnection, kSelectAuthor, {id}), ado::adOpenForwardOnly,
+                 ado::adLockReadOnly);
+    std::optional<QVariantList> row;
+    if (!authors.Eof())  // at most one row: au_id is the key
+        row = rowOf(authors);
+    authors.Close();
+    return row;
+}
+
+QVariantList frmAuthors::rowOf(const ado::Recordset& authors) const {
+    QVariantList row;
+    for (const BoxColumn& b : boxColumns_)
+        row.append(authors.Fields(b.column).Value());
+    row.append(authors.Fields(kContract).Value().toBool());
+    return row;
+}
+
+// What a save writes, in the order of rowOf().
+QVariantList frmAuthors::boxValues() const {
+    QVariantList values;
+    for (const BoxColumn& b : boxColumns_)
+        values.append(b.box->text());
+    values.append(chkContract->isChecked());
+    return values;
+}
+
+// The captions of the fields in which `row` differs from the row as it was shown. NULL equals
+// only NULL (a save writes an empty box as an empty text); other values compare as the text
+// the boxes show.
+QStringList frmAuthors::changedSinceShown(const QVariantList& row) const {
+    QStringList fields;
+    for (int i = 0; i < row.size(); ++i) {
+        const QVariant& now = row[i];
+        const QVariant& shown = shownRow_.value(i);
+        if (now.isValid() != shown.isValid() || ado::textOf(now) != ado::textOf(shown))
+            fields.append(i < boxColumns_.size() ? boxColumns_[i].label->text() : chkContract->text());
+    }
+    return fields;
 }
 
 void frmAuthors::MarkDirty() {
@@ -200,6 +243,7 @@ void frmAuthors::MarkDirty() {
 }
 
 void frmAuthors::cmdNewClick() {
+    outdated_ = false;
     setBoxesEnabled(true);
     for (const BoxColumn& b : boxColumns_)
         b.box->setText(QString());
@@ -217,6 +261,7 @@ void frmAuthors::cmdUpdateClick() {
 
 bool frmAuthors::SaveAuthor() {
     const bool byStatement = chkExecute->isChecked();
+    std::optional<Conflict> conflict;
     try {
         if (mbNewAuthor) {
             if (byStatement)
@@ -224,20 +269,23 @@ bool frmAuthors::SaveAuthor() {
             else
                 insertByRecordset();
         } else {
-            if (byStatement)
-                updateByStatement();
-            else
-                updateByRecordset();
+            conflict = byStatement ? updateByStatement() : updateByRecordset();
         }
     } catch (const sql::Error& error) {
         // A recordset opened for the write is released without Update: nothing is written.
         ShowErrors(error);
         return false;
     }
+    if (conflict) {
+        showConflict(*conflict);
+        return false;
+    }
     if (mbNewAuthor)
         afterInsert();
     else
         afterUpdate();
+    shownRow_ = boxValues();
+    outdated_ = false;
     mbDirty = false;
     cmdUpdate->setEnabled(false);
     cmdDelete->setEnabled(true);
@@ -257,10 +305,8 @@ void frmAuthors::insertByRecordset() {
 }
 
 void frmAuthors::insertByStatement() {
-    QVariantList values;
-    for (const BoxColumn& b : boxColumns_)
-        values.append(b.box->text());
-    values.append(chkContract->isChecked() ? 1 : 0);
+    QVariantList values = boxValues();
+    values.last() = chkContract->isChecked() ? 1 : 0;
     ado::boundCommand(mConnection,
                  QStringLiteral("insert into authors (au_id, au_fname, au_lname, address, city, "
                                 "state, zip, phone, contract) values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
@@ -268,33 +314,81 @@ void frmAuthors::insertByStatement() {
         .Execute();
 }
 
-void frmAuthors::updateByRecordset() {
+std::optional<frmAuthors::Conflict> frmAuthors::updateByRecordset() {
     ado::Recordset authors;
     authors.Open(ado::boundCommand(mConnection, kSelectAuthor, {msCurrentId}), ado::adOpenKeyset,
                  ado::adLockOptimistic);
     // Reading au_id is where a row deleted by someone else shows: there is no current row.
-    ado::Field id = authors.Fields(boxColumns_.front().column);
-    if (txtId->text() != ado::textOf(id.Value()))
-        id.SetValue(txtId->text());
+    const QVariantList row = rowOf(authors);
+    if (QStringList changed = changedSinceShown(row); !changed.isEmpty())
+        return Conflict{std::move(changed)};
+    if (txtId->text() != ado::textOf(row.front()))
+        authors.Fields(boxColumns_.front().column).SetValue(txtId->text());
     for (const BoxColumn& b : boxColumns_.sliced(1))
         authors.Fields(b.column).SetValue(b.box->text());
     authors.Fields(kContract).SetValue(chkContract->isChecked());
+    // Optimistic: a change by someone else since the row was read above makes it fail.
     authors.Update();
     authors.Close();
+    return std::nullopt;
 }
 
-void frmAuthors::updateByStatement() {
-    QVariantList values;
-    for (const BoxColumn& b : boxColumns_)
-        values.append(b.box->text());
-    values.append(chkContract->isChecked() ? 1 : 0);
+std::optional<frmAuthors::Conflict> frmAuthors::updateByStatement() {
+    QVariantList values = boxValues();
+    values.last() = chkContract->isChecked() ? 1 : 0;
     values.append(msCurrentId);
-    ado::boundCommand(mConnection,
-                 QStringLiteral("update authors set au_id = ?, au_fname = ?, au_lname = ?, "
-                                "address = ?, city = ?, state = ?, zip = ?, phone = ?, "
-                                "contract = ? where au_id = ?"),
-                 values)
-        .Execute();
+    // Only the row as it was shown is updated, so that no change another user made since is
+    // written over.
+    QString text = QStringLiteral("update authors set au_id = ?, au_fname = ?, au_lname = ?, "
+                                  "address = ?, city = ?, state = ?, zip = ?, phone = ?, "
+                                  "contract = ? where au_id = ?");
+    for (int i = 1; i < boxColumns_.size(); ++i) {
+        const QVariant& shown = shownRow_.value(i);
+        text += QStringLiteral(" and ") + boxColumns_[i].column;
+        if (shown.isValid()) {
+            text += QStringLiteral(" = ?");
+            values.append(ado::textOf(shown));
+        } else {
+            text += QStringLiteral(" is null");
+        }
+    }
+    text += QStringLiteral(" and contract = ?");
+    values.append(shownRow_.value(boxColumns_.size()).toBool() ? 1 : 0);
+    long rowsAffected = 0;
+    ado::boundCommand(mConnection, text, values).Execute(&rowsAffected);
+    if (rowsAffected > 0)
+        return std::nullopt;
+    const std::optional<QVariantList> row = readAuthor(msCurrentId);
+    if (!row)
+        return Conflict{{}, true};
+    return Conflict{changedSinceShown(*row)};
+}
+
+// Nothing was written because another user changed or deleted the author first; the edits
+// stay in the boxes either way.
+void frmAuthors::showConflict(const Conflict& conflict) {
+    if (conflict.deleted) {
+        // The item stands for a row that is gone. The edits become a new author, as if New had
+        // been pressed and the boxes typed, so the next save adds the author again.
+        if (const int item = penroll->find(msCurrentId); item >= 0)
+            penroll->remove(item);
+        penroll->setSelectedItem(-1);
+        mbNewAuthor = true;
+        cmdDelete->setEnabled(false);
+        forms::showMessage(this,
+                           QStringLiteral("This author no longer exists: another user deleted it "
+                                          "or changed its Id. Nothing was saved.\n\n"
+                                          "Your edits are kept as a new author: Update adds it "
+                                          "again, New drops it."));
+        return;
+    }
+    outdated_ = true;
+    QString text = QStringLiteral("Another user changed this author after it was shown");
+    if (!conflict.changedFields.isEmpty())
+        text += QStringLiteral(" (%1)").arg(conflict.changedFields.join(QStringLiteral(", ")));
+    text += QStringLiteral(". Nothing was saved, and your edits are still in the boxes.\n\n"
+                           "Select the author in the list to see the other user's values.");
+    forms::showMessage(this, text);
 }
 
 // The server took the id, so an item that still holds it stands for a row that someone else has
@@ -374,6 +468,7 @@ void frmAuthors::showNoAuthor() {
     setBoxesEnabled(false);
     mbDirty = false;
     mbNewAuthor = false;
+    outdated_ = false;
     msCurrentId.clear();
     cmdUpdate->setEnabled(false);
     cmdDelete->setEnabled(false);
@@ -389,24 +484,9 @@ void frmAuthors::reselectCurrentItem() {
     penroll->setSelectedItem(penroll->find(msCurrentId));
 }
 
-// One line per provider message of the failure: number, " - ", description, CR LF. The
-// layer's own failures (a field read on a row that has gone, a closed connection) are not in
-// the connection's collection; they show their own number and description instead, so the
-// box never comes up empty.
 void frmAuthors::ShowErrors(const sql::Error& error) {
-    QString text;
-    const auto appendLine = [&text](qint32 number, const QString& description) {
-        text += QString::number(number) + QStringLiteral(" - ") + description +
-                QStringLiteral("\r\n");
-    };
-    if (error.origin() == sql::Error::Origin::Provider && mConnection.Errors().Count() > 0) {
-        for (const ado::Error& e : mConnection.Errors())
-            appendLine(e.Number(), e.Description());
-    } else {
-        for (const sql::ErrorRecord& record : error.records())
-            appendLine(record.number, record.description);
-    }
-    forms::showMessage(this, text, forms::Buttons::Ok, forms::Icon::None);
+    forms::showMessage(this, ado::numberedErrorLines(mConnection, error), forms::Buttons::Ok,
+                       forms::Icon::None);
 }
 
 }  // namespace pubs::author_editor

@@ -4,13 +4,20 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <QVariantList>
 #include <QWidget>
+
+#include <optional>
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
+namespace pubs::ado {
+class Recordset;
+}
 namespace pubs::sql {
 class Error;
 }
@@ -32,6 +39,9 @@ namespace pubs::author_editor {
 //
 // Every change of a box, by the user or from code, marks the editor dirty; loading an author
 // clears the mark after filling the boxes.
+//
+// An update writes only over the row as it was shown: when another user has changed or deleted
+// it since, nothing is written, the user is told, and the edits stay in the boxes.
 class frmAuthors : public QWidget {
     Q_OBJECT
 
@@ -73,11 +83,19 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // One text box and the authors column it shows and writes, in the order the boxes are
-    // filled, emptied and written.
+    // One text box, its label and the authors column it shows and writes, in the order the
+    // boxes are filled, emptied and written.
     struct BoxColumn {
+        QLabel* label;
         QLineEdit* box;
         QString column;
+    };
+
+    // Why an update wrote nothing: another user changed the author's row after it was shown
+    // (the captions of the fields that differ), or deleted it.
+    struct Conflict {
+        QStringList changedFields;
+        bool deleted = false;
     };
 
     void unload();
@@ -92,8 +110,13 @@ private:
 
     void insertByRecordset();
     void insertByStatement();
-    void updateByRecordset();
-    void updateByStatement();
+    std::optional<Conflict> updateByRecordset();
+    std::optional<Conflict> updateByStatement();
+    void showConflict(const Conflict& conflict);
+    std::optional<QVariantList> readAuthor(const QString& id);
+    QVariantList rowOf(const ado::Recordset& authors) const;
+    QVariantList boxValues() const;
+    QStringList changedSinceShown(const QVariantList& row) const;
     void deleteByRecordset();
     void deleteByStatement();
     void dropStaleItem(const QString& id, int keep);
@@ -104,6 +127,12 @@ private:
     void reselectCurrentItem();
 
     QList<BoxColumn> boxColumns_;
+    // The author's row as it was last read or written: the box columns, then contract as a
+    // Boolean. An update writes only when the server still holds it.
+    QVariantList shownRow_;
+    // A save found the row changed by another user: the edits cannot be written over it, so a
+    // selection loads the author without trying that save again.
+    bool outdated_ = false;
 
     ado::Connection mConnection;
     bool mbDirty = false;

@@ -4,7 +4,6 @@
 
 #include <QStringBuilder>
 
-#include <string>
 #include <string_view>
 
 namespace pubs::author_list {
@@ -33,40 +32,34 @@ namespace {
 // Field follows its recordset's current row.
 struct AuthorFields {
     explicit AuthorFields(const ado::Recordset& authors)
-        : id(authors.Fields(QStringLiteral("au_id"))),
-          lastName(authors.Fields(QStringLiteral("au_lname"))),
-          firstName(authors.Fields(QStringLiteral("au_fname"))),
-          address(authors.Fields(QStringLiteral("address"))),
-          city(authors.Fields(QStringLiteral("city"))),
-          state(authors.Fields(QStringLiteral("state"))),
-          zip(authors.Fields(QStringLiteral("zip"))) {}
+        : fields{authors.Fields(QStringLiteral("au_id")), authors.Fields(QStringLiteral("au_lname")),
+                 authors.Fields(QStringLiteral("au_fname")), authors.Fields(QStringLiteral("address")),
+                 authors.Fields(QStringLiteral("city")), authors.Fields(QStringLiteral("state")),
+                 authors.Fields(QStringLiteral("zip"))} {}
 
     int addItem(forms::ListView& list) {
-        // A row of texts the engine holds as UTF-8 goes into the list as it is, with no text
-        // object per value; any other row (a NULL, say) takes the way through the values.
-        const ado::Field* fields[] = {&id, &lastName, &firstName, &address, &city, &state, &zip};
-        std::string_view bytes[std::size(fields)];
-        for (std::size_t i = 0; i < std::size(fields); ++i)
-            if (!fields[i]->textBytes(&bytes[i]))
-                return addItemFromValues(list);
-        name_.assign(bytes[1]).append(", ").append(bytes[2]);
-        return list.addUtf8(bytes[0], name_, {bytes[3], bytes[4], bytes[5], bytes[6]});
+        // A row of texts the engine holds as UTF-8 goes into the list as it is, read in one
+        // call and with no text object per value; any other row (a NULL, say) takes the way
+        // through the values.
+        std::string_view bytes[kFields];
+        if (!ado::Field::textBytes(fields, bytes))
+            return addItemFromValues(list);
+        return list.addUtf8(bytes[0], {bytes[1], ", ", bytes[2]}, {bytes[3], bytes[4], bytes[5], bytes[6]});
     }
 
-    ado::Field id, lastName, firstName, address, city, state, zip;
+    // au_id, au_lname, au_fname, address, city, state, zip
+    static constexpr std::size_t kFields = 7;
+    const ado::Field fields[kFields];
 
 private:
     int addItemFromValues(forms::ListView& list) const {
         using ado::textOf;
+        const auto text = [this](int field) { return textOf(fields[field].Value()); };
         // The item and its four sub-items in one call, and one allocation for the joined name
         // (QStringBuilder), not one per part.
-        return list.add(textOf(id.Value()),
-                        textOf(lastName.Value()) % QLatin1String(", ") % textOf(firstName.Value()),
-                        {textOf(address.Value()), textOf(city.Value()), textOf(state.Value()),
-                         textOf(zip.Value())});
+        return list.add(text(0), text(1) % QLatin1String(", ") % text(2),
+                        {text(3), text(4), text(5), text(6)});
     }
-
-    std::string name_;  // the joined name, its buffer kept from row to row
 };
 
 }  // namespace
@@ -80,10 +73,13 @@ void fillAuthorList(forms::ListView& list, ado::Recordset& authors) {
     if (authors.Eof())
         return;
     AuthorFields fields(authors);
+    // The keys are checked once, at the end.
+    forms::ListFill fill(list);
     while (!authors.Eof()) {
         fields.addItem(list);
         authors.MoveNext();
     }
+    fill.finish();
 }
 
 }  // namespace pubs::author_list

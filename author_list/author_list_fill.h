@@ -14,7 +14,8 @@ void addAuthorColumns(forms::ListView& list);
 int addAuthorItem(forms::ListView& list, const ado::Recordset& authors);
 
 // Appends an item for every row from the current one to the end, in the order the server
-// returns them.
+// returns them. All or nothing: when a row cannot be read, or two rows give the same key
+// (KeyNotUniqueError), the list is left as it was.
 void fillAuthorList(forms::ListView& list, ado::Recordset& authors);
 
 // Rewrites an item's text and sub-items from the given values.

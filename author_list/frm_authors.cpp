@@ -38,6 +38,11 @@ void frmAuthors::load() {
         penroll->clear();
         forms::showMessage(this, ado::errorLines(connection, error), forms::Buttons::Ok,
                            forms::Icon::Critical);
+    } catch (const forms::KeyNotUniqueError& error) {
+        // Two ids that read as the same text (bytes that are no UTF-8 do); the fill has taken
+        // its items out again.
+        forms::showMessage(this, QString::fromUtf8(error.what()), forms::Buttons::Ok,
+                           forms::Icon::Critical);
     }
 }
 

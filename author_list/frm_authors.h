@@ -17,7 +17,8 @@ public:
     explicit frmAuthors(QWidget* parent = nullptr);
 
     // The window's load handler; runs before the window is first shown. When the database
-    // cannot be read it shows the provider's messages and leaves the list empty.
+    // cannot be read it shows the provider's messages and leaves the list empty; so it does,
+    // with the list's message, when two authors' ids read as the same key.
     void load();
 
     forms::ListView* penroll;

@@ -4,12 +4,13 @@
 # NAME.sqlite against a fresh SQLite file and NAME.postgresql (label "server") against the
 # PostgreSQL server that scripts/test-server started; the engine reaches the test through
 # PUBS_TEST_ENGINE, and the test fixture reads it. The PostgreSQL run counts as skipped only for
-# the fixture's own "no server" message, so no other skip can hide a failure.
+# the fixture's own "no server" message, so no other skip can hide a failure. Every test reads
+# the ODBC drivers from the suite's own odbcinst.ini (platform/sql/testing), not the machine's.
 function(pubs_add_test name)
   cmake_parse_arguments(ARG "ENGINES" "" "SOURCES;LIBRARIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE pubs_options Qt6::Test ${ARG_LIBRARIES})
-  set(env "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=qt.qpa.*=false")
+  set(env "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=qt.qpa.*=false;ODBCSYSINI=${PROJECT_SOURCE_DIR}/platform/sql/testing")
   if(ARG_ENGINES)
     add_test(NAME ${name}.sqlite COMMAND ${name})
     set_tests_properties(${name}.sqlite PROPERTIES ENVIRONMENT "${env};PUBS_TEST_ENGINE=sqlite"

@@ -2,6 +2,7 @@
 
 #include "contracts/ado/connection.h"
 #include "contracts/connection_text.h"
+#include "contracts/settings_file.h"
 #include "platform/sql/embedded/embedded_database.h"
 #include "platform/sql/error.h"
 
@@ -86,6 +87,8 @@ ServerSettings serverSettings() {
     const QString path = settingsFilePath();
     ServerSettings server;
     if (QFileInfo::exists(path)) {
+        if (const std::optional<QString> problem = settingsFileProblem(path))
+            fail(*problem);
         QSettings file(path, QSettings::IniFormat);
         if (file.status() != QSettings::NoError)
             fail(QStringLiteral("The settings file %1 cannot be read: it is not a settings file. "

@@ -247,6 +247,8 @@ private Q_SLOTS:
     void deleteRefusedBecauseOfTitleRows();
     void getListReturnsTheRowsOfTheCondition_data();
     void getListReturnsTheRowsOfTheCondition();
+    void getListRunsOneConditionOnly_data();
+    void getListRunsOneConditionOnly();
     void listValuesKeepTheirKinds();
     void listIsClosedWithItsObject();
     void providerMessagesGiveOneLineEach_data();
@@ -410,6 +412,8 @@ void TestClerkhall::getListReturnsTheRowsOfTheCondition_data() {
             << road << std::optional(QStringLiteral("state = 'CA'"));
         QTest::addRow("%s, no row", name)
             << road << std::optional(QStringLiteral("au_id = 'none'"));
+        QTest::addRow("%s, semicolon in a literal", name)
+            << road << std::optional(QStringLiteral("au_lname = 'O;Brien' or state = 'CA';"));
     }
 }
 
@@ -424,6 +428,27 @@ void TestClerkhall::getListReturnsTheRowsOfTheCondition() {
     QCOMPARE(readList(outcome.list.get(), road), expected);
     if (!where || where->isEmpty())
         QCOMPARE(expected.size(), allAuthors(*db).size());
+}
+
+void TestClerkhall::getListRunsOneConditionOnly_data() {
+    QTest::addColumn<QString>("where");
+    QTest::newRow("second statement") << QStringLiteral("1=1; delete from titleauthor");
+    QTest::newRow("after a comment") << QStringLiteral("1=1 /* ; */; delete from titleauthor");
+    QTest::newRow("after a backslash") << QStringLiteral("'\\' = '\\'; delete from titleauthor; select '\\'");
+}
+
+// The condition is the caller's SQL, but one condition: every engine refuses a second statement
+// and runs none of it.
+void TestClerkhall::getListRunsOneConditionOnly() {
+    QFETCH(QString, where);
+    PUBS_TEST_DATABASE(db);
+    const auto author = createAuthor();
+    const QVariant titleAuthors = db->query(QStringLiteral("select count(*) from titleauthor")).first().first();
+    const Outcome outcome = getList(author.get(), Road::Table, where);
+    QCOMPARE(outcome.status, aeFillError);
+    QVERIFY2(outcome.description.contains(QStringLiteral("Only one statement")), qPrintable(outcome.description));
+    QVERIFY(!outcome.list);
+    QCOMPARE(db->query(QStringLiteral("select count(*) from titleauthor")).first().first(), titleAuthors);
 }
 
 void TestClerkhall::listValuesKeepTheirKinds() {

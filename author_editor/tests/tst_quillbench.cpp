@@ -126,6 +126,12 @@ private Q_SLOTS:
     void twoProviderErrorsGiveTwoLines();
     void rowDeletedElsewhere_data();
     void rowDeletedElsewhere();
+    void selectedAuthorDeletedElsewhere_data();
+    void selectedAuthorDeletedElsewhere();
+    void clickAfterASaveThatDropsAStaleItem_data();
+    void clickAfterASaveThatDropsAStaleItem();
+    void changeElsewhereSinceShownIsKept_data();
+    void changeElsewhereSinceShownIsKept();
     void awkwardValuesRoundTrip_data();
     void awkwardValuesRoundTrip();
     void noAuthorToShow();
@@ -581,9 +587,10 @@ void TestQuillbench::twoProviderErrorsGiveTwoLines() {
 void TestQuillbench::rowDeletedElsewhere_data() {
     QTest::addColumn<bool>("useExecute");
     QTest::addColumn<bool>("deleting");
-    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("message");  // how the one message shown starts; empty for none
     QTest::addColumn<QString>("to");
     QTest::addColumn<QString>("shownId");
+    QTest::addColumn<bool>("itemKept");
 
     // The recordset finds no row and reading its au_id fails in the object model itself: the
     // connection's collection is empty, so the message is that failure's own.
@@ -591,13 +598,16 @@ void TestQuillbench::rowDeletedElsewhere_data() {
         << false << false
         << QStringLiteral("-2146825267 - Either BOF or EOF is True, or the current record has been "
                           "deleted. Requested operation requires a current record.\r\n")
-        << QStringLiteral("Editing") << kWhitcombe;
-    QTest::newRow("update, statement") << true << false << QString() << QStringLiteral("Viewing")
-                                       << kWhitcombe;
+        << QStringLiteral("Editing") << kWhitcombe << true;
+    // The statement changes no row: the editor says so, drops the item and keeps the edits as a
+    // new author.
+    QTest::newRow("update, statement")
+        << true << false << QStringLiteral("This author no longer exists")
+        << QStringLiteral("Adding") << kWhitcombe << false;
     QTest::newRow("delete, recordset") << false << true << QString() << QStringLiteral("Viewing")
-                                       << kYellowhorse;
+                                       << kYellowhorse << false;
     QTest::newRow("delete, statement") << true << true << QString() << QStringLiteral("Viewing")
-                                       << kYellowhorse;
+                                       << kYellowhorse << false;
 }
 
 void TestQuillbench::rowDeletedElsewhere() {
@@ -606,6 +616,7 @@ void TestQuillbench::rowDeletedElsewhere() {
     QFETCH(QString, message);
     QFETCH(QString, to);
     QFETCH(QString, shownId);
+    QFETCH(bool, itemKept);
     PUBS_TEST_DATABASE(db);
     forms::MessageRecorder messages;
     frmAuthors w;
@@ -623,17 +634,188 @@ void TestQuillbench::rowDeletedElsewhere() {
         QVERIFY(messages.requests().isEmpty());
     } else {
         QCOMPARE(messages.requests().size(), 1);
-        QCOMPARE(messages.requests()[0].text, message);
+        QVERIFY2(messages.requests()[0].text.startsWith(message),
+                 qPrintable(messages.requests()[0].text));
     }
     QCOMPARE(stateOf(w), to);
     QCOMPARE(w.txtId->text(), shownId);
-    if (deleting) {
-        QCOMPARE(w.penroll->find(kWhitcombe), -1);
-    } else {
-        // The statement way changes no row and still brings the item up to date.
-        QCOMPARE(w.penroll->subItem(item, 2),
-                 useExecute ? QStringLiteral("Boston") : QStringLiteral("Cambridge"));
+    QCOMPARE(w.penroll->find(kWhitcombe) >= 0, itemKept);
+    if (itemKept) {
+        QCOMPARE(w.penroll->subItem(item, 2), QStringLiteral("Cambridge"));
+    } else if (!deleting) {
+        // The edits were kept: Update adds the author again.
+        QCOMPARE(w.txtCity->text(), QStringLiteral("Boston"));
+        QCOMPARE(w.penroll->selectedItem(), -1);
+        click(w.cmdUpdate);
+        QCOMPARE(messages.requests().size(), 1);
+        QCOMPARE(stateOf(w), QStringLiteral("Viewing"));
+        QCOMPARE(authorRow(*db, kWhitcombe).value("city").toString(), QStringLiteral("Boston"));
+        QCOMPARE(w.penroll->key(w.penroll->selectedItem()), kWhitcombe);
     }
+}
+
+// The author the list selects next was deleted by another user: after a delete, or when the
+// user picks it, the boxes show no author and no command acts on the vanished one.
+void TestQuillbench::selectedAuthorDeletedElsewhere_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("useExecute");
+    QTest::newRow("delete, recordset") << QStringLiteral("delete") << false;
+    QTest::newRow("delete, statement") << QStringLiteral("delete") << true;
+    QTest::newRow("select") << QStringLiteral("select") << true;
+}
+
+void TestQuillbench::selectedAuthorDeletedElsewhere() {
+    QFETCH(QString, action);
+    QFETCH(bool, useExecute);
+    PUBS_TEST_DATABASE(db);
+    forms::MessageRecorder messages;
+    frmAuthors w;
+    QVERIFY(start(w));
+    if (useExecute)
+        click(w.chkExecute);
+    clickItem(w, kWhitcombe);
+    db->execute(QStringLiteral("delete from authors where au_id = '389-67-2230'"));
+
+    if (action == QStringLiteral("delete"))
+        click(w.cmdDelete);
+    else
+        clickItem(w, kYellowhorse);
+    QCOMPARE(stateOf(w), QStringLiteral("NoAuthor"));
+    QCOMPARE(boxTexts(w), QStringList(8, QString()));
+    QCOMPARE(w.penroll->selectedItem(), -1);
+    QCOMPARE(w.penroll->find(kYellowhorse), -1);
+    QCOMPARE(w.penroll->find(kWhitcombe) >= 0, action == QStringLiteral("select"));
+    QCOMPARE(authorCount(*db), action == QStringLiteral("select") ? 25 : 24);
+
+    // Nothing to delete or update until an author is picked; then it is the one shown.
+    click(w.cmdDelete);
+    click(w.cmdUpdate);
+    QCOMPARE(authorCount(*db), action == QStringLiteral("select") ? 25 : 24);
+    clickItem(w, QStringLiteral("395-08-8814"));
+    QCOMPARE(w.txtLastName->text(), QStringLiteral("Zielińska"));
+    QCOMPARE(stateOf(w), QStringLiteral("Viewing"));
+    QVERIFY(messages.requests().isEmpty());
+}
+
+// The save that a click runs first drops the stale item of an author deleted elsewhere, above
+// the clicked one; the author loaded is still the one clicked.
+void TestQuillbench::clickAfterASaveThatDropsAStaleItem_data() {
+    QTest::addColumn<bool>("useExecute");
+    QTest::addColumn<bool>("newAuthor");
+    QTest::newRow("new, recordset") << false << true;
+    QTest::newRow("new, statement") << true << true;
+    QTest::newRow("renamed, recordset") << false << false;
+    QTest::newRow("renamed, statement") << true << false;
+}
+
+void TestQuillbench::clickAfterASaveThatDropsAStaleItem() {
+    QFETCH(bool, useExecute);
+    QFETCH(bool, newAuthor);
+    PUBS_TEST_DATABASE(db);
+    forms::MessageRecorder messages;
+    frmAuthors w;
+    QVERIFY(start(w));
+    if (useExecute)
+        click(w.chkExecute);
+    db->execute(QStringLiteral("delete from authors where au_id = '378-23-4479'"));
+    if (newAuthor) {
+        typeNewAuthor(w, kWhitcombe);
+    } else {
+        clickItem(w, QStringLiteral("395-08-8814"));
+        retype(w.txtId, kWhitcombe);
+    }
+    QVERIFY(w.penroll->find(kWhitcombe) < w.penroll->find(kYellowhorse));
+
+    clickItem(w, kYellowhorse);
+    QVERIFY(messages.requests().isEmpty());
+    QCOMPARE(w.txtId->text(), kYellowhorse);
+    QCOMPARE(w.txtLastName->text(), QStringLiteral("Yellowhorse"));
+    QCOMPARE(w.penroll->key(w.penroll->selectedItem()), kYellowhorse);
+    QCOMPARE(w.currentId(), kYellowhorse);
+    QCOMPARE(stateOf(w), QStringLiteral("Viewing"));
+    QCOMPARE(authorRow(*db, kWhitcombe).value("au_lname").toString(),
+             newAuthor ? QStringLiteral("Able") : QStringLiteral("Zielińska"));
+}
+
+// Another user changes the shown author's row before this user saves: the save writes nothing,
+// names the fields, keeps the edits, and selecting the author again shows the other's values.
+void TestQuillbench::changeElsewhereSinceShownIsKept_data() {
+    QTest::addColumn<bool>("useExecute");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("otherChange");  // the other user's SET list; empty for none
+    QTest::addColumn<QString>("fields");       // what the message names; empty: the save works
+
+    const QString fairweather = QStringLiteral("189-21-9052");  // no address (NULL)
+    const struct {
+        const char* name;
+        QString id;
+        const char* otherChange;
+        const char* fields;
+    } cases[] = {
+        {"phone", kWhitcombe, "phone = '617 555-0000'", "Phone"},
+        {"contract", kWhitcombe, "contract = not contract", "Contract"},
+        {"address to NULL", kWhitcombe, "address = null", "Address"},
+        {"city and phone", kWhitcombe, "city = 'Salem', phone = '617 555-0000'", "City, Phone"},
+        {"same values written", kWhitcombe, "phone = phone, city = city", ""},
+        {"NULL address, no change", fairweather, "", ""},
+    };
+    for (bool useExecute : {false, true})
+        for (const auto& c : cases)
+            QTest::addRow("%s, %s", c.name, useExecute ? "statement" : "recordset")
+                << useExecute << c.id << QString::fromLatin1(c.otherChange)
+                << QString::fromLatin1(c.fields);
+}
+
+void TestQuillbench::changeElsewhereSinceShownIsKept() {
+    QFETCH(bool, useExecute);
+    QFETCH(QString, id);
+    QFETCH(QString, otherChange);
+    QFETCH(QString, fields);
+    PUBS_TEST_DATABASE(db);
+    forms::MessageRecorder messages;
+    frmAuthors w;
+    QVERIFY(start(w));
+    if (useExecute)
+        click(w.chkExecute);
+    clickItem(w, id);
+    retype(w.txtCity, QStringLiteral("Boston"));
+    const QStringList edits = boxTexts(w);
+    if (!otherChange.isEmpty())
+        db->execute(QStringLiteral("update authors set %1 where au_id = '%2'").arg(otherChange, id));
+    const QVariantMap theirs = authorRow(*db, id);
+
+    click(w.cmdUpdate);
+    if (fields.isEmpty()) {
+        QVERIFY(messages.requests().isEmpty());
+        QCOMPARE(stateOf(w), QStringLiteral("Viewing"));
+        QCOMPARE(authorRow(*db, id).value("city").toString(), QStringLiteral("Boston"));
+        // The row as written is the one the next save expects.
+        retype(w.txtZip, QStringLiteral("02101"));
+        click(w.cmdUpdate);
+        QVERIFY(messages.requests().isEmpty());
+        QCOMPARE(authorRow(*db, id).value("zip").toString(), QStringLiteral("02101"));
+        return;
+    }
+    QCOMPARE(messages.requests().size(), 1);
+    QVERIFY2(messages.requests()[0].text.contains(u'(' + fields + u')'),
+             qPrintable(messages.requests()[0].text));
+    QCOMPARE(authorRow(*db, id), theirs);
+    QCOMPARE(boxTexts(w), edits);
+    QCOMPARE(stateOf(w), QStringLiteral("Editing"));
+
+    // Selecting the author again does not try the refused save again: it shows their values.
+    clickItem(w, id);
+    QCOMPARE(messages.requests().size(), 1);
+    QCOMPARE(stateOf(w), QStringLiteral("Viewing"));
+    QCOMPARE(w.txtCity->text(), theirs.value("city").toString());
+    QCOMPARE(w.txtPhone->text(), theirs.value("phone").toString());
+    QCOMPARE(w.txtAddress->text(), theirs.value("address").toString());
+    QCOMPARE(w.chkContract->isChecked(), theirs.value("contract").toBool());
+    retype(w.txtCity, QStringLiteral("Boston"));
+    click(w.cmdUpdate);
+    QCOMPARE(messages.requests().size(), 1);
+    QCOMPARE(authorRow(*db, id).value("city").toString(), QStringLiteral("Boston"));
+    QCOMPARE(authorRow(*db, id).value("phone"), theirs.value("phone"));
 }
 
 void TestQuillbench::awkwardValuesRoundTrip_data() {
@@ -757,7 +939,8 @@ void TestQuillbench::lostConnectionKeepsTheAuthorShown() {
     faults->dropConnections();
     clickItem(w, kYellowhorse);
     QCOMPARE(messages.requests().size(), 1);
-    QVERIFY2(messages.requests()[0].text.contains(QStringLiteral("Communication link failure")),
+    QVERIFY2(messages.requests()[0].text.contains(QStringLiteral("Communication link failure")) &&
+                 messages.requests()[0].text.contains(QStringLiteral("open it again")),
              qPrintable(messages.requests()[0].text));
     QCOMPARE(w.txtId->text(), kWhitcombe);
     QCOMPARE(w.penroll->key(w.penroll->selectedItem()), kWhitcombe);

@@ -22,6 +22,7 @@ private Q_SLOTS:
     void nameIsLastCommaBlankFirst();
     void connectionIsClosedOnceTheWindowAppears();
     void unreachableDatabaseShowsTheMessageAndAnEmptyList();
+    void idsReadingAsOneKeyShowTheMessageAndAnEmptyList();
 };
 
 void TestPenroll::layoutAndColumns() {
@@ -116,6 +117,23 @@ void TestPenroll::unreachableDatabaseShowsTheMessageAndAnEmptyList() {
     QVERIFY2(messages.requests()[0].text.contains(QStringLiteral("folder does not exist")),
              qPrintable(messages.requests()[0].text));
     QCOMPARE(messages.requests()[0].title, QCoreApplication::applicationName());
+}
+
+void TestPenroll::idsReadingAsOneKeyShowTheMessageAndAnEmptyList() {
+    PUBS_TEST_DATABASE(db);
+    if (db->engine() != testing::TestEngine::SQLite)
+        QSKIP("Only SQLite keeps texts that are no UTF-8");
+    // Two ids of one invalid byte each: distinct in the table, both U+FFFD once read.
+    for (const char* id : {"X'FF'", "X'FE'"})
+        db->execute(QStringLiteral("insert into authors (au_id, au_lname, au_fname, phone, contract) "
+                                   "values (CAST(%1 AS TEXT), 'Able', 'Ann', '555', TRUE)")
+                        .arg(QLatin1String(id)));
+    forms::MessageRecorder messages;
+    frmAuthors window;
+    window.load();
+    QCOMPARE(window.penroll->count(), 0);
+    QCOMPARE(messages.requests().size(), 1);
+    QCOMPARE(messages.requests()[0].text, QStringLiteral("Key is not unique in collection"));
 }
 
 QTEST_MAIN(TestPenroll)

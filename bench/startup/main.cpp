@@ -1,8 +1,16 @@
 // Time from a program's start to its first painted window: Penroll with the sample data against
-// a minimal Qt window, both started as processes in the same run and ended by the suite's
-// PUBS_EXIT_AFTER_FIRST_PAINT switch. Prints the best and the median times and their ratios.
+// two baselines, all started as processes in interleaved rounds of one run and ended by the
+// suite's PUBS_EXIT_AFTER_FIRST_PAINT switch: a minimal Qt window with a line of text, and a
+// window that reads the same authors with the SQLite C API and paints the texts Penroll shows
+// first as plain texts (the least a program does to show them). Prints each one's median time
+// with min and max, and the ratios taken round by round.
 //
-//   bench_startup [runs]     (default 20)
+// Wall-clock times wander with the rest of the machine; for a figure that repeats, count the
+// instructions of one start of each under valgrind --tool=callgrind (see docs/benchmarks.md).
+//
+//   bench_startup [rounds]     (default 20)
+
+#include "bench/common/rounds.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,38 +18,34 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
 
 namespace {
 
-double runOnce(const QString& program, const QProcessEnvironment& environment) {
+double runOnce(const QString& program, const QProcessEnvironment& environment,
+               const QStringList& arguments = {}) {
     QProcess process;
     process.setProcessEnvironment(environment);
     QElapsedTimer timer;
     timer.start();
-    process.start(program, {});
+    process.start(program, arguments);
     if (!process.waitForFinished(60000) || process.exitCode() != 0) {
         std::fprintf(stderr, "%s did not end cleanly: %s\n", qPrintable(program),
                      process.readAllStandardError().constData());
         return -1;
     }
-    return timer.nsecsElapsed() / 1e6;
-}
-
-double median(QList<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values[values.size() / 2];
+    return double(timer.nsecsElapsed()) / 1e9;
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
-    const int runs = argc > 1 ? QByteArray(argv[1]).toInt() : 20;
+    const int rounds = argc > 1 ? QByteArray(argv[1]).toInt() : 20;
     const QDir bin(QCoreApplication::applicationDirPath());
     const QString penroll = bin.filePath(QStringLiteral("penroll"));
     const QString minimal = bin.filePath(QStringLiteral("bench_minimal_window"));
+    const QString paintedRows = bin.filePath(QStringLiteral("bench_painted_rows"));
 
     QTemporaryDir home;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -52,23 +56,20 @@ int main(int argc, char* argv[]) {
     // The first start creates the embedded database with its sample data; it is not timed.
     runOnce(penroll, environment);
     runOnce(minimal, environment);
+    const QStringList database{QDir(home.path()).filePath(QStringLiteral("pubs.db"))};
 
-    QList<double> penrollTimes;
-    QList<double> minimalTimes;
-    for (int i = 0; i < runs; ++i) {
-        minimalTimes.append(runOnce(minimal, environment));
-        penrollTimes.append(runOnce(penroll, environment));
-    }
-    const double p = median(penrollTimes);
-    const double m = median(minimalTimes);
-    const double pBest = *std::min_element(penrollTimes.begin(), penrollTimes.end());
-    const double mBest = *std::min_element(minimalTimes.begin(), minimalTimes.end());
-    std::printf("runs: %d\n", runs);
-    std::printf("minimal Qt window, start to first paint: %7.1f ms median, %7.1f ms best\n", m, mBest);
-    std::printf("Penroll with the sample data:            %7.1f ms median, %7.1f ms best\n", p, pBest);
-    // The best runs are the least disturbed by the rest of the machine; the medians show the
-    // spread a user meets.
-    std::printf("Penroll / minimal: %.2f of the best runs, %.2f of the medians  (target at most 1.2)\n",
-                pBest / mBest, p / m);
+    bench::Rounds r;
+    const int minimalWindow = r.add("minimal Qt window, start to first paint",
+                                    [&] { return runOnce(minimal, environment); });
+    const int rowsWindow = r.add("C read and plain texts painted",
+                                 [&] { return runOnce(paintedRows, environment, database); });
+    const int penrollWindow = r.add("Penroll with the sample data", [&] { return runOnce(penroll, environment); });
+    r.run(rounds);
+
+    std::printf("rounds: %d (median [min .. max])\n", rounds);
+    r.printTimes(true);
+    std::printf("ratios, round by round:\n");
+    r.printRatio(penrollWindow, minimalWindow, 1.2, "Penroll / minimal window");
+    r.printRatio(penrollWindow, rowsWindow, 0, "Penroll / C read and plain texts painted");
     return 0;
 }

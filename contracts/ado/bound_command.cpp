@@ -1,5 +1,7 @@
 #include "contracts/ado/bound_command.h"
 
+#include "platform/sql/currency.h"
+
 namespace pubs::ado {
 
 Command boundCommand(const Connection& connection, const QString& text, const QVariantList& values) {
@@ -8,8 +10,9 @@ Command boundCommand(const Connection& connection, const QString& text, const QV
     command.SetCommandText(text);
     for (const QVariant& value : values) {
         const bool isText = value.metaType().id() == QMetaType::QString;
+        const bool isAmount = value.metaType() == QMetaType::fromType<sql::Currency>();
         command.Parameters().Append(command.CreateParameter(
-            {}, isText ? adVarChar : adInteger, adParamInput,
+            {}, isText ? adVarChar : isAmount ? adCurrency : adInteger, adParamInput,
             isText ? long(value.toString().size()) : 0, value));
     }
     return command;

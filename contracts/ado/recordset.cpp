@@ -80,8 +80,17 @@ QVariant Field::Value() const {
     return state_->run([&] { return state_->openCursor().value(column_); });
 }
 
-bool Field::textBytes(std::string_view* bytes) const {
-    return state_->run([&] { return state_->openCursor().textBytes(column_, bytes); });
+bool Field::textBytes(std::span<const Field> fields, std::string_view* bytes) {
+    int columns[32];
+    if (fields.empty() || fields.size() > std::size(columns))
+        return false;
+    const detail::RecordsetState& state = *fields.front().state_;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i].state_.get() != &state)
+            return false;
+        columns[i] = fields[i].column_;
+    }
+    return state.run([&] { return state.openCursor().textBytes({columns, fields.size()}, bytes); });
 }
 
 void Field::SetValue(const QVariant& value) {

@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <span>
 #include <string_view>
 
 namespace pubs::ado {
@@ -26,11 +27,12 @@ public:
     QVariant Value() const;
     // Sets the value in the row being edited or added (updatable cursors only).
     void SetValue(const QVariant& value);
-    // Not of the object model: the current row's value as UTF-8 bytes, valid until the
-    // recordset moves, when the engine holds it as such a text; false otherwise (NULL, a
-    // number, a client cursor), and Value() is the way to read it. For fills of many rows,
-    // which then need no text object per value.
-    bool textBytes(std::string_view* bytes) const;
+    // Not of the object model: the current row's values of `fields`, all of one recordset, as
+    // UTF-8 bytes into `bytes`, valid until the recordset moves, when the engine holds each one
+    // as such a text; false otherwise (a NULL, a number, a client cursor), and Value() is the
+    // way to read them. For fills of many rows, which then need no text object per value and
+    // one call per row.
+    static bool textBytes(std::span<const Field> fields, std::string_view* bytes);
 
 private:
     friend class Recordset;

@@ -1,7 +1,9 @@
+#include "contracts/ado/bound_command.h"
 #include "contracts/ado/command.h"
 #include "contracts/ado/connection.h"
 #include "contracts/ado/recordset.h"
 #include "contracts/connection_text.h"
+#include "platform/sql/currency.h"
 #include "platform/sql/testing/test_database.h"
 
 #include <QtTest>
@@ -63,7 +65,8 @@ private Q_SLOTS:
     void batchAddsAndDeletesRows();
     void batchSendsAllOrNothingElse();
     void tableExecutedIsReadOnly();
-    void pessimisticEditInsideATransaction();
+    void pessimisticRowIsLockedUntilTheTransactionEnds_data();
+    void pessimisticRowIsLockedUntilTheTransactionEnds();
     void joinsAreRefused();
 };
 
@@ -348,22 +351,69 @@ void TestAdoKeyset::tableExecutedIsReadOnly() {
     QCOMPARE(count(*db, QStringLiteral("city = 'No'")), 0);
 }
 
-void TestAdoKeyset::pessimisticEditInsideATransaction() {
+namespace {
+
+// Whether a second connection could lock account `id` now. On SQLite a lock is the database's
+// write lock; the probe does not wait for it.
+bool lockedElsewhere(const testing::TestDatabase& db, int id) {
+    auto other = db.openDriver();
+    try {
+        if (db.engine() == testing::TestEngine::SQLite) {
+            other->prepare(QStringLiteral("PRAGMA busy_timeout = 0"))->execute();
+            other->beginTransaction(sql::TransactionKind::Write);
+            other->rollback();
+        } else {
+            auto probe = other->prepare(
+                QStringLiteral("SELECT Balance FROM Accounts WHERE AccountId = ? FOR UPDATE NOWAIT"));
+            probe->bind(0, id, sql::ParamType::Integer);
+            probe->execute();
+        }
+        return false;
+    } catch (const sql::Error&) {
+        return true;
+    }
+}
+
+}  // namespace
+
+void TestAdoKeyset::pessimisticRowIsLockedUntilTheTransactionEnds_data() {
+    QTest::addColumn<bool>("callersTransaction");
+    QTest::newRow("in the caller's transaction") << true;
+    QTest::newRow("outside a transaction") << false;
+}
+
+// In a transaction the row is locked from the moment it is current, so the balance read is the
+// one the edit replaces; outside one the edit locks it in a transaction of its own until Update.
+void TestAdoKeyset::pessimisticRowIsLockedUntilTheTransactionEnds() {
+    QFETCH(bool, callersTransaction);
     PUBS_TEST_DATABASE(db);
     Connection cn = open(*db);
-    cn.BeginTrans();
-    Command select;
-    select.SetActiveConnection(cn);
-    select.SetCommandText(QStringLiteral("select * from Accounts where AccountId = ?"));
-    select.Parameters().Append(select.CreateParameter({}, adInteger, adParamInput, 0, 2));
+    if (callersTransaction)
+        cn.BeginTrans();
     Recordset rs;
-    rs.Open(select, adOpenDynamic, adLockPessimistic);
-    QVERIFY(!rs.Eof());
-    rs.Fields(QStringLiteral("Name")).SetValue(QStringLiteral("Robert Baker"));
+    rs.Open(boundCommand(cn, QStringLiteral("select * from Accounts where AccountId = ?"), {2}),
+            adOpenDynamic, adLockPessimistic);
+    QCOMPARE(lockedElsewhere(*db, 2), callersTransaction);
+    Field balance = rs.Fields(QStringLiteral("Balance"));
+    const sql::Currency before = balance.Value().value<sql::Currency>();
+    QCOMPARE(before, sql::Currency::fromCents(4250));
+    balance.SetValue(QVariant::fromValue(before + sql::Currency::fromCents(1)));
+    QVERIFY(lockedElsewhere(*db, 2));
     rs.Update();
-    cn.CommitTrans();
-    Recordset check = cn.Execute(QStringLiteral("select Name from Accounts where AccountId = 2"));
-    QCOMPARE(check.Fields(0).Value().toString(), QStringLiteral("Robert Baker"));
+    QCOMPARE(lockedElsewhere(*db, 2), callersTransaction);
+    if (callersTransaction)
+        cn.CommitTrans();
+    QVERIFY(!lockedElsewhere(*db, 2));
+    QCOMPARE(db->query(QStringLiteral("select Balance from Accounts where AccountId = 2")).first().first(),
+             QVariant::fromValue(sql::Currency::fromCents(4251)));
+
+    // An edit given up ends the lock and writes nothing.
+    rs.Fields(QStringLiteral("Name")).SetValue(QStringLiteral("Not kept"));
+    rs.CancelUpdate();
+    if (!callersTransaction)
+        QVERIFY(!lockedElsewhere(*db, 2));
+    QCOMPARE(db->query(QStringLiteral("select Name from Accounts where AccountId = 2")).first().first(),
+             QVariant(QStringLiteral("Bob Baker")));
 }
 
 void TestAdoKeyset::joinsAreRefused() {

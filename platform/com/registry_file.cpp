@@ -58,7 +58,10 @@ void rewrite(const QString& path, const std::function<void(detail::IniFile&)>& c
         refuseWrite(path, QStringLiteral("its folder cannot be created"));
     QLockFile lock(path + QStringLiteral(".lock"));
     if (!lock.tryLock(10'000))
-        refuseWrite(path, QStringLiteral("another program holds its lock file"));
+        refuseWrite(path, lock.error() == QLockFile::LockFailedError
+                              ? QStringLiteral("another program holds its lock file")
+                              : QStringLiteral("its folder %1 is read-only, so its lock file cannot be "
+                                               "made there").arg(info.absolutePath()));
     detail::IniFile file = readFile(path);
     change(file);
     const QByteArray bytes = file.toBytes();

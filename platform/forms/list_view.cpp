@@ -26,6 +26,13 @@ constexpr int kTextField = 1;
 // A table view, not a tree view: a tree view keeps a record of every row it lays out (40 bytes
 // each, a million rows or not), where a table's fixed-height rows cost their header a few bytes.
 ListView::ListView(QWidget* parent) : QTableView(parent) {
+    // Texts are laid out glyph by glyph, without the font's kerning and ligatures where the
+    // script needs no shaping, as a report list draws them: it spares the shaper a pass over
+    // every cell painted. Only the strategy is set, so the font itself still follows the
+    // application's.
+    QFont unshaped;
+    unshaped.setStyleStrategy(QFont::PreferNoShaping);
+    setFont(unshaped);
     model_ = new detail::ListModel(this);
     setModel(model_);
     setItemDelegate(new detail::ListDelegate(this));
@@ -57,6 +64,10 @@ ListView::ListView(QWidget* parent) : QTableView(parent) {
 }
 
 void ListView::addColumn(const QString& header, int widthTwips) {
+    // The view measures every header text whenever a column comes (five columns, fifteen
+    // measurements). A list not shown yet leaves that to its first showing, which measures
+    // them once.
+    geometriesDeferred_ = geometriesDeferred_ || !isVisible();
     model_->addColumn(header, widthTwips);
     const int column = model_->columnCount() - 1;
     this->header()->resizeSection(column, std::max(twipsToPixelsX(widthTwips, this),
@@ -96,6 +107,14 @@ int ListView::addUtf8(std::string_view key, std::string_view text,
     if (subItems.size() > 0)
         checkSubItem(int(subItems.size()));
     return model_->addUtf8(key, text,
+                           std::span<const std::string_view>(subItems.begin(), subItems.size()));
+}
+
+int ListView::addUtf8(std::string_view key, std::initializer_list<std::string_view> textParts,
+                      std::initializer_list<std::string_view> subItems) {
+    if (subItems.size() > 0)
+        checkSubItem(int(subItems.size()));
+    return model_->addUtf8(key, std::span<const std::string_view>(textParts.begin(), textParts.size()),
                            std::span<const std::string_view>(subItems.begin(), subItems.size()));
 }
 
@@ -164,7 +183,16 @@ void ListView::setSelectedItem(int item) {
 
 bool ListView::event(QEvent* event) {
     flushRows();
+    if (event->type() == QEvent::Show && geometriesDeferred_) {
+        geometriesDeferred_ = false;
+        QTableView::updateGeometries();
+    }
     return QTableView::event(event);
+}
+
+void ListView::updateGeometries() {
+    if (!geometriesDeferred_)
+        QTableView::updateGeometries();
 }
 
 bool ListView::viewportEvent(QEvent* event) {
@@ -239,6 +267,20 @@ QModelIndex ListView::moveCursor(CursorAction action, Qt::KeyboardModifiers modi
     default:
         return QTableView::moveCursor(action, modifiers);
     }
+}
+
+ListFill::ListFill(ListView& list) : list_(list) {
+    list_.model_->beginFill();
+}
+
+ListFill::~ListFill() {
+    if (open_)
+        list_.model_->abandonFill();
+}
+
+void ListFill::finish() {
+    open_ = false;
+    list_.model_->finishFill();
 }
 
 }  // namespace pubs::forms

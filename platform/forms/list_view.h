@@ -50,13 +50,16 @@ public:
     int columnWidthTwips(int column) const;
 
     // Appends an item and returns its row. A key may be empty; a non-empty key that another
-    // item has throws KeyNotUniqueError and adds nothing.
+    // item has throws KeyNotUniqueError and adds nothing (during a ListFill: see there).
     int add(const QString& key, const QString& text);
     // The same with sub-items 1, 2, ... set at once, for fills of many items.
     int add(const QString& key, const QString& text, std::initializer_list<QString> subItems);
     // The same with every text given as UTF-8, for fills that read UTF-8 from the engine; the
     // item is the one add() makes of the texts decoded (invalid bytes as replacement characters).
     int addUtf8(std::string_view key, std::string_view text,
+                std::initializer_list<std::string_view> subItems);
+    // The same with the item's text given in parts, joined: {lastName, ", ", firstName}.
+    int addUtf8(std::string_view key, std::initializer_list<std::string_view> textParts,
                 std::initializer_list<std::string_view> subItems);
     QString text(int item) const;
     void setText(int item, const QString& text);
@@ -86,6 +89,7 @@ Q_SIGNALS:
 protected:
     bool event(QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    void updateGeometries() override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -94,12 +98,40 @@ protected:
         const QModelIndex& index, const QEvent* event = nullptr) const override;
 
 private:
+    friend class ListFill;
+
     void flushRows();
     void checkSubItem(int index) const;
     void reportSelectionChange(int before);
 
     detail::ListModel* model_ = nullptr;
     QString defaultAccessibleName_;
+    bool geometriesDeferred_ = false;  // columns came before the list was first shown
+};
+
+// A fill of many items, for lists of a million and more: while it is open, add() and addUtf8()
+// leave the keys of the items they append unchecked, and finish() checks them all in one pass.
+// A key two items share throws KeyNotUniqueError from finish() and takes every item of the fill
+// out again, so the list is as it was before the fill; a fill that is never finished (an
+// exception left its scope) takes its items out as well. While a fill is open, find(), remove(),
+// setKey() and another fill of the list throw std::logic_error.
+//
+//   forms::ListFill fill(*list);
+//   while (more())
+//       list->addUtf8(key, text, {address, city});
+//   fill.finish();
+class ListFill {
+public:
+    explicit ListFill(ListView& list);
+    ~ListFill();
+    ListFill(const ListFill&) = delete;
+    ListFill& operator=(const ListFill&) = delete;
+
+    void finish();
+
+private:
+    ListView& list_;
+    bool open_ = true;
 };
 
 }  // namespace pubs::forms

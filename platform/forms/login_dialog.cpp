@@ -1,5 +1,6 @@
 #include "platform/forms/login_dialog.h"
 
+#include "contracts/keyring.h"
 #include "platform/forms/modal_dialogs.h"
 
 #include <QCheckBox>
@@ -28,6 +29,12 @@ LoginDialog::LoginDialog(const settings::LoginRequest& request, QWidget* parent)
     txtPassword->setObjectName(QStringLiteral("txtPassword"));
     txtPassword->setEchoMode(QLineEdit::Password);
     chkRemember->setObjectName(QStringLiteral("chkRemember"));
+    if (!settings::keyringAvailable()) {
+        const QString why = tr("No system keyring is running, so the password cannot be remembered.");
+        chkRemember->setEnabled(false);
+        chkRemember->setToolTip(why);
+        chkRemember->setAccessibleDescription(why);
+    }
 
     auto* userLabel = new QLabel(tr("&User name:"), this);
     userLabel->setBuddy(txtUser);

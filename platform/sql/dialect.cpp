@@ -8,6 +8,24 @@ QString Dialect::quoteIdentifier(const QString& name) const {
     return u'"' + quoted + u'"';
 }
 
+QString Dialect::lockingSelect(const QString& select, qsizetype) const {
+    const QString clause = rowLockClause();
+    if (clause.isEmpty())
+        return select;
+    QString text = select.trimmed();
+    if (text.endsWith(u';'))
+        text.chop(1);
+    return text + u' ' + clause;
+}
+
+QStringList Dialect::primaryKey(Driver& driver, const QString& table) const {
+    const QString name = table.toLower();
+    auto known = primaryKeys_.constFind(name);
+    if (known == primaryKeys_.cend())
+        known = primaryKeys_.insert(name, readPrimaryKey(driver, table));
+    return *known;
+}
+
 QString Dialect::procedureCall(const QString& name, int parameters, bool hasReturnValue) const {
     QStringList markers;
     for (int i = hasReturnValue ? 1 : 0; i < parameters; ++i)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -23,11 +24,22 @@ public:
     // The clause that locks the selected rows until the transaction ends ("" where the engine
     // locks by other means, as SQLite does with BEGIN IMMEDIATE).
     virtual QString rowLockClause() const = 0;
+    // `select`, a statement over one table whose name ends at `tableEnd`, made to lock the rows
+    // it reads until the transaction ends: the clause at the end of the statement (SQL Server:
+    // as a table hint after the name); unchanged where the clause is "".
+    virtual QString lockingSelect(const QString& select, qsizetype tableEnd) const;
     // The call text for a stored procedure with `parameters` markers, the first of which is the
     // return value when `hasReturnValue` is set.
     virtual QString procedureCall(const QString& name, int parameters, bool hasReturnValue) const;
-    // The primary-key columns of `table`, in key order; empty when it has none.
-    virtual QStringList primaryKey(Driver& driver, const QString& table) const = 0;
+    // The primary-key columns of `table`, in key order; empty when it has none. Read from the
+    // catalogue once per table and connection: an updatable recordset asks at every open.
+    QStringList primaryKey(Driver& driver, const QString& table) const;
+
+protected:
+    virtual QStringList readPrimaryKey(Driver& driver, const QString& table) const = 0;
+
+private:
+    mutable QHash<QString, QStringList> primaryKeys_;  // by table name in lower case
 };
 
 }  // namespace pubs::sql

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <memory>
+#include <span>
 #include <string_view>
 
 namespace pubs::sql {
@@ -34,12 +35,13 @@ public:
     virtual QString columnName(int column) const = 0;
     // The current row's value of `column`; NULL as nullValue().
     virtual Value value(int column) const = 0;
-    // The same value as UTF-8 bytes, valid until the next fetch, when it is a text the engine
-    // already holds in that form; false otherwise (NULL, a number, an engine with texts in
-    // another form), and value() is the way to read it. Spares a fill of many rows a text
-    // object per value.
-    virtual bool textBytes(int column, std::string_view* bytes) const {
-        (void)column;
+    // The current row's values of `columns` as UTF-8 bytes, one view each into `bytes`, valid
+    // until the next fetch, when every one is a text the engine already holds in that form;
+    // false otherwise (a NULL, a number, an engine with texts in another form), and value() is
+    // the way to read them. Spares a fill of many rows a text object per value, and a call per
+    // value.
+    virtual bool textBytes(std::span<const int> columns, std::string_view* bytes) const {
+        (void)columns;
         (void)bytes;
         return false;
     }
@@ -60,7 +62,11 @@ class Driver {
 public:
     virtual ~Driver() = default;
 
+    // One statement; a text that holds a second one is refused.
     virtual std::unique_ptr<Statement> prepare(const QString& sql) = 0;
+    // Runs statements without parameters or results, one after the other (the SQL that makes
+    // a database's objects).
+    virtual void executeScript(const QString& sql) = 0;
     virtual void beginTransaction(TransactionKind kind) = 0;
     virtual void commit() = 0;
     virtual void rollback() = 0;

@@ -7,8 +7,9 @@
 namespace pubs::sql {
 
 // A column or parameter value. NULL is the invalid QVariant, so it stays distinct from an
-// empty text; texts are QString, integers qint64, Booleans bool, exact decimals (money) a
-// QString of digits with a '.' tagged by ParamType::Decimal when bound.
+// empty text; texts are QString, integers qint64, Booleans bool, money a Currency
+// (currency.h), other exact decimals a QString of digits with a '.'. A parameter of type
+// ParamType::Decimal takes a Currency or such a text, and never a double.
 using Value = QVariant;
 
 inline Value nullValue() { return {}; }

@@ -99,12 +99,11 @@ void createSqlite(const QStringList& arguments) {
         throw UsageError{QStringLiteral("create-sqlite needs one PATH.")};
     const QString path = parser.positionalArguments().front();
     const qint64 authors = syntheticAuthors(parser);
-    if (authors < 0) {
+    if (authors < 0)
         embedded::createDatabase(path, embedded::Contents::SampleData);
-    } else {
-        embedded::createDatabase(path, embedded::Contents::Schema);
-        embedded::addSyntheticAuthors(*embedded::open(path), authors);
-    }
+    else
+        embedded::createDatabase(path, embedded::Contents::Schema,
+                                 [authors](Driver& driver) { embedded::addSyntheticAuthors(driver, authors); });
     print(stdout, QStringLiteral("Created the database %1.").arg(path));
 }
 
@@ -206,12 +205,12 @@ void createServer(const QStringList& arguments) {
     }
     info.database = name;
     auto driver = openDriver(info);
-    run(*driver, serverSql(QStringLiteral("pubs_schema.sql")));
+    driver->executeScript(serverSql(QStringLiteral("pubs_schema.sql")));
     if (authors < 0) {
         // In one session: the prologue's temporary table lives only as long as it.
         driver->beginTransaction(TransactionKind::Write);
-        run(*driver, serverSql(QStringLiteral("sample_data_prologue.sql")) + embedded::sampleDataSql() +
-                         serverSql(QStringLiteral("sample_data_epilogue.sql")));
+        driver->executeScript(serverSql(QStringLiteral("sample_data_prologue.sql")) +
+                              embedded::sampleDataSql() + serverSql(QStringLiteral("sample_data_epilogue.sql")));
         driver->commit();
     } else {
         embedded::addSyntheticAuthors(*driver, authors);

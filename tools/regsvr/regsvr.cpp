@@ -4,6 +4,7 @@
 // own DllRegisterServer or DllUnregisterServer, which write the component registry.
 
 #include "platform/com/com_error.h"
+#include "platform/com/library_file.h"
 #include "platform/com/registry_file.h"
 
 #include <QFile>
@@ -62,6 +63,10 @@ int run(const Options& options) {
 
     if (!QFileInfo::exists(library)) {
         err() << "regsvr: " << library << " does not exist\n";
+        return kFailed;
+    }
+    if (const std::optional<QString> problem = libraryFileProblem(library)) {
+        err() << "regsvr: cannot load " << library << ": " << *problem << "\n";
         return kFailed;
     }
     void* handle = dlopen(QFile::encodeName(library).constData(), RTLD_NOW | RTLD_LOCAL);

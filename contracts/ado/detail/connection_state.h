@@ -26,9 +26,11 @@ struct ConnectionState {
     void closeRecordsets();
 
     // Runs one operation that may fail: afterwards the error collection holds the provider's
-    // messages of that failure, and nothing when the failure was the object model's own.
+    // messages of that failure, and nothing when the failure was the object model's own or
+    // when the operation succeeded, so no message of an earlier failure is taken for its own.
     template <class Operation>
     decltype(auto) run(Operation&& operation) {
+        errors.Clear();
         try {
             return operation();
         } catch (const sql::Error& error) {

@@ -9,6 +9,8 @@
 #include <QtTest>
 
 #include <functional>
+#include <linux/capability.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 using namespace pubs;
@@ -184,8 +186,10 @@ void TestDao::unwritableFileOrFolderOpensReadOnly_data() {
     QTest::newRow("file") << true << QStringLiteral("the file cannot be written");
 }
 
-// Run by a user without write access (root writes anywhere, so then as nobody), through a
-// small program that opens the file and tries one write.
+// Run by a user without write access, through a small program that opens the file and tries
+// one write. Root writes anywhere, so for root the program runs without the capabilities that
+// pass over file permissions; it stays root, so it can still reach a build in a folder that only
+// root may read.
 void TestDao::unwritableFileOrFolderOpensReadOnly() {
     QFETCH(bool, folderWritable);
     QFETCH(QString, reason);
@@ -200,8 +204,9 @@ void TestDao::unwritableFileOrFolderOpensReadOnly() {
     probe.setProcessChannelMode(QProcess::MergedChannels);
     if (::geteuid() == 0)
         probe.setChildProcessModifier([] {
-            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-                ::_exit(99);
+            for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+                if (::prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0)
+                    ::_exit(99);
         });
     probe.start(QStringLiteral(DAO_OPEN_PROBE), {file.path()});
     QVERIFY(probe.waitForFinished(30'000));

@@ -1,6 +1,7 @@
 #include "platform/com/detail/library_loader.h"
 
 #include "platform/com/com_error.h"
+#include "platform/com/library_file.h"
 
 #include <QFileInfo>
 
@@ -35,6 +36,8 @@ LibraryLoader::Lease LibraryLoader::acquire(const QString& path) {
     const std::lock_guard lock(mutex_);
     auto found = libraries_.find(key);
     if (found == libraries_.end()) {
+        if (const std::optional<QString> problem = libraryFileProblem(key))
+            refuse(*problem);
         // RTLD_NOW: a library with unresolved symbols fails here, not in the middle of a call.
         void* handle = dlopen(QFile::encodeName(key).constData(), RTLD_NOW | RTLD_LOCAL);
         if (!handle)

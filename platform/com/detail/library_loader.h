@@ -46,8 +46,9 @@ public:
     };
 
     // Loads the library at the absolute `path` unless it is loaded already. Throws
-    // ComError(kErrorInLibrary) for a missing file, a file that is not a loadable library, or
-    // a library without DllGetClassObject.
+    // ComError(kErrorInLibrary) for a missing file, a file that is not a complete library of
+    // this machine (see libraryFileProblem()) or does not load, or a library without
+    // DllGetClassObject.
     Lease acquire(const QString& path);
     void freeUnused() noexcept;
 

@@ -12,13 +12,29 @@ Q_DECLARE_METATYPE(pubs::com::Guid)
 
 namespace {
 
-// A file with a library's name that holds text; its path.
-QString writeNotALibrary(const ScopedRegistry& registry) {
-    const QString path = registry.folder() + QStringLiteral("/libnotalibrary.so");
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write("this is text, not a shared library\n");
-    return path;
+// Files with a library's name that cannot be loaded, in the registry's folder, each named in
+// `text` by its placeholder: %NOTALIB% holds text; %TRUNCATED% is the test component cut to
+// its first page (headers whole, segments cut), %HEADERONLY% to its ELF header; %OTHERMACHINE%
+// claims the other word size.
+QByteArray withDamagedLibraries(QByteArray text, const ScopedRegistry& registry) {
+    QFile component(QStringLiteral(PUBS_TEST_COMPONENT));
+    const QByteArray library = component.open(QIODevice::ReadOnly) ? component.readAll() : QByteArray();
+    QByteArray otherMachine = library;
+    otherMachine[4] = otherMachine[4] == 2 ? 1 : 2;  // EI_CLASS: 32 or 64 bits
+    const std::pair<const char*, QByteArray> damaged[] = {
+        {"NOTALIB", "this is text, not a shared library\n"},
+        {"TRUNCATED", library.left(4096)},
+        {"HEADERONLY", library.left(64)},
+        {"OTHERMACHINE", otherMachine},
+    };
+    for (const auto& [name, contents] : damaged) {
+        const QString path = registry.folder() + QStringLiteral("/lib%1.so").arg(QString::fromLatin1(name).toLower());
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(contents);
+        text.replace('%' + QByteArray(name) + '%', QFile::encodeName(path));
+    }
+    return text;
 }
 
 }  // namespace
@@ -118,11 +134,17 @@ void TestComRegistry::regsvrReportsFailures_data() {
                                      << QStringLiteral("does not exist");
     QTest::newRow("not a library") << QStringList{QStringLiteral("%NOTALIB%")} << 1
                                    << QStringLiteral("cannot load");
+    QTest::newRow("truncated library") << QStringList{QStringLiteral("%TRUNCATED%")} << 1
+                                       << QStringLiteral("libtruncated.so: it is truncated");
     QTest::newRow("library without entry points") << QStringList{QStringLiteral(PUBS_TEST_PLAIN_LIBRARY)} << 1
                                                   << QStringLiteral("has no DllRegisterServer");
     QTest::newRow("unregister without entry points")
         << QStringList{QStringLiteral("-u"), QStringLiteral(PUBS_TEST_PLAIN_LIBRARY)} << 1
         << QStringLiteral("has no DllUnregisterServer");
+    // No one, root included, can make a file in /proc: it stands for a read-only folder.
+    QTest::newRow("read-only registry folder")
+        << QStringList{QStringLiteral("--registry"), QStringLiteral("/proc/pubs-registry.ini"), testComponent()}
+        << 1 << QStringLiteral("its folder /proc is read-only");
     QTest::newRow("no library") << QStringList{} << 2 << QStringLiteral("usage:");
     QTest::newRow("unknown option") << QStringList{QStringLiteral("-x"), testComponent()} << 2
                                     << QStringLiteral("unknown option -x");
@@ -133,7 +155,8 @@ void TestComRegistry::regsvrReportsFailures() {
     QFETCH(int, exitCode);
     QFETCH(QString, message);
     ScopedRegistry registry;
-    arguments.replaceInStrings(QStringLiteral("%NOTALIB%"), writeNotALibrary(registry));
+    for (QString& argument : arguments)
+        argument = QString::fromUtf8(withDamagedLibraries(argument.toUtf8(), registry));
 
     const RegsvrRun run = runRegsvr(QStringList{QStringLiteral("--registry"), registry.path()} + arguments);
     QCOMPARE(run.exitCode, exitCode);
@@ -171,7 +194,14 @@ void TestComRegistry::unusableRegistryEntries_data() {
     QTest::newRow("missing file") << section + "Library=/nonexistent/libcounter.so\n" << counter
                                   << kErrorInLibrary << QStringLiteral("there is no such file");
     QTest::newRow("not a library") << section + "Library=%NOTALIB%\n" << counter << kErrorInLibrary
-                                   << QStringLiteral("cannot be loaded");
+                                   << QStringLiteral("libnotalib.so cannot be loaded: it is not a shared library");
+    QTest::newRow("truncated library") << section + "Library=%TRUNCATED%\n" << counter << kErrorInLibrary
+                                       << QStringLiteral("libtruncated.so cannot be loaded: it is truncated");
+    QTest::newRow("ELF header only") << section + "Library=%HEADERONLY%\n" << counter << kErrorInLibrary
+                                     << QStringLiteral("libheaderonly.so cannot be loaded: it is truncated");
+    QTest::newRow("library of another machine") << section + "Library=%OTHERMACHINE%\n" << counter
+                                                << kErrorInLibrary
+                                                << QStringLiteral("it is built for another kind of machine");
     QTest::newRow("library without entry points") << section + "Library=" PUBS_TEST_PLAIN_LIBRARY "\n"
                                                   << counter << kErrorInLibrary
                                                   << QStringLiteral("no entry point DllGetClassObject");
@@ -197,7 +227,7 @@ void TestComRegistry::unusableRegistryEntries() {
     QFETCH(int, status);
     QFETCH(QString, message);
     ScopedRegistry registry;
-    contents.replace("%NOTALIB%", QFile::encodeName(writeNotALibrary(registry)));
+    contents = withDamagedLibraries(contents, registry);
     if (!contents.isEmpty())
         registry.write(contents);
 

@@ -7,6 +7,7 @@
 #include <QHashFunctions>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -49,7 +50,8 @@ std::size_t fieldRoom(QStringView text) {
 
 char* putField(char* out, std::string_view bytes) {
     out = putLength(out, bytes.size());
-    std::memcpy(out, bytes.data(), bytes.size());
+    if (!bytes.empty())  // an empty view may have no data at all, which memcpy must not get
+        std::memcpy(out, bytes.data(), bytes.size());
     return out + bytes.size();
 }
 
@@ -93,18 +95,29 @@ struct ForeignUtf8 {
     std::string_view bytes;
 };
 
-bool isAscii(std::string_view bytes) {
-    std::size_t i = 0;
-    for (; i + 8 <= bytes.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes.data() + i, 8);
-        if (word & 0x8080808080808080ull)
-            return false;
+// Copies `n` bytes and tells whether they are all ASCII, a word at a time with overlapping ends:
+// the fields of a list are mostly shorter than 16 bytes, for which a call of memcpy and a second
+// pass to look at the bytes cost more than the copy.
+bool copyAscii(char* out, const char* in, std::size_t n) {
+    std::uint64_t seen = 0;
+    const auto move = [&](std::size_t at, auto word) {
+        std::memcpy(&word, in + at, sizeof word);
+        std::memcpy(out + at, &word, sizeof word);
+        seen |= word;
+    };
+    if (n >= 8) {
+        for (std::size_t i = 0; i + 8 <= n; i += 8)
+            move(i, std::uint64_t{});
+        if (n % 8 != 0)
+            move(n - 8, std::uint64_t{});
+    } else if (n >= 4) {
+        move(0, std::uint32_t{});
+        move(n - 4, std::uint32_t{});
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            move(i, std::uint8_t{});
     }
-    for (; i < bytes.size(); ++i)
-        if (static_cast<unsigned char>(bytes[i]) >= 0x80)
-            return false;
-    return true;
+    return (seen & 0x8080808080808080ull) == 0;
 }
 
 // An invalid byte becomes U+FFFD, three bytes.
@@ -112,11 +125,45 @@ std::size_t fieldRoom(ForeignUtf8 text) {
     return kMaxLengthBytes + 3 * text.bytes.size();
 }
 
-char* putField(char* out, ForeignUtf8 text) {
-    if (isAscii(text.bytes))
-        return putField(out, text.bytes);
-    const QString decoded = sql::textFromUtf8(text.bytes);
+// The way of a text that is not ASCII, out of line so that the ASCII way stays small enough to
+// be inlined where fields are written.
+[[gnu::noinline]] char* putDecoded(char* out, std::string_view bytes) {
+    const QString decoded = sql::textFromUtf8(bytes);
     return putField(out, QStringView(decoded));
+}
+
+inline char* putField(char* out, ForeignUtf8 text) {
+    const std::size_t size = text.bytes.size();
+    char* const bytes = putLength(out, size);
+    if (copyAscii(bytes, text.bytes.data(), size))
+        return bytes + size;
+    return putDecoded(out, text.bytes);
+}
+
+// Foreign UTF-8 in parts, written as one field of the parts joined.
+struct JoinedUtf8 {
+    std::span<const std::string_view> parts;
+};
+
+std::size_t fieldRoom(JoinedUtf8 text) {
+    std::size_t size = 0;
+    for (const std::string_view part : text.parts)
+        size += part.size();
+    return kMaxLengthBytes + 3 * size;
+}
+
+char* putField(char* out, JoinedUtf8 text) {
+    std::size_t size = 0;
+    for (const std::string_view part : text.parts)
+        size += part.size();
+    char* const bytes = putLength(out, size);
+    char* end = bytes;
+    bool ascii = true;
+    for (const std::string_view part : text.parts) {
+        ascii = copyAscii(end, part.data(), part.size()) && ascii;
+        end += part.size();
+    }
+    return ascii ? end : putDecoded(out, std::string_view(bytes, size));
 }
 
 // Reads the fields of one record in order; past its last field they read as empty.
@@ -191,8 +238,8 @@ std::uint32_t tagOf(std::size_t hash) {
            << ListItems::kItemBits;
 }
 
-// A key's word and bits in the filter come from a remix of its hash, apart from the low bits
-// that place it in the table.
+// A key's bits in the filter come from a remix of its hash, apart from the low bits that place
+// it in the table (and pick its word of the filter).
 constexpr std::size_t kSlotsPerFilterWord = 16;
 
 std::uint64_t spreadOf(std::size_t hash) {
@@ -271,16 +318,22 @@ int ListItems::append(QStringView key, QStringView text, std::span<const QString
 
 int ListItems::appendUtf8(std::string_view key, std::string_view text,
                           std::span<const std::string_view> subItems) {
-    return appendRecord<ForeignUtf8>(key, text, subItems);
+    return appendRecord<ForeignUtf8>(key, ForeignUtf8(text), subItems);
 }
 
-// `Field` is the form each text is written in: the text itself, or a wrapper that says how.
-template <class Field, class Text>
-int ListItems::appendRecord(Text key, Text text, std::span<const Text> subItems) {
+int ListItems::appendUtf8(std::string_view key, std::span<const std::string_view> textParts,
+                          std::span<const std::string_view> subItems) {
+    return appendRecord<ForeignUtf8>(key, JoinedUtf8{textParts}, subItems);
+}
+
+// `Field` is the form each text is written in: the text itself, or a wrapper that says how;
+// `ItemText` is the item's text in such a form.
+template <class Field, class Text, class ItemText>
+int ListItems::appendRecord(Text key, ItemText text, std::span<const Text> subItems) {
     const int item = count();
     if (item == kMaxItems)
         throw std::length_error("The list cannot hold more items");
-    std::size_t room = kMaxLengthBytes + fieldRoom(Field(key)) + fieldRoom(Field(text));
+    std::size_t room = kMaxLengthBytes + fieldRoom(Field(key)) + fieldRoom(text);
     for (const Text subItem : subItems)
         room += fieldRoom(Field(subItem));
     char* const record = arena_.begin(room);
@@ -288,22 +341,23 @@ int ListItems::appendRecord(Text key, Text text, std::span<const Text> subItems)
     end = putField(end, Field(key));
 
     // The key's word of the filter is fetched while the rest of the record is written: once the
-    // list has outgrown the cache that fetch is a miss, and the writing hides it.
-    const std::string_view newKey = fieldOf(record, 0);
+    // list has outgrown the cache that fetch is a miss, and the writing hides it. A fill checks
+    // its keys at its end.
+    const std::string_view newKey = fillStart_ < 0 ? fieldOf(record, 0) : std::string_view();
     std::size_t hash = 0;
     if (!newKey.empty()) {
         hash = hashOf(newKey);
         prepareIndex(1);
-        __builtin_prefetch(&filterWord(spreadOf(hash)));
+        __builtin_prefetch(&filterWord(hash));
     }
-    end = putField(end, Field(text));
+    end = putField(end, text);
     for (const Text subItem : subItems)
         end = putField(end, Field(subItem));
 
     std::size_t slot = 0;
     bool probed = false;
     if (!newKey.empty() && mayHave(hash)) {
-        indexPending();
+        indexPending(count());
         slot = probe(newKey, hash);
         if (slots_[slot] != 0)
             throw KeyNotUniqueError();
@@ -327,6 +381,8 @@ QString ListItems::field(int item, int field) const {
 
 void ListItems::setField(int item, int field, QStringView value) {
     checkItem(item);
+    if (field == 0)
+        requireNoFill();
     const std::uint32_t ref = records_[item];
     char* const old = arena_.at(ref);
 
@@ -364,7 +420,7 @@ void ListItems::setField(int item, int field, QStringView value) {
         if (newKey != oldKey && !newKey.empty()) {
             hash = hashOf(newKey);
             prepareIndex(1);
-            indexPending();
+            indexPending(ListItems::count());
             slot = probe(newKey, hash);
             if (slots_[slot] != 0)
                 throw KeyNotUniqueError();
@@ -382,6 +438,7 @@ void ListItems::setField(int item, int field, QStringView value) {
 }
 
 int ListItems::find(QStringView key) const {
+    requireNoFill();
     lookup_.resize(fieldRoom(key));
     putField(lookup_.data(), key);
     const char* field = lookup_.data();
@@ -393,12 +450,13 @@ int ListItems::find(QStringView key) const {
     prepareIndex(0);
     if (!mayHave(hash))
         return -1;
-    indexPending();
+    indexPending(count());
     return static_cast<int>(slots_[probe(bytes, hash)] & kItemMask) - 1;
 }
 
 void ListItems::remove(int item) {
     checkItem(item);
+    requireNoFill();
     garbage_ += recordSize(arena_.at(records_[item]));
     records_.erase(records_.begin() + item);
     indexStale_ = true;
@@ -413,6 +471,48 @@ void ListItems::clear() {
     filter_ = {};
     indexed_ = 0;
     indexStale_ = false;
+    if (fillStart_ > 0)
+        fillStart_ = 0;
+}
+
+void ListItems::beginFill() {
+    requireNoFill();
+    fillStart_ = count();
+}
+
+void ListItems::finishFill() {
+    if (fillStart_ < 0)
+        throw std::logic_error("No fill of the list is open");
+    if (fillStart_ < count()) {
+        // One table for every key, sized once: the fill's keys go in checked, after the keys
+        // from before the fill that only the filter knows.
+        if (indexStale_ || slots_.size() < records_.size() * 2)
+            resetIndex(records_.size());
+        indexPending(fillStart_);
+        indexChecked();
+    }
+    fillStart_ = -1;
+}
+
+void ListItems::abandonFill() {
+    if (fillStart_ < 0)
+        throw std::logic_error("No fill of the list is open");
+    const int first = fillStart_;
+    fillStart_ = -1;
+    if (first == 0) {
+        clear();
+        return;
+    }
+    for (int item = first; item < count(); ++item)
+        garbage_ += recordSize(arena_.at(records_[item]));
+    records_.resize(static_cast<std::size_t>(first));
+    indexStale_ = true;
+    compactIfWasteful();
+}
+
+void ListItems::requireNoFill() const {
+    if (fillStart_ >= 0)
+        throw std::logic_error("The list is being filled");
 }
 
 std::string_view ListItems::keyOf(int item) const {
@@ -439,30 +539,32 @@ void ListItems::compactIfWasteful() {
 }
 
 void ListItems::prepareIndex(std::size_t extra) const {
-    if (indexStale_ || slots_.empty() || (records_.size() + extra) * 2 > slots_.size())
-        rebuildIndex(extra);
+    if (indexStale_ || slots_.empty() || (records_.size() + extra) * 2 > slots_.size()) {
+        resetIndex(records_.size() + extra);
+        indexPending(count());
+    }
 }
 
-void ListItems::rebuildIndex(std::size_t extra) const {
+void ListItems::resetIndex(std::size_t keys) const {
     std::size_t size = 16;
-    while (size < (records_.size() + extra) * 2)
+    while (size < keys * 2)
         size *= 2;
     slots_ = std::vector<std::uint32_t>(size, 0);
     filter_ = std::vector<std::uint64_t>(size / kSlotsPerFilterWord, 0);
     indexed_ = 0;
     indexStale_ = false;
-    indexPending();
 }
 
-void ListItems::indexPending() const {
+// The slots are written at random: hashing a batch of keys first and fetching their slots ahead
+// lets the cache misses overlap.
+constexpr int kIndexBatch = 32;
+
+void ListItems::indexPending(int end) const {
     const std::size_t mask = slots_.size() - 1;
-    // The slots are written at random: hashing a batch of keys first and fetching their slots
-    // ahead lets the cache misses overlap.
-    constexpr int kBatch = 32;
-    std::string_view keys[kBatch];
-    std::size_t hashes[kBatch];
-    for (int first = indexed_; first < count(); first += kBatch) {
-        const int batch = std::min(kBatch, count() - first);
+    std::string_view keys[kIndexBatch];
+    std::size_t hashes[kIndexBatch];
+    for (int first = indexed_; first < end; first += kIndexBatch) {
+        const int batch = std::min(kIndexBatch, end - first);
         for (int i = 0; i < batch; ++i) {
             keys[i] = keyOf(first + i);
             hashes[i] = hashOf(keys[i]);
@@ -477,6 +579,60 @@ void ListItems::indexPending() const {
                 slot = (slot + 1) & mask;
             occupy(slot, first + i, hashes[i]);
         }
+    }
+    indexed_ = end;
+}
+
+// A slice of the table this many slots long (64 KiB, and its filter's 8 KiB) stays in the cache
+// while the keys whose home is in it go in.
+constexpr int kSliceSlotBits = 14;
+
+void ListItems::indexChecked() {
+    // The keys go in slice by slice of the table, ordered by the high bits of their home slots
+    // (a counting sort): in their order of arrival each would miss the cache once the table has
+    // outgrown it. A key's own bytes are read again only when a slot's tag matches its hash.
+    const std::size_t mask = slots_.size() - 1;
+    const int slotBits = std::countr_zero(slots_.size());
+    const int sliceShift = std::min(slotBits, kSliceSlotBits);
+    std::vector<std::size_t> hashes;
+    std::vector<std::uint32_t> items;
+    std::vector<std::uint32_t> starts((std::size_t{1} << (slotBits - sliceShift)) + 1, 0);
+    hashes.reserve(static_cast<std::size_t>(count() - indexed_));
+    items.reserve(hashes.capacity());
+    for (int item = indexed_; item < count(); ++item) {
+        const std::string_view key = keyOf(item);
+        if (key.empty())
+            continue;
+        hashes.push_back(hashOf(key));
+        items.push_back(static_cast<std::uint32_t>(item));
+        ++starts[((hashes.back() & mask) >> sliceShift) + 1];
+    }
+    for (std::size_t slice = 1; slice < starts.size(); ++slice)
+        starts[slice] += starts[slice - 1];
+    std::vector<std::size_t> sortedHashes(hashes.size());
+    std::vector<std::uint32_t> sortedItems(hashes.size());
+    for (std::size_t i = 0; i < hashes.size(); ++i) {
+        const std::uint32_t at = starts[(hashes[i] & mask) >> sliceShift]++;
+        sortedHashes[at] = hashes[i];
+        sortedItems[at] = items[i];
+    }
+    hashes = {};
+    items = {};
+
+    for (std::size_t i = 0; i < sortedHashes.size(); ++i) {
+        const std::size_t hash = sortedHashes[i];
+        const auto item = static_cast<int>(sortedItems[i]);
+        const std::uint32_t tag = tagOf(hash);
+        std::size_t slot = hash & mask;
+        for (; slots_[slot] != 0; slot = (slot + 1) & mask) {
+            const std::uint32_t entry = slots_[slot];
+            if ((entry & ~kItemMask) == tag &&
+                keyOf(static_cast<int>((entry & kItemMask) - 1)) == keyOf(item)) {
+                indexStale_ = true;  // the table holds some of the fill's keys
+                throw KeyNotUniqueError();
+            }
+        }
+        occupy(slot, item, hash);
     }
     indexed_ = count();
 }
@@ -498,18 +654,18 @@ void ListItems::occupy(std::size_t slot, int item, std::size_t hash) const {
 }
 
 void ListItems::remember(std::size_t hash) const {
-    const std::uint64_t spread = spreadOf(hash);
-    filterWord(spread) |= filterBits(spread);
+    filterWord(hash) |= filterBits(spreadOf(hash));
 }
 
 bool ListItems::mayHave(std::size_t hash) const {
-    const std::uint64_t spread = spreadOf(hash);
-    const std::uint64_t bits = filterBits(spread);
-    return (filterWord(spread) & bits) == bits;
+    const std::uint64_t bits = filterBits(spreadOf(hash));
+    return (filterWord(hash) & bits) == bits;
 }
 
-std::uint64_t& ListItems::filterWord(std::uint64_t spread) const {
-    return filter_[(spread >> 40) & (filter_.size() - 1)];
+// The word that covers the key's home slot, so that the filter is read and written where the
+// table is.
+std::uint64_t& ListItems::filterWord(std::size_t hash) const {
+    return filter_[(hash & (slots_.size() - 1)) / kSlotsPerFilterWord];
 }
 
 }  // namespace pubs::forms::detail

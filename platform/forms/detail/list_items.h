@@ -30,6 +30,11 @@ namespace pubs::forms::detail {
 // a batch whose cache misses overlap. A removal shifts the numbers of the items after it, so it
 // only marks the table stale; the next lookup rebuilds it in one pass.
 //
+// A fill of many items (beginFill() to finishFill()) leaves the keys alone while it appends and
+// checks them at its end, into a table sized once for all of them: each key is hashed once, the
+// table is neither grown nor rebuilt on the way, and the keys go in ordered by slice of the
+// table, so that each slice stays in the cache while its keys go in.
+//
 // Items are numbered from 0; a number outside 0..count()-1 throws std::out_of_range. A list holds
 // up to kMaxItems items and 4 GiB of records; more throws std::length_error.
 class ListItems {
@@ -52,13 +57,27 @@ public:
     // characters, as from a QString decoded from them.
     int appendUtf8(std::string_view key, std::string_view text,
                    std::span<const std::string_view> subItems = {});
+    // The same with the text given in parts, joined.
+    int appendUtf8(std::string_view key, std::span<const std::string_view> textParts,
+                   std::span<const std::string_view> subItems);
     QString field(int item, int field) const;
     // Field 0 is the key, refused like in append() when another item has it.
     void setField(int item, int field, QStringView value);
     // The item with this non-empty key, or -1.
     int find(QStringView key) const;
     void remove(int item);
+    // Removes every item; an open fill stays open.
     void clear();
+
+    // From beginFill() on, append() and appendUtf8() leave keys unchecked; finishFill() checks
+    // them. When two items share a key it throws KeyNotUniqueError and leaves the fill open,
+    // for abandonFill() to take the fill's items out again. While a fill is open, find(),
+    // remove(), a change of key and another beginFill() throw std::logic_error.
+    void beginFill();
+    void finishFill();
+    void abandonFill();
+    // The first item of the open fill, or -1 when none is open.
+    int fillStart() const { return fillStart_; }
 
 private:
     static constexpr int kOffsetBits = 16;
@@ -90,24 +109,29 @@ private:
         std::uint32_t addBlock(std::size_t size);
     };
 
-    template <class Field, class Text>
-    int appendRecord(Text key, Text text, std::span<const Text> subItems);
+    template <class Field, class Text, class ItemText>
+    int appendRecord(Text key, ItemText text, std::span<const Text> subItems);
     std::string_view keyOf(int item) const;
     void compactIfWasteful();
+    void requireNoFill() const;
 
     // Makes the key table current, with room for `extra` more keys at a load of at most one half.
     void prepareIndex(std::size_t extra) const;
-    void rebuildIndex(std::size_t extra) const;
+    // An empty table with room for `keys` at a load of at most one half.
+    void resetIndex(std::size_t keys) const;
     // The slot that holds `key`, or else the free slot where it belongs; pending keys must be
     // in the table.
     std::size_t probe(std::string_view key, std::size_t hash) const;
     void occupy(std::size_t slot, int item, std::size_t hash) const;
-    // Puts the keys of the items from indexed_ on into the table; they are unique.
-    void indexPending() const;
+    // Puts the keys of the items from indexed_ up to `end` into the table; they are unique.
+    void indexPending(int end) const;
+    // Puts the keys of the items from indexed_ on into the table; one that is there already
+    // throws KeyNotUniqueError and leaves the table stale.
+    void indexChecked();
     // The filter: mayHave() is false for every key whose hash was never remembered.
     void remember(std::size_t hash) const;
     bool mayHave(std::size_t hash) const;
-    std::uint64_t& filterWord(std::uint64_t spread) const;
+    std::uint64_t& filterWord(std::size_t hash) const;
 
     Arena arena_;
     std::size_t garbage_ = 0;              // bytes of records no item refers to
@@ -119,6 +143,7 @@ private:
     mutable std::vector<std::uint64_t> filter_;  // one word for every 16 slots
     mutable int indexed_ = 0;  // the keys of the items from here on are only in filter_
     mutable bool indexStale_ = false;
+    int fillStart_ = -1;
 };
 
 }  // namespace pubs::forms::detail

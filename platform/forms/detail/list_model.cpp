@@ -1,5 +1,7 @@
 #include "platform/forms/detail/list_model.h"
 
+#include "platform/forms/key_not_unique_error.h"
+
 #include <stdexcept>
 #include <string>
 
@@ -38,6 +40,13 @@ int ListModel::add(const QString& key, const QString& text, std::span<const QStr
 int ListModel::addUtf8(std::string_view key, std::string_view text,
                        std::span<const std::string_view> subItems) {
     const int item = items_.appendUtf8(key, text, subItems);
+    postFlush();
+    return item;
+}
+
+int ListModel::addUtf8(std::string_view key, std::span<const std::string_view> textParts,
+                       std::span<const std::string_view> subItems) {
+    const int item = items_.appendUtf8(key, textParts, subItems);
     postFlush();
     return item;
 }
@@ -86,6 +95,31 @@ void ListModel::flush() {
     beginInsertRows({}, announced_, items_.count() - 1);
     announced_ = items_.count();
     endInsertRows();
+}
+
+void ListModel::beginFill() {
+    items_.beginFill();
+}
+
+void ListModel::finishFill() {
+    try {
+        items_.finishFill();
+    } catch (const KeyNotUniqueError&) {
+        abandonFill();
+        throw;
+    }
+}
+
+void ListModel::abandonFill() {
+    const int first = items_.fillStart();
+    if (first < 0 || announced_ <= first) {
+        items_.abandonFill();
+        return;
+    }
+    beginRemoveRows({}, first, announced_ - 1);
+    items_.abandonFill();
+    announced_ = first;
+    endRemoveRows();
 }
 
 void ListModel::flushPosted() {

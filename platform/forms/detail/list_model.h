@@ -32,11 +32,18 @@ public:
     int add(const QString& key, const QString& text, std::span<const QStringView> subItems = {});
     int addUtf8(std::string_view key, std::string_view text,
                 std::span<const std::string_view> subItems);
+    int addUtf8(std::string_view key, std::span<const std::string_view> textParts,
+                std::span<const std::string_view> subItems);
     // Field 0 is the key, 1 the text, n + 1 sub-item n.
     void setField(int item, int field, const QString& value);
     void remove(int item);
     void clear();
     void flush();
+    // A fill of many items, see ListItems; a refused or abandoned fill's rows go again, with
+    // their removal announced when they were.
+    void beginFill();
+    void finishFill();
+    void abandonFill();
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;

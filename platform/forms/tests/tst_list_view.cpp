@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 using pubs::forms::KeyNotUniqueError;
+using pubs::forms::ListFill;
 using pubs::forms::ListView;
 
 namespace {
@@ -91,6 +92,8 @@ private Q_SLOTS:
     void selectingFromCodeRaisesNoItemClicked();
     void userSelectionRaisesItemClicked();
     void largeFillReachesTheViewInOneInsertion();
+    void fillChecksKeysAtItsEnd_data();
+    void fillChecksKeysAtItsEnd();
     void columnsAndHeadersAreExposed();
     void missingItemsAndSubItemsThrow();
 };
@@ -237,6 +240,8 @@ void TestListView::invalidUtf8ReadsAsWhenDecoded() {
     QCOMPARE(list.subItem(item, 1), decoded);
     QCOMPARE(list.key(item), decoded);
     QCOMPARE(list.find(decoded), item);
+    const int joined = list.addUtf8("id", {bytes, ", ", "Ann"}, {});
+    QCOMPARE(list.text(joined), decoded + QStringLiteral(", Ann"));
     QVERIFY_THROWS_EXCEPTION(KeyNotUniqueError, list.add(decoded, QStringLiteral("again")));
 }
 
@@ -395,6 +400,57 @@ void TestListView::largeFillReachesTheViewInOneInsertion() {
     QTest::keyClick(&list, Qt::Key_Home);
     QCOMPARE(list.selectedItem(), 0);
     QCOMPARE(clicked.count(), 1);
+}
+
+void TestListView::fillChecksKeysAtItsEnd_data() {
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<bool>("shownDuringFill");
+    QTest::newRow("finished") << "finished" << false;
+    QTest::newRow("a key twice in the fill") << "twice in the fill" << false;
+    QTest::newRow("a key of an item before the fill") << "before the fill" << true;
+    QTest::newRow("left by an exception") << "exception" << true;
+}
+
+// A fill either adds every item with its key found, or leaves the list as it was.
+void TestListView::fillChecksKeysAtItsEnd() {
+    QFETCH(QString, ending);
+    QFETCH(bool, shownDuringFill);
+    constexpr int kBefore = 3;
+    constexpr int kFilled = 5000;
+    auto list = shownList(kBefore);
+    QAbstractItemModelTester tester(list->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    bool refused = false;
+    try {
+        ListFill fill(*list);
+        for (int n = kBefore; n < kBefore + kFilled; ++n) {
+            list->addUtf8(authorId(n).toStdString(), nameOf(n).toStdString(), {"x"});
+            if (n == kBefore + kFilled / 2 && shownDuringFill)
+                QCoreApplication::processEvents();  // the view is told of the rows so far
+        }
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, list->find(authorId(0)));
+        if (ending == QStringLiteral("twice in the fill"))
+            list->addUtf8(authorId(kBefore + 100).toStdString(), "Again, Ann", {});
+        else if (ending == QStringLiteral("before the fill"))
+            list->add(authorId(1), QStringLiteral("Again, Ann"));
+        else if (ending == QStringLiteral("exception"))
+            throw std::runtime_error("the rows could not be read");
+        fill.finish();
+    } catch (const KeyNotUniqueError&) {
+        refused = true;
+    } catch (const std::runtime_error&) {
+    }
+    QCOMPARE(refused, ending == QStringLiteral("twice in the fill") ||
+                          ending == QStringLiteral("before the fill"));
+    const int expected = ending == QStringLiteral("finished") ? kBefore + kFilled : kBefore;
+    QCOMPARE(list->count(), expected);
+    QCoreApplication::processEvents();
+    QCOMPARE(list->model()->rowCount(), expected);
+    verifyKeys(*list);
+    QCOMPARE(list->find(authorId(kBefore + 10)), ending == QStringLiteral("finished") ? kBefore + 10 : -1);
+    // The list goes on as usual: a later item's key is checked at once.
+    QVERIFY_THROWS_EXCEPTION(KeyNotUniqueError, list->add(authorId(2), nameOf(2)));
+    QCOMPARE(list->add(authorId(kBefore + kFilled), nameOf(0)), expected);
 }
 
 void TestListView::columnsAndHeadersAreExposed() {

@@ -20,10 +20,26 @@ class TestLoginDialog : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { forms::installLoginDialog(); }
+    void initTestCase() {
+        // A session bus that is not there: no keyring, whatever desktop runs the tests.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+        forms::installLoginDialog();
+    }
+    void withoutAKeyringRememberIsOff();
     void refusedLoginIsAskedAndRetried_data();
     void refusedLoginIsAskedAndRetried();
 };
+
+void TestLoginDialog::withoutAKeyringRememberIsOff() {
+    forms::LoginDialog dialog({QStringLiteral("db.example.org"), QStringLiteral("ann"), {}, false,
+                               QStringLiteral("password authentication failed for user \"ann\"")});
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(!dialog.chkRemember->isEnabled());
+    QVERIFY2(dialog.chkRemember->toolTip().contains(QStringLiteral("No system keyring")),
+             qPrintable(dialog.chkRemember->toolTip()));
+    QCOMPARE(dialog.chkRemember->accessibleDescription(), dialog.chkRemember->toolTip());
+}
 
 void TestLoginDialog::refusedLoginIsAskedAndRetried_data() {
     QTest::addColumn<QByteArray>("environmentPassword");

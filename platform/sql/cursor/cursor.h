@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <span>
 #include <string_view>
 
 namespace pubs::sql {
@@ -28,11 +29,11 @@ public:
     virtual bool atEnd() const = 0;
     virtual void moveNext() = 0;
     virtual Value value(int column) const = 0;
-    // The current row's value as UTF-8 bytes when the cursor can give them without a text
-    // object (see Statement::textBytes); false means: read value(), which also reports a
-    // missing row.
-    virtual bool textBytes(int column, std::string_view* bytes) const {
-        (void)column;
+    // The current row's values of `columns` as UTF-8 bytes when the cursor can give them
+    // without text objects (see Statement::textBytes); false means: read value(), which also
+    // reports a missing row.
+    virtual bool textBytes(std::span<const int> columns, std::string_view* bytes) const {
+        (void)columns;
         (void)bytes;
         return false;
     }

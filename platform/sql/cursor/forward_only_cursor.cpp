@@ -23,10 +23,10 @@ Value ForwardOnlyCursor::value(int column) const {
     return statement_->value(column);
 }
 
-bool ForwardOnlyCursor::textBytes(int column, std::string_view* bytes) const {
+bool ForwardOnlyCursor::textBytes(std::span<const int> columns, std::string_view* bytes) const {
     if (atEnd_)
         throwNoCurrentRecord();
-    return statement_->textBytes(column, bytes);
+    return statement_->textBytes(columns, bytes);
 }
 
 }  // namespace pubs::sql

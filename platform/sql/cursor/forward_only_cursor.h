@@ -18,7 +18,7 @@ public:
     bool atEnd() const override { return atEnd_; }
     void moveNext() override;
     Value value(int column) const override;
-    bool textBytes(int column, std::string_view* bytes) const override;
+    bool textBytes(std::span<const int> columns, std::string_view* bytes) const override;
 
 private:
     std::unique_ptr<Statement> statement_;

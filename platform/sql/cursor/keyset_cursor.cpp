@@ -20,9 +20,14 @@ const QString kRowChangedForDeletion = QStringLiteral(
     throw Error::layer(number, message, kSource);
 }
 
+struct TableName {
+    QString name;
+    qsizetype end;  // where the name ends in the statement
+};
+
 // The one table of "SELECT <columns> FROM <table> [WHERE ...]". Joins and lists of tables are
 // refused: a row of theirs has no single key to be written back by.
-QString baseTable(const QString& select) {
+TableName baseTable(const QString& select) {
     static const QRegularExpression kSelect(
         QStringLiteral("^\\s*select\\s+.+?\\s+from\\s+([A-Za-z_][A-Za-z0-9_]*(?:\\.[A-Za-z_][A-Za-z0-9_]*)?)"
                        "(\\s+(?!where\\b|order\\b)\\S+|\\s*,)?"),
@@ -31,7 +36,7 @@ QString baseTable(const QString& select) {
     if (!match.hasMatch() || match.capturedLength(2) > 0)
         fail(status::kNotSupported,
              QStringLiteral("An updatable recordset needs a statement that reads from one table."));
-    return match.captured(1);
+    return {match.captured(1), match.capturedEnd(1)};
 }
 
 bool sameValue(const Value& a, const Value& b) {
@@ -44,8 +49,13 @@ bool sameValue(const Value& a, const Value& b) {
 
 KeysetCursor::KeysetCursor(Driver& driver, const QString& select,
                            const QList<BoundValue>& parameters, Concurrency concurrency)
-    : driver_(driver), concurrency_(concurrency), table_(baseTable(select)) {
-    open_ = driver_.prepare(select);
+    : driver_(driver), concurrency_(concurrency) {
+    const TableName from = baseTable(select);
+    table_ = from.name;
+    // In the caller's transaction the rows are locked as they are read, so the values the
+    // caller reads are the ones an edit replaces.
+    lockedAtOpen_ = concurrency_ == Concurrency::Pessimistic && driver_.inTransaction();
+    open_ = driver_.prepare(lockedAtOpen_ ? driver_.dialect().lockingSelect(select, from.end) : select);
     bindAll(*open_, parameters);
     open_->execute();
     const int count = open_->columnCount();
@@ -78,7 +88,32 @@ KeysetCursor::KeysetCursor(Driver& driver, const QString& select,
         readRestOfKeyset();
 }
 
-KeysetCursor::~KeysetCursor() = default;
+KeysetCursor::~KeysetCursor() {
+    rollbackOwnTransaction();
+}
+
+void KeysetCursor::commitOwnTransaction() {
+    ownTransaction_ = false;
+    try {
+        driver_.commit();
+    } catch (const Error&) {
+        ownTransaction_ = true;
+        rollbackOwnTransaction();
+        throw;
+    }
+}
+
+void KeysetCursor::rollbackOwnTransaction() noexcept {
+    if (!ownTransaction_)
+        return;
+    ownTransaction_ = false;
+    try {
+        driver_.rollback();
+    } catch (const Error&) {
+        // Nothing of the edit was committed; a connection that cannot roll back is broken, and
+        // its engine ends the transaction. The failure that led here is the one to report.
+    }
+}
 
 void KeysetCursor::bindAll(Statement& statement, const QList<BoundValue>& parameters) const {
     for (int i = 0; i < parameters.size(); ++i)
@@ -89,7 +124,7 @@ void KeysetCursor::readKeyFromOpenStatement() {
     keys_.startRow();
     for (const int column : keyColumns_) {
         std::string_view bytes;
-        if (open_->textBytes(column, &bytes))
+        if (open_->textBytes({&column, 1}, &bytes))
             keys_.addText(bytes);
         else
             keys_.addValue(open_->value(column));
@@ -166,11 +201,12 @@ QString KeysetCursor::condition(QList<BoundValue>& parameters, const QList<Value
 
 void KeysetCursor::refresh(qsizetype row, bool lock) {
     QList<BoundValue> parameters;
-    const QString where = condition(parameters, keys_.key(row), nullptr);
-    auto statement = driver_.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3")
-                                         .arg(quotedColumns_.join(QStringLiteral(", ")), table_, where) +
-                                     (lock ? QStringLiteral(" ") + driver_.dialect().rowLockClause()
-                                           : QString()));
+    const QString from =
+        QStringLiteral("SELECT %1 FROM %2").arg(quotedColumns_.join(QStringLiteral(", ")), table_);
+    const QString select =
+        from + QStringLiteral(" WHERE ") + condition(parameters, keys_.key(row), nullptr);
+    auto statement =
+        driver_.prepare(lock ? driver_.dialect().lockingSelect(select, from.size()) : select);
     bindAll(*statement, parameters);
     statement->execute();
     if (!statement->fetch()) {
@@ -270,12 +306,12 @@ Value KeysetCursor::value(int column) const {
     return onOpenStatement() ? open_->value(column) : row_[column];
 }
 
-bool KeysetCursor::textBytes(int column, std::string_view* bytes) const {
+bool KeysetCursor::textBytes(std::span<const int> columns, std::string_view* bytes) const {
     // Only the open statement holds a row as the engine's bytes; every other value is read
     // through value(), which also reports a row that is not there.
     if (edit_ || !onOpenStatement() || states_[std::size_t(current_)] != RowState::Unchanged)
         return false;
-    return open_->textBytes(column, bytes);
+    return open_->textBytes(columns, bytes);
 }
 
 void KeysetCursor::addNew() {
@@ -286,9 +322,19 @@ void KeysetCursor::addNew() {
 
 void KeysetCursor::beginEdit() {
     checkCurrentRow();
-    if (concurrency_ == Concurrency::Pessimistic) {
-        refresh(current_, true);
-        checkCurrentRow();
+    const bool locked = lockedAtOpen_ && driver_.inTransaction();
+    if (concurrency_ == Concurrency::Pessimistic && !locked) {
+        if (!driver_.inTransaction()) {
+            driver_.beginTransaction(TransactionKind::Write);
+            ownTransaction_ = true;
+        }
+        try {
+            refresh(current_, true);
+            checkCurrentRow();
+        } catch (...) {
+            rollbackOwnTransaction();
+            throw;
+        }
     }
     edit_ = Edit{currentValues(), QList<bool>(columns_.size(), false), false};
 }
@@ -305,6 +351,7 @@ void KeysetCursor::setValue(int column, const Value& value) {
 
 void KeysetCursor::cancelUpdate() {
     edit_.reset();
+    rollbackOwnTransaction();
 }
 
 KeysetCursor::Write KeysetCursor::insertRow(const QList<Value>& values,
@@ -399,13 +446,28 @@ void KeysetCursor::update() {
         if (state == RowState::Unchanged)
             state = RowState::Modified;
     } else {
-        const QList<Value> original = readValues();
-        run(updateRow(original, edit.values, edit.changed,
-                      concurrency_ == Concurrency::Optimistic));
-        const QList<Value> key = keyOf(edit.values);
-        if (key != keyOf(original))
-            keys_.replace(current_, key);  // a changed key is found under its new value
-        refresh(current_, false);
+        try {
+            const QList<Value> original = readValues();
+            run(updateRow(original, edit.values, edit.changed,
+                          concurrency_ == Concurrency::Optimistic));
+            const QList<Value> key = keyOf(edit.values);
+            if (key != keyOf(original))
+                keys_.replace(current_, key);  // a changed key is found under its new value
+            // A locked row holds what was written; an optimistic one is read again for the
+            // values the next check compares.
+            if (concurrency_ == Concurrency::Pessimistic)
+                row_ = edit.values;
+            else
+                refresh(current_, false);
+        } catch (...) {
+            if (ownTransaction_) {
+                edit_.reset();  // its lock went with the rollback; a new edit locks again
+                rollbackOwnTransaction();
+            }
+            throw;
+        }
+        if (ownTransaction_)
+            commitOwnTransaction();
     }
     edit_.reset();
 }

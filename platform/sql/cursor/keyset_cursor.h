@@ -26,8 +26,13 @@ struct BoundValue {
 //
 //   Optimistic        Update writes at once, and only if the row still holds the values it was
 //                     read with; otherwise it fails (row changed or gone) and writes nothing.
-//   Pessimistic       the first edit of a row locks it (SELECT ... FOR UPDATE on a server; the
-//                     transaction's write lock on SQLite); Update then writes by key.
+//   Pessimistic       the row being edited is locked (SELECT ... FOR UPDATE on a server; the
+//                     transaction's write lock on SQLite) until the transaction ends, and
+//                     Update writes it by key. Opened in a transaction of the caller's, the
+//                     statement locks the rows as it reads them, so the values read are the
+//                     ones an edit replaces; outside one, the first edit of a row begins a
+//                     transaction of the cursor's own, locks and reads the row again, and
+//                     Update commits it (CancelUpdate, or the cursor's end, rolls it back).
 //   BatchOptimistic   Update keeps the change in the cursor; updateBatch() sends every pending
 //                     change in one transaction, all or nothing, with the optimistic check. A
 //                     row that fails it, or that the engine refuses, is named in the error.
@@ -61,7 +66,7 @@ public:
     bool atEnd() const override;
     void moveNext() override;
     Value value(int column) const override;
-    bool textBytes(int column, std::string_view* bytes) const override;
+    bool textBytes(std::span<const int> columns, std::string_view* bytes) const override;
 
     bool atStart() const override;
     void moveFirst() override;
@@ -121,6 +126,8 @@ private:
     // current row; else stands past that end.
     void seek(qsizetype at, int step);
     void beginEdit();
+    void commitOwnTransaction();
+    void rollbackOwnTransaction() noexcept;
     QString condition(QList<BoundValue>& parameters, const QList<Value>& key,
                       const QList<Value>* checkedValues) const;
     Write insertRow(const QList<Value>& values, const QList<bool>& changed) const;
@@ -146,6 +153,8 @@ private:
     QList<Value> row_;                      // the current row as read, when not on open_
     qsizetype current_ = 0;  // -1 before the first row, keys_.size() after the last
     std::optional<Edit> edit_;
+    bool lockedAtOpen_ = false;    // pessimistic: the rows were locked in the caller's transaction
+    bool ownTransaction_ = false;  // pessimistic: the cursor began one for an edit
 };
 
 }  // namespace pubs::sql

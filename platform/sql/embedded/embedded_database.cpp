@@ -8,7 +8,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QUuid>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace pubs::sql::embedded {
 
@@ -41,50 +49,124 @@ QString defaultDatabasePath() {
     return QDir(folder).filePath(QStringLiteral("pubs.db"));
 }
 
-void createDatabase(const QString& path, Contents contents) {
-    const QFileInfo target(path);
-    if (target.exists())
-        throw Error::layer(status::kFail,
-                           QStringLiteral("The database '%1' exists already.").arg(path),
-                           QStringLiteral("SQLite"));
-    const QString temporary =
-        target.absoluteFilePath() + QStringLiteral(".new-") + QUuid::createUuid().toString(QUuid::Id128);
-    {
-        // Made by us first so that the database is private to its user from its first byte.
-        QFile file(temporary);
-        if (!target.absoluteDir().exists() ||
-            !file.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
-            !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-            throw Error::layer(status::kFail,
-                               QStringLiteral("Cannot create the database '%1': %2")
-                                   .arg(path, target.absoluteDir().exists()
-                                                  ? file.errorString()
-                                                  : QStringLiteral("its folder does not exist.")),
-                               QStringLiteral("SQLite"));
+namespace {
+
+Error cannotCreate(const QString& path, const QString& why) {
+    return Error::layer(status::kFail, QStringLiteral("Cannot create the database '%1': %2").arg(path, why),
+                        QStringLiteral("SQLite"));
+}
+
+Error existsAlready(const QString& path) {
+    return Error::layer(status::kFail, QStringLiteral("The database '%1' exists already.").arg(path),
+                        QStringLiteral("SQLite"));
+}
+
+// A database is built under "<name>.new-<host>-<pid>-<random>" beside its target, so that a
+// later build can tell the leftovers of a run that ended before publishing (killed, or the
+// machine went down) from a build in progress: its process on this machine is gone.
+QString buildPrefix(const QFileInfo& target) {
+    return target.fileName() + QStringLiteral(".new-") + QSysInfo::machineHostName() + u'-';
+}
+
+// Removes the files (database and journal) that interrupted builds of `target` left.
+void removeLeftovers(const QFileInfo& target) {
+    const QString prefix = buildPrefix(target);
+    const QDir folder = target.absoluteDir();
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!name.startsWith(prefix))
+            continue;
+        bool ok = false;
+        const pid_t pid = name.mid(prefix.size()).section(u'-', 0, 0).toInt(&ok);
+        // EPERM: the process is alive, as another user's.
+        if (ok && pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH)
+            QFile::remove(folder.filePath(name));
     }
+}
+
+// Moves the complete database to `path` with a call that cannot replace a file there, so a
+// database that another program published and opened a moment ago is never overwritten (a
+// plain rename would replace it, and QFile::rename falls back to copying over it). False when
+// `path` exists.
+bool publish(const QString& temporary, const QString& path) {
+    const QByteArray from = QFile::encodeName(temporary);
+    const QByteArray to = QFile::encodeName(path);
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno == EINVAL || errno == ENOSYS) {
+        // A file system without it: a hard link cannot replace a file either.
+        if (::link(from.constData(), to.constData()) == 0) {
+            ::unlink(from.constData());
+            return true;
+        }
+    }
+    if (errno == EEXIST)
+        return false;
+    throw cannotCreate(path, qt_error_string(errno));
+}
+
+// Builds the whole database beside `path` and publishes it when it is complete. False when
+// another program published one at `path` first; this one's copy is then dropped.
+bool build(const QString& path, Contents contents, const std::function<void(Driver&)>& fill) {
+    const QFileInfo target(path);
+    if (!target.absoluteDir().exists())
+        throw cannotCreate(path, QStringLiteral("its folder does not exist."));
+    removeLeftovers(target);
+    const QString temporary = target.absoluteDir().filePath(
+        buildPrefix(target) + QString::number(::getpid()) + u'-' +
+        QUuid::createUuid().toString(QUuid::Id128));
+    // Created with the owner's mode, so the database is private to its user from its first
+    // byte (the journal takes the same mode).
+    const int fd = ::open(QFile::encodeName(temporary).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw cannotCreate(path, qt_error_string(errno));
+    ::close(fd);
     try {
-        SqliteDriver driver(temporary, SqliteDriver::OpenMode::ExistingFile);
-        driver.beginTransaction(TransactionKind::Write);
-        driver.executeScript(schemaSql());
-        if (contents == Contents::SampleData)
-            driver.executeScript(sampleDataSql());
-        driver.commit();
+        {
+            SqliteDriver driver(temporary, SqliteDriver::OpenMode::ExistingFile);
+            driver.beginTransaction(TransactionKind::Write);
+            driver.executeScript(schemaSql());
+            if (contents == Contents::SampleData)
+                driver.executeScript(sampleDataSql());
+            driver.commit();
+            if (fill)
+                fill(driver);
+        }  // closed, so no journal is left and the file is complete
+        if (publish(temporary, path))
+            return true;
     } catch (...) {
+        QFile::remove(temporary + QStringLiteral("-journal"));
         QFile::remove(temporary);
         throw;
     }
-    // rename() refuses an existing target: when two programs create the default database at
-    // the same moment, the first one wins and the other's copy is dropped.
-    if (!QFile::rename(temporary, path))
-        QFile::remove(temporary);
+    QFile::remove(temporary);
+    return false;
+}
+
+}  // namespace
+
+void createDatabase(const QString& path, Contents contents, const std::function<void(Driver&)>& fill) {
+    if (QFileInfo::exists(path) || !build(path, contents, fill))
+        throw existsAlready(path);
 }
 
 std::unique_ptr<Driver> open(const QString& path, const QString& user, const QString& password) {
     if (path == defaultDatabasePath() && !QFileInfo::exists(path)) {
         QDir().mkpath(QFileInfo(path).absolutePath());
-        createDatabase(path, Contents::SampleData);
+        // A program starting at the same moment may publish its database first; this one
+        // then opens that.
+        build(path, Contents::SampleData, {});
     }
     auto driver = std::make_unique<SqliteDriver>(path, SqliteDriver::OpenMode::ExistingFile);
+    // An empty file opens as a database without tables, on which every statement would fail
+    // with "no such table" and no word of the file.
+    auto tables = driver->prepare(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'"));
+    tables->execute();
+    if (!tables->fetch() || tables->value(0).toLongLong() == 0)
+        throw Error::layer(status::kFail,
+                           QStringLiteral("The database '%1' is empty: it holds no tables. Make one "
+                                          "with pubs-admin create-sqlite.").arg(path),
+                           QStringLiteral("SQLite"));
     addMissingLogins(*driver);
     checkLogin(*driver, user, password);
     registerPasswordFunction(*driver, user);

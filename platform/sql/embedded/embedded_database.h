@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace pubs::sql::embedded {
@@ -14,17 +15,20 @@ QString defaultDatabasePath();
 
 enum class Contents { Schema, SampleData };
 
-// Creates a pubs database at `path` (mode 0600) in one step: it is built beside the target and
-// moved into place, so a crash or a second program never sees half a database. Fails when
-// `path` exists.
-void createDatabase(const QString& path, Contents contents);
+// Creates a pubs database at `path` (mode 0600) in one step: it is built beside the target,
+// `fill` included, and moved into place only when complete, so a crash or a second program never
+// sees half a database. Fails when `path` exists, also when another program creates it first.
+// Leftovers of a build that was interrupted are removed on the next one.
+void createDatabase(const QString& path, Contents contents,
+                    const std::function<void(Driver&)>& fill = {});
 
 // The login of a new database, which needs no password until it is given one.
 inline const QString kDefaultLogin = QStringLiteral("sa");
 
 // Opens the SQLite file at `path` as the login `user`. The default database is created with its
-// sample data on first use; any other path must name an existing database. A database made
-// before there were logins gets them (`sa`, without a password). Throws Error with
+// sample data on first use (when two programs start at once, both open the one that was
+// published first); any other path must name an existing database. A database made before
+// there were logins gets them (`sa`, without a password). Throws Error with
 // status::kLoginFailed when the login is unknown or `password` is not its password.
 std::unique_ptr<Driver> open(const QString& path, const QString& user = kDefaultLogin,
                              const QString& password = {});

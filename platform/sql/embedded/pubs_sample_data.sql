@@ -93,6 +93,8 @@ INSERT INTO Accounts (AccountId, Name, Balance) VALUES
     (3, 'Chandra Patel', 98765),
     (4, 'Dmitri Volkov', 0),
     (5, 'Eun-ji Park', 1000001),
+    (6, 'Zoë Ångström', 50),
+    (7, 'Łucja Wróblewska', 987654321098),
     (12, 'Fiona O''Hara', 2599)
 ON CONFLICT DO NOTHING;
 

@@ -1,6 +1,8 @@
 -- The pubs database on SQLite. Column lengths are enforced with CHECK constraints, because
 -- SQLite ignores declared lengths and a server would refuse a value that is too long.
--- contract is declared bit so that the driver reads it as a Boolean; Balance holds cents.
+-- contract is declared bit so that the driver reads it as a Boolean. Balance holds whole cents,
+-- declared money_cents so that the driver reads and binds it as an exact amount of money; its
+-- range is that of the server's numeric(12,2).
 CREATE TABLE IF NOT EXISTS authors (
     au_id    varchar(11) NOT NULL PRIMARY KEY CHECK (length(au_id) BETWEEN 1 AND 11),
     au_lname varchar(40) NOT NULL CHECK (length(au_lname) <= 40),
@@ -42,7 +44,8 @@ CREATE TABLE IF NOT EXISTS titleauthor (
 CREATE TABLE IF NOT EXISTS Accounts (
     AccountId integer     NOT NULL PRIMARY KEY,
     Name      varchar(40) NOT NULL CHECK (length(Name) <= 40),
-    Balance   integer     NOT NULL DEFAULT 0
+    Balance   money_cents NOT NULL DEFAULT 0
+              CHECK (typeof(Balance) = 'integer' AND Balance BETWEEN -999999999999 AND 999999999999)
 );
 
 CREATE TABLE IF NOT EXISTS States (

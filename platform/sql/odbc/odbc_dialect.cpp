@@ -28,7 +28,7 @@ QString PostgresDialect::nullSafeEquals(const QString& quotedColumn) const {
     return quotedColumn + QStringLiteral(" IS NOT DISTINCT FROM ?");
 }
 
-QStringList PostgresDialect::primaryKey(Driver& driver, const QString& table) const {
+QStringList PostgresDialect::readPrimaryKey(Driver& driver, const QString& table) const {
     return firstColumn(driver, QStringLiteral(
         "SELECT a.attname FROM pg_index i "
         "JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = ANY (i.indkey) "
@@ -42,11 +42,15 @@ QString SqlServerDialect::quoteIdentifier(const QString& name) const {
     return u'[' + quoted + u']';
 }
 
+QString SqlServerDialect::lockingSelect(const QString& select, qsizetype tableEnd) const {
+    return select.left(tableEnd) + u' ' + rowLockClause() + select.sliced(tableEnd);
+}
+
 QString SqlServerDialect::nullSafeEquals(const QString& quotedColumn) const {
     return QStringLiteral("EXISTS (SELECT %1 INTERSECT SELECT ?)").arg(quotedColumn);
 }
 
-QStringList SqlServerDialect::primaryKey(Driver& driver, const QString& table) const {
+QStringList SqlServerDialect::readPrimaryKey(Driver& driver, const QString& table) const {
     return firstColumn(driver, QStringLiteral(
         "SELECT k.COLUMN_NAME FROM INFORMATION_SCHEMA.TABLE_CONSTRAINTS c "
         "JOIN INFORMATION_SCHEMA.KEY_COLUMN_USAGE k "

@@ -16,7 +16,9 @@ public:
     QString quoteIdentifier(const QString& name) const override;
     QString nullSafeEquals(const QString& quotedColumn) const override;
     QString rowLockClause() const override { return QStringLiteral("FOR UPDATE"); }
-    QStringList primaryKey(Driver& driver, const QString& table) const override;
+
+protected:
+    QStringList readPrimaryKey(Driver& driver, const QString& table) const override;
 };
 
 // SQL Server, through FreeTDS or another ODBC driver.
@@ -29,7 +31,10 @@ public:
     // SQL Server has no locking clause at the end of a query; it locks through this table
     // hint, which belongs right after the table name in FROM.
     QString rowLockClause() const override { return QStringLiteral("WITH (UPDLOCK, ROWLOCK)"); }
-    QStringList primaryKey(Driver& driver, const QString& table) const override;
+    QString lockingSelect(const QString& select, qsizetype tableEnd) const override;
+
+protected:
+    QStringList readPrimaryKey(Driver& driver, const QString& table) const override;
 };
 
 // The dialect for the engine an ODBC driver names in SQL_DBMS_NAME; throws Error for an

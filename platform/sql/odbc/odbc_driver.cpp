@@ -2,12 +2,15 @@
 
 #include "platform/sql/odbc/odbc_dialect.h"
 #include "platform/sql/odbc/odbc_error.h"
+#include "platform/sql/odbc/odbc_log_settings.h"
 #include "platform/sql/odbc/odbc_statement.h"
+#include "platform/sql/odbc/postgres_statements.h"
 
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <functional>
+#include <string_view>
 
 #include <sqlext.h>
 
@@ -30,6 +33,8 @@ SQLHANDLE odbc3Environment(const OdbcHandle& environment) {
 // - UseServerSidePrepare=0: psqlODBC writes each bound value into the statement as a literal
 //   of its own escaping. With server-side prepare, its default, every "{? = call f(?)}" with a
 //   return value fails ("function f() does not exist").
+//   Nor would it refuse a text with a second statement: psqlODBC splits such a text and
+//   prepares each part, so prepare() refuses it itself.
 // - Bound values other than SQL_INTEGER and SQL_SMALLINT are then written untyped ('1'), and
 //   the server takes their type from where they stand. So integers are bound as SQL_BIGINT:
 //   1 or 0 is accepted for the boolean column contract (the statement way of the author
@@ -39,8 +44,9 @@ SQLHANDLE odbc3Environment(const OdbcHandle& environment) {
 //   it is a varchar holding "1" or "0".
 // - UnknownSizes=2: a column without a declared length (varchar, an expression) is described
 //   with the length of its longest value, so a bound buffer holds it.
-// - CommLog=0, Debug=0: the driver's log files would hold statements and their values, and
-//   odbcinst.ini may switch them on.
+// - CommLog=0, Debug=0: the driver's log files would hold statements and their values. When
+//   odbcinst.ini switches them on, the driver has opened its log before it reads these, so no
+//   password is sent to it then (see odbcLogsOn()).
 QString psqlOdbcOptions() {
     return QStringLiteral("UseServerSidePrepare=0;BoolsAsChar=0;UnknownSizes=2;CommLog=0;Debug=0;");
 }
@@ -117,6 +123,7 @@ OdbcConnection::OdbcConnection()
       connection(SQL_HANDLE_DBC, odbc3Environment(environment)) {}
 
 OdbcConnection::~OdbcConnection() {
+    idleStatements.clear();  // a disconnect frees the statements of the connection itself
     // A failed disconnect (a connection the server dropped) leaves nothing to do but free it.
     if (connected)
         SQLDisconnect(connection.get());
@@ -174,6 +181,19 @@ Error connectError(QList<ErrorRecord> records, const OdbcTarget& target, const Q
     return Error(std::move(records), Error::Origin::Provider);
 }
 
+// A driver whose log is on would write the connection text, password included, to a file that
+// every user can read; the password is not sent to it.
+void refuseLoggingDriver(const QString& driverName, const QString& dataSource, const OdbcTarget& target) {
+    const QStringList on = odbcLogsOn(driverName, dataSource);
+    if (on.isEmpty())
+        return;
+    throw Error::layer(status::kFail,
+                       QStringLiteral("The %1 is set to write a log that would hold the password (%2), "
+                                      "so the password was not sent. Set Debug=0 and CommLog=0 there "
+                                      "to connect.").arg(target.source, on.join(QStringLiteral("; "))),
+                       target.source);
+}
+
 SharedOdbcConnection openConnection(const QString& connectionText, const OdbcTarget& target) {
     auto connection = std::make_shared<OdbcConnection>();
     const SQLRETURN rc = SQLDriverConnectW(
@@ -195,15 +215,39 @@ QString infoText(SQLHDBC connection, SQLUSMALLINT item, const QString& source) {
                               qMin<qsizetype>(bytes / 2, std::size(text) - 1));
 }
 
+// Whether texts bound as SQL_C_CHAR arrive as UTF-8, which a list can keep as they are: psqlODBC
+// converts them to the encoding of the process's locale (a UTF-8 one in a Qt program), FreeTDS
+// to its ClientCharset. Seen once per connection, on a text that no single-byte code page
+// holds, rather than assumed from names and settings.
+bool deliversUtf8(SQLHDBC connection) {
+    SQLHSTMT statement = SQL_NULL_HSTMT;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection, &statement)))
+        return false;
+    const QString probe = QStringLiteral("SELECT N'\u0144\u4e2d'");
+    constexpr std::string_view kUtf8 = "\xc5\x84\xe4\xb8\xad";
+    char bytes[16] = {};
+    SQLLEN length = 0;
+    const bool utf8 =
+        SQL_SUCCEEDED(SQLExecDirectW(statement, const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(probe.utf16())),
+                                     SQLINTEGER(probe.size()))) &&
+        SQL_SUCCEEDED(SQLBindCol(statement, 1, SQL_C_CHAR, bytes, sizeof bytes, &length)) &&
+        SQLFetch(statement) == SQL_SUCCESS && length == SQLLEN(kUtf8.size()) &&
+        std::string_view(bytes, kUtf8.size()) == kUtf8;
+    SQLFreeHandle(SQL_HANDLE_STMT, statement);
+    return utf8;
+}
+
 }  // namespace
 
 OdbcDriver::OdbcDriver(SharedOdbcConnection connection, QString source)
     : connection_(std::move(connection)), source_(std::move(source)) {
     dbmsName_ = infoText(connection_->connection.get(), SQL_DBMS_NAME, source_);
     dialect_ = dialectForDbms(dbmsName_, source_);
+    connection_->textsAsUtf8 = deliversUtf8(connection_->connection.get());
 }
 
 std::unique_ptr<OdbcDriver> OdbcDriver::connect(const QString& connectionText, const OdbcTarget& target) {
+    refuseLoggingDriver(target.driverName, {}, target);
     return std::unique_ptr<OdbcDriver>(new OdbcDriver(openConnection(connectionText, target), target.source));
 }
 
@@ -214,8 +258,10 @@ std::unique_ptr<OdbcDriver> OdbcDriver::connectDataSource(const QString& name, c
     QString text = QStringLiteral("DSN=%1;").arg(bareConnectionValue(QStringLiteral("data source name"), name, target.source));
     if (!user.isEmpty())
         text += QStringLiteral("UID=%1;").arg(bareConnectionValue(QStringLiteral("user name"), user, target.source));
-    if (!password.isEmpty())
+    if (!password.isEmpty()) {
+        refuseLoggingDriver({}, name, target);
         text += QStringLiteral("PWD=%1;").arg(bracedConnectionValue(password));
+    }
     SharedOdbcConnection connection = openConnection(text, target);
     QString dbms = infoText(connection->connection.get(), SQL_DBMS_NAME, target.source);
     // The data source's own settings are psqlODBC's defaults, with which booleans read as
@@ -235,11 +281,29 @@ OdbcDriver::~OdbcDriver() {
 }
 
 std::unique_ptr<Statement> OdbcDriver::prepare(const QString& sql) {
+    // psqlODBC runs the statements of a text one after the other, with or without server-side
+    // prepare (it splits the text itself), where SQLite refuses a second one. GetList's
+    // condition, the one text a caller writes, must stay one condition on every engine.
+    if (dialect_->engine() == Engine::PostgreSQL && holdsSeveralPostgresStatements(sql))
+        throw Error::layer(status::kErrorsInCommand,
+                           QStringLiteral("Only one statement can be run at a time."), source_);
     if (dialect_->engine() == Engine::PostgreSQL && callsPasswordProcedure(sql)) {
         const ServerSidePrepare onServer(connection_->connection.get(), source_);
         return std::make_unique<OdbcStatement>(connection_, sql, source_);
     }
     return std::make_unique<OdbcStatement>(connection_, sql, source_);
+}
+
+void OdbcDriver::executeScript(const QString& sql) {
+    const OdbcHandle statement(SQL_HANDLE_STMT, connection_->connection.get());
+    SQLRETURN rc = SQLExecDirectW(statement.get(),
+                                  const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(sql.utf16())),
+                                  SQLINTEGER(sql.size()));
+    // Each statement's outcome is read, so that a failure of a later one is not missed.
+    do {
+        if (rc != SQL_NO_DATA)  // no data: a statement that changed no row
+            checkOdbc(rc, SQL_HANDLE_STMT, statement.get(), source_);
+    } while ((rc = SQLMoreResults(statement.get())) != SQL_NO_DATA);
 }
 
 void OdbcDriver::setAutoCommit(bool on) {

@@ -37,6 +37,7 @@ public:
     OdbcDriver& operator=(const OdbcDriver&) = delete;
 
     std::unique_ptr<Statement> prepare(const QString& sql) override;
+    void executeScript(const QString& sql) override;
     void beginTransaction(TransactionKind kind) override;
     void commit() override;
     void rollback() override;
@@ -44,7 +45,8 @@ public:
     const Dialect& dialect() const override { return *dialect_; }
     QString source() const override { return source_; }
 
-    // The engine's name as the driver reports it ("PostgreSQL", "Microsoft SQL Server").
+    // The engine's name as the driver reports it: it starts with "PostgreSQL", or contains
+    // "SQL Server" (see dialectForDbms()).
     QString dbmsName() const { return dbmsName_; }
 
 private:

@@ -2,6 +2,7 @@
 
 #include <sqlext.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace pubs::sql {
@@ -54,6 +55,20 @@ QList<ErrorRecord> odbcDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle, con
     return records;
 }
 
+bool connectionLost(const ErrorRecord& record) {
+    return record.sqlState.startsWith(QLatin1String("08")) || record.sqlState == QLatin1String("57P01") ||
+           record.sqlState == QLatin1String("57P02") || record.sqlState == QLatin1String("57P03");
+}
+
+ErrorRecord connectionLostRecord(const QString& source) {
+    // The suite does not reconnect behind a window's back: a half-done edit would meet a
+    // session that never saw its start.
+    return {status::kFail,
+            QStringLiteral("The connection to the server was lost. Close the window and open it "
+                           "again (or restart the program) to connect anew."),
+            source, QStringLiteral("08S01"), 0};
+}
+
 void throwOdbcError(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle, const QString& source) {
     QList<ErrorRecord> records =
         rc == SQL_INVALID_HANDLE ? QList<ErrorRecord>() : odbcDiagnostics(handleType, handle, source);
@@ -61,6 +76,8 @@ void throwOdbcError(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle, cons
         records.append({status::kFail,
                         QStringLiteral("The ODBC call failed without a message (return code %1).").arg(rc),
                         source, {}, 0});
+    if (std::any_of(records.begin(), records.end(), connectionLost))
+        records.prepend(connectionLostRecord(source));
     throw Error(std::move(records), Error::Origin::Provider);
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QString>
+
 #include <sql.h>
 
 #include <memory>
+#include <vector>
 
 namespace pubs::sql {
 
@@ -24,10 +27,23 @@ private:
     SQLHANDLE handle_ = SQL_NULL_HANDLE;
 };
 
+// A prepared statement handle that its statement object no longer needs, kept for the next
+// statement of the same text.
+struct IdleOdbcStatement {
+    QString sql;
+    std::unique_ptr<OdbcHandle> handle;
+    SQLSMALLINT parameters = 0;
+};
+
 // One connection: its environment and connection handles. The driver and each of its
 // statements share it, so a statement that outlives its driver still frees its handle into
 // a live connection instead of a freed one.
 struct OdbcConnection {
+    // Statements prepared again and again (the object models prepare each command afresh)
+    // keep their prepared handle here between uses: allocating and preparing one costs a
+    // driver about as much as running it.
+    static constexpr std::size_t kIdleStatements = 16;
+
     OdbcConnection();
     ~OdbcConnection();
     OdbcConnection(const OdbcConnection&) = delete;
@@ -36,6 +52,9 @@ struct OdbcConnection {
     OdbcHandle environment;
     OdbcHandle connection;
     bool connected = false;
+    std::vector<IdleOdbcStatement> idleStatements;  // freed before the connection
+    // The driver hands texts bound as SQL_C_CHAR over as UTF-8 (see OdbcDriver).
+    bool textsAsUtf8 = false;
 };
 
 using SharedOdbcConnection = std::shared_ptr<OdbcConnection>;

@@ -1,9 +1,11 @@
 #include "platform/sql/odbc/odbc_statement.h"
 
+#include "platform/sql/currency.h"
 #include "platform/sql/odbc/odbc_error.h"
 
 #include <sqlext.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace pubs::sql {
@@ -38,7 +40,8 @@ ParamType resolvedType(const Value& value, ParamType type) {
     case QMetaType::QByteArray:
         return ParamType::Blob;
     default:
-        return ParamType::Text;
+        return value.metaType() == QMetaType::fromType<Currency>() ? ParamType::Decimal
+                                                                   : ParamType::Text;
     }
 }
 
@@ -61,15 +64,37 @@ T scalarAt(const char* data) {
 }  // namespace
 
 OdbcStatement::OdbcStatement(SharedOdbcConnection connection, const QString& sql, const QString& source)
-    : connection_(std::move(connection)),
-      statement_(SQL_HANDLE_STMT, connection_->connection.get()),
-      source_(source) {
-    check(SQLPrepareW(handle(), const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(sql.utf16())),
-                      SQLINTEGER(sql.size())));
+    : connection_(std::move(connection)), sql_(sql), source_(source) {
+    std::vector<IdleOdbcStatement>& idle = connection_->idleStatements;
+    const auto found = std::find_if(idle.begin(), idle.end(),
+                                    [&sql](const IdleOdbcStatement& s) { return s.sql == sql; });
     SQLSMALLINT count = 0;
-    check(SQLNumParams(handle(), &count));
+    if (found != idle.end()) {
+        statement_ = std::move(found->handle);
+        count = found->parameters;
+        idle.erase(found);
+    } else {
+        statement_ = std::make_unique<OdbcHandle>(SQL_HANDLE_STMT, connection_->connection.get());
+        check(SQLPrepareW(handle(), const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(sql.utf16())),
+                          SQLINTEGER(sql.size())));
+        check(SQLNumParams(handle(), &count));
+    }
     parameters_.resize(count);
     check(SQLSetStmtAttr(handle(), SQL_ATTR_ROWS_FETCHED_PTR, &rowsFetched_, 0));
+}
+
+OdbcStatement::~OdbcStatement() {
+    // A handle that cannot be reset (a connection the server dropped) is freed instead.
+    const bool reset = SQL_SUCCEEDED(SQLFreeStmt(handle(), SQL_CLOSE)) &&
+                       SQL_SUCCEEDED(SQLFreeStmt(handle(), SQL_UNBIND)) &&
+                       SQL_SUCCEEDED(SQLFreeStmt(handle(), SQL_RESET_PARAMS)) &&
+                       SQL_SUCCEEDED(SQLSetStmtAttr(handle(), SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0));
+    if (!reset)
+        return;
+    std::vector<IdleOdbcStatement>& idle = connection_->idleStatements;
+    if (idle.size() == OdbcConnection::kIdleStatements)
+        idle.erase(idle.begin());
+    idle.push_back({sql_, std::move(statement_), SQLSMALLINT(parameters_.size())});
 }
 
 SQLRETURN OdbcStatement::check(SQLRETURN rc) const {
@@ -131,6 +156,14 @@ void OdbcStatement::bindParameters() {
             break;
         case ParamType::Decimal: {
             // An exact decimal travels as its text, never through a double.
+            const int id = p.value.metaType().id();
+            if (!null && (id == QMetaType::Double || id == QMetaType::Float))
+                throw Error::layer(status::kBadArgument,
+                                   QStringLiteral("Parameter %1 is an exact decimal and cannot take "
+                                                  "the binary fraction %2.")
+                                       .arg(i + 1)
+                                       .arg(p.value.toString()),
+                                   source_);
             const QString text = null ? QString() : p.value.toString().trimmed();
             p.buffer = utf16Bytes(text);
             sqlType = output ? SQL_WVARCHAR : SQL_NUMERIC;
@@ -246,11 +279,21 @@ void OdbcStatement::describeColumns() {
             isLong = dataType == SQL_LONGVARCHAR || dataType == SQL_WLONGVARCHAR || size == 0 ||
                      size > kMaxBoundChars;
             column.width = SQLLEN(size * 2 + 4) * 2;
+            // Money columns (numeric(12,2), SQL Server's money) carry at most four places and
+            // fit the range of a Currency.
+            if ((dataType == SQL_NUMERIC || dataType == SQL_DECIMAL) && size > 0 && digits >= 0 &&
+                digits <= Currency::kPlaces && SQLLEN(size) - digits <= 15)
+                column.kind = Kind::Money;
             break;
         }
         // A driver need only serve SQLGetData for the columns after the last bound one.
         getDataFromHere = getDataFromHere || isLong;
         column.readByGetData = getDataFromHere;
+        if (column.kind == Kind::Text && !column.readByGetData && connection_->textsAsUtf8) {
+            // UTF-8 takes at most four bytes for a character the driver counts.
+            column.utf8 = true;
+            column.width = SQLLEN(size * 4 + 4);
+        }
         if (!column.readByGetData)
             rowBytes += column.width + qsizetype(sizeof(SQLLEN));
     }
@@ -268,6 +311,7 @@ void OdbcStatement::describeColumns() {
         const SQLSMALLINT cType = column.kind == Kind::Boolean   ? SQL_C_BIT
                                   : column.kind == Kind::Integer ? SQL_C_SBIGINT
                                   : column.kind == Kind::Double  ? SQL_C_DOUBLE
+                                  : column.utf8                  ? SQL_C_CHAR
                                                                  : SQL_C_WCHAR;
         check(SQLBindCol(handle(), SQLUSMALLINT(c + 1), cType, column.buffer.data(), column.width,
                          column.indicators.data()));
@@ -301,11 +345,11 @@ bool OdbcStatement::fetch() {
 // cut, and a cut value must not pass for the real one.
 void OdbcStatement::checkTruncation() const {
     for (const Column& column : columns_) {
-        if (column.readByGetData || column.kind != Kind::Text)
+        if (column.readByGetData || (column.kind != Kind::Text && column.kind != Kind::Money))
             continue;
         for (SQLULEN row = 0; row < rowsFetched_; ++row) {
             const SQLLEN length = column.indicators[row];
-            if (length == SQL_NO_TOTAL || length > column.width - 2)
+            if (length == SQL_NO_TOTAL || length > column.width - (column.utf8 ? 1 : 2))
                 throw Error::layer(status::kFail,
                                    QStringLiteral("A value of column '%1' is longer than the driver "
                                                   "reported.").arg(column.name),
@@ -331,7 +375,7 @@ void OdbcStatement::readGetDataColumns() {
         }
         // Read in pieces until the driver has given the whole value. A text piece ends in a
         // NUL that the next piece overwrites.
-        const bool text = column.kind == Kind::Text;
+        const bool text = column.kind == Kind::Text || column.kind == Kind::Money;
         const SQLSMALLINT cType = text ? SQL_C_WCHAR : SQL_C_BINARY;
         const qsizetype terminator = text ? 2 : 0;
         if (column.buffer.size() < 1024)
@@ -420,9 +464,34 @@ Value OdbcStatement::value(int column) const {
     case Kind::Binary:
         return QByteArray(data, length);
     case Kind::Text:
+    case Kind::Money:
         break;
     }
-    return QStringView(reinterpret_cast<const char16_t*>(data), length / 2).toString();
+    if (c.utf8)
+        return textFromUtf8(QByteArrayView(data, length));
+    const QStringView text(reinterpret_cast<const char16_t*>(data), length / 2);
+    if (c.kind == Kind::Money) {
+        // A value beyond the range of a Currency (only a numeric(19,4) can hold one) stays text.
+        if (const std::optional<Currency> amount = Currency::parse(text))
+            return QVariant::fromValue(*amount);
+    }
+    return text.toString();
+}
+
+bool OdbcStatement::textBytes(std::span<const int> columns, std::string_view* bytes) const {
+    if (!hasRow_)
+        return false;
+    for (const int column : columns) {
+        if (column < 0 || column >= columns_.size())
+            return false;
+        const Column& c = columns_[column];
+        const SQLLEN length = c.utf8 ? c.indicators[rowInBlock_] : SQL_NULL_DATA;
+        if (length == SQL_NULL_DATA)
+            return false;
+        *bytes++ = std::string_view(c.buffer.constData() + qsizetype(rowInBlock_) * c.width,
+                                    static_cast<std::size_t>(length));
+    }
+    return true;
 }
 
 Value OdbcStatement::parameterValue(int index) const {

@@ -8,7 +8,7 @@ QString SqliteDialect::nullSafeEquals(const QString& quotedColumn) const {
     return quotedColumn + QStringLiteral(" IS ?");
 }
 
-QStringList SqliteDialect::primaryKey(Driver& driver, const QString& table) const {
+QStringList SqliteDialect::readPrimaryKey(Driver& driver, const QString& table) const {
     auto st = driver.prepare(
         QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE pk > 0 ORDER BY pk"));
     st->bind(0, table, ParamType::Text);

@@ -9,7 +9,9 @@ public:
     Engine engine() const override { return Engine::SQLite; }
     QString nullSafeEquals(const QString& quotedColumn) const override;
     QString rowLockClause() const override { return {}; }
-    QStringList primaryKey(Driver& driver, const QString& table) const override;
+
+protected:
+    QStringList readPrimaryKey(Driver& driver, const QString& table) const override;
 };
 
 }  // namespace pubs::sql

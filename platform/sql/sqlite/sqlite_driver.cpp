@@ -20,7 +20,8 @@ Error openError(const QString& path, const QString& why) {
 
 }  // namespace
 
-SqliteDriver::SqliteDriver(const QString& path, OpenMode mode) {
+SqliteDriver::SqliteDriver(const QString& path, OpenMode mode)
+    : idleStatements_(std::make_shared<IdleSqliteStatements>()) {
     const QFileInfo file(path);
     if (!file.absoluteDir().exists())
         throw openError(path, QStringLiteral("its folder does not exist."));
@@ -53,8 +54,9 @@ SqliteDriver::SqliteDriver(const QString& path, OpenMode mode) {
 }
 
 SqliteDriver::~SqliteDriver() {
-    // Statements are owned by their callers and must be gone; close_v2 defers the close
+    // Statements are owned by their callers and should be gone; close_v2 defers the close
     // until they are, instead of failing.
+    idleStatements_->finalizeAll();
     sqlite3_close_v2(db_);
 }
 
@@ -67,7 +69,7 @@ void SqliteDriver::executeScript(const QString& sql) {
 }
 
 std::unique_ptr<Statement> SqliteDriver::prepare(const QString& sql) {
-    return std::make_unique<SqliteStatement>(db_, sql);
+    return std::make_unique<SqliteStatement>(db_, sql, idleStatements_);
 }
 
 void SqliteDriver::beginTransaction(TransactionKind kind) {

@@ -5,9 +5,13 @@
 
 #include <QString>
 
+#include <memory>
+
 struct sqlite3;
 
 namespace pubs::sql {
+
+class IdleSqliteStatements;
 
 // A connection to one SQLite file: rollback journal (not WAL, which older SQLite can corrupt
 // when two processes write at once), foreign keys on, a busy timeout so that a second program
@@ -32,14 +36,14 @@ public:
     const Dialect& dialect() const override { return dialect_; }
     QString source() const override;
 
-    // Runs statements without parameters or results, one after the other (schema scripts).
-    void executeScript(const QString& sql);
+    void executeScript(const QString& sql) override;
     sqlite3* handle() const { return db_; }
 
 private:
     void execute(const char* sql);
 
     sqlite3* db_ = nullptr;
+    std::shared_ptr<IdleSqliteStatements> idleStatements_;
     SqliteDialect dialect_;
 };
 

@@ -37,6 +37,11 @@ QString describe(sqlite3* db, int rc) {
     case SQLITE_READONLY:
         message += QStringLiteral(" (the database file or its folder is read-only)");
         break;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        if (const char* file = db ? sqlite3_db_filename(db, "main") : nullptr; file && *file)
+            message += QStringLiteral(" (the database file %1 is damaged)").arg(QString::fromUtf8(file));
+        break;
     default:
         break;
     }

@@ -1,14 +1,19 @@
 #include "platform/sql/sqlite/sqlite_statement.h"
 
+#include "platform/sql/currency.h"
 #include "platform/sql/sqlite/sqlite_error.h"
 
 #include <sqlite3.h>
+
+#include <algorithm>
 
 namespace pubs::sql {
 
 namespace {
 
 // A column declared bit or boolean holds 0/1 and reads as a Boolean, as it does on a server.
+// A column declared money_cents holds an amount of money as whole cents and reads as the exact
+// amount, as a numeric column of a server does.
 // Text affinity (a declared type naming CHAR, CLOB or TEXT) stores every value given to the
 // column as text, so its values can be read as text without asking their type first.
 SqliteStatement::ColumnKind kindOf(const char* declared) {
@@ -17,15 +22,76 @@ SqliteStatement::ColumnKind kindOf(const char* declared) {
     const QByteArray type = QByteArray(declared).toLower();
     if (type == "bit" || type == "boolean" || type == "bool")
         return SqliteStatement::ColumnKind::Boolean;
+    if (type == "money_cents")
+        return SqliteStatement::ColumnKind::Money;
     if (type.contains("char") || type.contains("clob") || type.contains("text"))
         return SqliteStatement::ColumnKind::Text;
     return SqliteStatement::ColumnKind::Plain;
 }
 
+// The embedded database keeps money as integer cents, so an amount is bound as its cents:
+// exactly, or not at all.
+qint64 centsOf(const Value& value) {
+    const std::optional<Currency> amount = Currency::fromValue(value);
+    if (!amount)
+        throw Error::layer(status::kBadArgument,
+                           QStringLiteral("'%1' is not an exact amount of money.").arg(value.toString()),
+                           kSqliteSource);
+    const std::optional<qint64> cents = amount->cents();
+    if (!cents)
+        throw Error::layer(status::kBadArgument,
+                           QStringLiteral("The amount %1 has a fraction of a cent, which the database "
+                                          "cannot keep.").arg(amount->toString()),
+                           kSqliteSource);
+    return *cents;
+}
+
 }  // namespace
 
-SqliteStatement::SqliteStatement(sqlite3* db, const QString& sql) : db_(db) {
-    const QByteArray text = sql.toUtf8();
+sqlite3_stmt* IdleSqliteStatements::take(const QByteArray& sql) {
+    const auto found = std::find_if(idle_.begin(), idle_.end(),
+                                    [&sql](const auto& entry) { return entry.first == sql; });
+    if (found == idle_.end())
+        return nullptr;
+    sqlite3_stmt* statement = found->second;
+    idle_.erase(found);
+    return statement;
+}
+
+void IdleSqliteStatements::give(QByteArray sql, sqlite3_stmt* statement) {
+    if (closed_) {
+        sqlite3_finalize(statement);
+        return;
+    }
+    if (idle_.size() == kMaxIdle) {
+        sqlite3_finalize(idle_.front().second);
+        idle_.erase(idle_.begin());
+    }
+    idle_.emplace_back(std::move(sql), statement);
+}
+
+void IdleSqliteStatements::finalizeAll() {
+    closed_ = true;
+    for (const auto& entry : idle_)
+        sqlite3_finalize(entry.second);
+    idle_.clear();
+}
+
+SqliteStatement::SqliteStatement(sqlite3* db, const QString& sql,
+                                 std::shared_ptr<IdleSqliteStatements> idle)
+    : db_(db), idle_(std::move(idle)), sql_(sql.toUtf8()) {
+    stmt_ = idle_ ? idle_->take(sql_) : nullptr;
+    if (!stmt_)
+        prepare();
+    const int columns = sqlite3_column_count(stmt_);
+    columnKinds_.reserve(columns);
+    for (int c = 0; c < columns; ++c)
+        columnKinds_.append(kindOf(sqlite3_column_decltype(stmt_, c)));
+    parameters_.resize(sqlite3_bind_parameter_count(stmt_));
+}
+
+void SqliteStatement::prepare() {
+    const QByteArray& text = sql_;
     const char* tail = nullptr;
     checkSqlite(db_, sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &stmt_, &tail));
     if (!stmt_)
@@ -41,15 +107,17 @@ SqliteStatement::SqliteStatement(sqlite3* db, const QString& sql) : db_(db) {
                                kSqliteSource);
         }
     }
-    const int columns = sqlite3_column_count(stmt_);
-    columnKinds_.reserve(columns);
-    for (int c = 0; c < columns; ++c)
-        columnKinds_.append(kindOf(sqlite3_column_decltype(stmt_, c)));
-    parameters_.resize(sqlite3_bind_parameter_count(stmt_));
 }
 
 SqliteStatement::~SqliteStatement() {
-    sqlite3_finalize(stmt_);
+    if (!idle_) {
+        sqlite3_finalize(stmt_);
+        return;
+    }
+    // The error of a failed step was reported by step() already.
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    idle_->give(std::move(sql_), stmt_);
 }
 
 int SqliteStatement::parameterCount() const {
@@ -77,7 +145,9 @@ void SqliteStatement::bind(int index, const Value& value, ParamType type, ParamD
         rc = sqlite3_bind_null(stmt_, slot);
     } else {
         const auto id = value.metaType().id();
-        if (type == ParamType::Boolean || id == QMetaType::Bool) {
+        if (type == ParamType::Decimal || value.metaType() == QMetaType::fromType<Currency>()) {
+            rc = sqlite3_bind_int64(stmt_, slot, centsOf(value));
+        } else if (type == ParamType::Boolean || id == QMetaType::Bool) {
             rc = sqlite3_bind_int(stmt_, slot, value.toBool() ? 1 : 0);
         } else if (type == ParamType::Integer || id == QMetaType::Int || id == QMetaType::LongLong ||
                    id == QMetaType::UInt || id == QMetaType::Short) {
@@ -161,6 +231,8 @@ Value SqliteStatement::value(int column) const {
         const qint64 number = sqlite3_column_int64(stmt_, column);
         if (columnKinds_[column] == ColumnKind::Boolean)
             return number != 0;
+        if (columnKinds_[column] == ColumnKind::Money)
+            return QVariant::fromValue(Currency::fromCents(number));
         return number;
     }
     case SQLITE_FLOAT:
@@ -176,14 +248,21 @@ Value SqliteStatement::value(int column) const {
     }
 }
 
-bool SqliteStatement::textBytes(int column, std::string_view* bytes) const {
-    if (!hasRow_ || !rowShown_ || column < 0 || column >= columnKinds_.size() ||
-        sqlite3_column_type(stmt_, column) != SQLITE_TEXT)
+// Two engine calls per value, as the least a reader of texts makes: a text column needs no
+// probe of the value's type first, since it holds only texts and NULL, which has no text.
+bool SqliteStatement::textBytes(std::span<const int> columns, std::string_view* bytes) const {
+    if (!hasRow_ || !rowShown_)
         return false;
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-    if (!text)
-        return false;
-    *bytes = std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+    for (const int column : columns) {
+        if (column < 0 || column >= columnKinds_.size())
+            return false;
+        if (columnKinds_[column] != ColumnKind::Text && sqlite3_column_type(stmt_, column) != SQLITE_TEXT)
+            return false;
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+        if (!text)
+            return false;
+        *bytes++ = std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+    }
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/sql/testing/fault_injecting_driver.h"
 
+#include "platform/sql/odbc/odbc_error.h"
 #include "platform/sql/provider.h"
 #include "platform/sql/testing/test_database.h"
 
@@ -8,9 +9,10 @@ namespace pubs::testing {
 
 namespace {
 
-// What a driver reports when the server goes away under it.
+// What the ODBC driver reports when the server goes away under it.
 sql::Error lostLink(const QString& source) {
-    return sql::Error({{sql::status::kFail, QStringLiteral("Communication link failure"), source,
+    return sql::Error({sql::connectionLostRecord(source),
+                       {sql::status::kFail, QStringLiteral("Communication link failure"), source,
                         QStringLiteral("08S01"), 0}},
                       sql::Error::Origin::Provider);
 }
@@ -56,6 +58,16 @@ void Faults::disarm() {
     error_.reset();
 }
 
+void Faults::interceptStatements(const QRegularExpression& pattern, std::function<void()> action) {
+    interceptPattern_ = pattern;
+    interceptAction_ = std::move(action);
+}
+
+void Faults::intercept(const QString& sql) const {
+    if (interceptAction_ && interceptPattern_.match(sql).hasMatch())
+        interceptAction_();
+}
+
 void Faults::dropConnections() {
     ++drops_;
 }
@@ -92,6 +104,7 @@ void FaultInjectingDriver::checkLink() const {
 
 std::unique_ptr<sql::Statement> FaultInjectingDriver::prepare(const QString& sql) {
     checkLink();
+    faults_->intercept(sql);
     if (faults_->error_ && faults_->pattern_.match(sql).hasMatch()) {
         ++faults_->thrown_;
         throw *faults_->error_;
@@ -106,6 +119,7 @@ void FaultInjectingDriver::beginTransaction(sql::TransactionKind kind) {
 
 void FaultInjectingDriver::commit() {
     checkLink();
+    faults_->intercept(QStringLiteral("COMMIT"));
     real_->commit();
 }
 

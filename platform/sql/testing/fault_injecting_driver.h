@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -23,6 +24,10 @@ public:
     void failStatements(const QRegularExpression& pattern, const sql::Error& error);
     // Removes the statement fault.
     void disarm();
+    // Runs `action` each time a statement whose text matches `pattern` is about to be prepared,
+    // before it reaches the engine; a commit counts as the statement "COMMIT". For a pause, or
+    // the end of the process, at a chosen point of a program's work. A later call replaces it.
+    void interceptStatements(const QRegularExpression& pattern, std::function<void()> action);
     // Drops every connection open now: its next call, and every call after it, fails as a lost
     // link does. Connections opened afterwards work.
     void dropConnections();
@@ -34,8 +39,13 @@ public:
 
 private:
     friend class FaultInjectingDriver;
+    // Runs the interception armed for `sql`, if any.
+    void intercept(const QString& sql) const;
+
     QRegularExpression pattern_;
     std::optional<sql::Error> error_;
+    QRegularExpression interceptPattern_;
+    std::function<void()> interceptAction_;
     int drops_ = 0;
     int thrown_ = 0;
 };
@@ -65,6 +75,7 @@ public:
     FaultInjectingDriver(std::unique_ptr<sql::Driver> real, std::shared_ptr<Faults> faults);
 
     std::unique_ptr<sql::Statement> prepare(const QString& sql) override;
+    void executeScript(const QString& sql) override { real_->executeScript(sql); }
     void beginTransaction(sql::TransactionKind kind) override;
     void commit() override;
     void rollback() override;

@@ -1,9 +1,11 @@
+#include "platform/sql/currency.h"
 #include "platform/sql/error.h"
 #include "platform/sql/testing/test_database.h"
 
 #include <QtTest>
 
 using namespace pubs;
+using pubs::sql::Currency;
 using pubs::sql::ParamType;
 
 // The driver contract, run on every engine: typed binding, NULL against empty text, rows
@@ -19,6 +21,8 @@ private Q_SLOTS:
     void rollbackUndoesWrites();
     void constraintFailureCarriesNumberDescriptionAndSource();
     void foreignKeysRefuseDeletingAnAuthorWithTitles();
+    void moneyIsExactOnEveryEngine();
+    void aStatementPreparedAgainStartsClean();
 };
 
 void TestDriver::bindsAndReadsBackTypedValues_data() {
@@ -119,6 +123,79 @@ void TestDriver::foreignKeysRefuseDeletingAnAuthorWithTitles() {
     auto remove = driver->prepare(QStringLiteral("DELETE FROM authors WHERE au_id = ?"));
     remove->bind(0, QStringLiteral("102-45-7731"), ParamType::Text);
     QVERIFY_THROWS_EXCEPTION(sql::Error, remove->execute());
+}
+
+// Money goes in and comes out as a Currency on both engines, though the embedded database
+// keeps cents and the server a numeric: the same statements work on either.
+void TestDriver::moneyIsExactOnEveryEngine() {
+    PUBS_TEST_DATABASE(db);
+    auto driver = db->openDriver();
+    const Currency amount = *Currency::parse(u"0.10");
+    auto insert = driver->prepare(
+        QStringLiteral("INSERT INTO Accounts (AccountId, Name, Balance) VALUES (?, ?, ?)"));
+    insert->bind(0, 90, ParamType::Integer);
+    insert->bind(1, QStringLiteral("Exact"), ParamType::Text);
+    insert->bind(2, QVariant::fromValue(*Currency::parse(u"9999999999.89")), ParamType::Decimal);
+    insert->execute();
+
+    // 0.10 added to the largest balance the column holds less 0.10 gives exactly the largest.
+    auto credit = driver->prepare(
+        QStringLiteral("UPDATE Accounts SET Balance = Balance + ? WHERE AccountId = ?"));
+    credit->bind(0, QVariant::fromValue(amount));
+    credit->bind(1, 90, ParamType::Integer);
+    credit->execute();
+    auto read = driver->prepare(QStringLiteral("SELECT Balance FROM Accounts WHERE AccountId = ?"));
+    read->bind(0, 90, ParamType::Integer);
+    read->execute();
+    QVERIFY(read->fetch());
+    QCOMPARE(read->value(0), QVariant::fromValue(*Currency::parse(u"9999999999.99")));
+    // One cent more does not fit the column, on either engine.
+    credit->bind(0, QVariant::fromValue(Currency::fromCents(1)));
+    QVERIFY_THROWS_EXCEPTION(sql::Error, credit->execute());
+
+    auto covered = driver->prepare(
+        QStringLiteral("SELECT count(*) FROM Accounts WHERE AccountId = ? AND Balance >= ?"));
+    covered->bind(0, 2, ParamType::Integer);
+    for (const auto& [limit, rows] : {std::pair{u"42.50", 1}, std::pair{u"42.51", 0}}) {
+        covered->bind(1, QVariant::fromValue(*Currency::parse(limit)), ParamType::Decimal);
+        covered->execute();
+        QVERIFY(covered->fetch());
+        QCOMPARE(covered->value(0).toLongLong(), rows);
+    }
+    // A binary fraction is never taken for money.
+    QVERIFY_THROWS_EXCEPTION(sql::Error, {
+        covered->bind(1, 42.5, ParamType::Decimal);
+        covered->execute();
+    });
+}
+
+// The drivers keep the prepared form of a statement that has gone for the next one of the same
+// text; here the first is left with rows unread, and two of the same text are open at once.
+void TestDriver::aStatementPreparedAgainStartsClean() {
+    PUBS_TEST_DATABASE(db);
+    auto driver = db->openDriver();
+    const QString sql = QStringLiteral("SELECT au_id FROM authors WHERE state = ? ORDER BY au_id");
+    const auto ids = [](sql::Statement& st) {
+        QStringList read;
+        while (st.fetch())
+            read.append(st.value(0).toString());
+        return read;
+    };
+    {
+        auto first = driver->prepare(sql);
+        first->bind(0, QStringLiteral("CA"), ParamType::Text);
+        first->execute();
+        QVERIFY(first->fetch());
+    }
+    auto again = driver->prepare(sql);
+    auto alongside = driver->prepare(sql);
+    QCOMPARE(again->parameterCount(), 1);
+    again->bind(0, QStringLiteral("UT"), ParamType::Text);
+    alongside->bind(0, QStringLiteral("IN"), ParamType::Text);
+    again->execute();
+    alongside->execute();
+    QCOMPARE(ids(*again), (QStringList{QStringLiteral("163-07-2291"), QStringLiteral("327-05-1486")}));
+    QCOMPARE(ids(*alongside), QStringList{QStringLiteral("189-21-9052")});
 }
 
 QTEST_GUILESS_MAIN(TestDriver)

@@ -12,8 +12,10 @@ class TestEmbeddedDatabase : public QObject {
 
 private Q_SLOTS:
     void defaultDatabaseIsCreatedOnFirstUseWithOwnerOnlyMode();
+    void simultaneousFirstStartsShareOneDatabase();
     void refusesFilesThatCannotServe_data();
     void refusesFilesThatCannotServe();
+    void damagedDatabaseNamesItsFile();
     void readOnlyDatabaseRefusesWritesClearly();
     void lockedDatabaseFailsAfterTheBusyTimeout();
 };
@@ -33,6 +35,58 @@ void TestEmbeddedDatabase::defaultDatabaseIsCreatedOnFirstUseWithOwnerOnlyMode()
     qunsetenv("PUBS_SUITE_HOME");
 }
 
+namespace {
+
+const char kFirstStart[] = "PUBS_TEST_FIRST_START";
+
+qint64 authorCount(Driver& driver) {
+    auto count = driver.prepare(QStringLiteral("SELECT count(*) FROM authors"));
+    count->execute();
+    return count->fetch() ? count->value(0).toLongLong() : -1;
+}
+
+// The child side of simultaneousFirstStartsShareOneDatabase: a program's first start, which
+// opens the default database and keeps reading it while the others start.
+int firstStart() {
+    try {
+        auto driver = embedded::open(embedded::defaultDatabasePath());
+        for (int i = 0; i < 5; ++i) {
+            if (authorCount(*driver) != 26)
+                return 1;
+            QThread::msleep(20);
+        }
+        return 0;
+    } catch (const Error& error) {
+        std::fputs(qPrintable(error.text() + u'\n'), stderr);
+        return 1;
+    }
+}
+
+}  // namespace
+
+// Programs that start at the same moment on a machine without the database: all of them use
+// the one that was published first, and none loses it under another.
+void TestEmbeddedDatabase::simultaneousFirstStartsShareOneDatabase() {
+    for (int round = 0; round < 10; ++round) {
+        QTemporaryDir home;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PUBS_SUITE_HOME"), home.path());
+        environment.insert(QString::fromLatin1(kFirstStart), QStringLiteral("1"));
+        std::vector<std::unique_ptr<QProcess>> starts;
+        for (int i = 0; i < 4; ++i) {
+            auto& start = starts.emplace_back(std::make_unique<QProcess>());
+            start->setProcessEnvironment(environment);
+            start->setProcessChannelMode(QProcess::MergedChannels);
+            start->start(QCoreApplication::applicationFilePath(), QStringList());
+        }
+        for (auto& start : starts) {
+            QVERIFY(start->waitForFinished(60000));
+            QVERIFY2(start->exitCode() == 0, start->readAll().constData());
+        }
+        QCOMPARE(QDir(home.path()).entryList(QDir::Files), QStringList{QStringLiteral("pubs.db")});
+    }
+}
+
 void TestEmbeddedDatabase::refusesFilesThatCannotServe_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("contents");
@@ -44,6 +98,7 @@ void TestEmbeddedDatabase::refusesFilesThatCannotServe_data() {
     QTest::newRow("not a database") << QStringLiteral("notes.db")
                                     << QByteArray("these are notes, not a database\n").repeated(200)
                                     << QStringLiteral("not a database");
+    QTest::newRow("empty file") << QStringLiteral("empty.db") << QByteArray("") << QStringLiteral("is empty");
 }
 
 void TestEmbeddedDatabase::refusesFilesThatCannotServe() {
@@ -52,7 +107,7 @@ void TestEmbeddedDatabase::refusesFilesThatCannotServe() {
     QFETCH(QString, why);
     QTemporaryDir dir;
     const QString path = QDir(dir.path()).filePath(name);
-    if (!contents.isEmpty()) {
+    if (!contents.isNull()) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(contents);
@@ -64,8 +119,32 @@ void TestEmbeddedDatabase::refusesFilesThatCannotServe() {
         QVERIFY2(error.first().description.contains(why), qPrintable(error.first().description));
         QVERIFY(error.first().description.contains(path));
     }
-    if (!contents.isEmpty())
+    if (!contents.isNull())
         QCOMPARE(QFile(path).size(), contents.size());
+}
+
+// A database whose pages were overwritten opens (its first page is whole) and fails at the
+// first read; the message names the file.
+void TestEmbeddedDatabase::damagedDatabaseNamesItsFile() {
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("damaged.db"));
+    embedded::createDatabase(path, embedded::Contents::SampleData);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    const qint64 size = file.size();
+    QVERIFY(file.seek(4096));
+    file.write(QByteArray(size - 4096, '\xA5'));
+    file.close();
+    try {
+        auto driver = embedded::open(path);
+        auto st = driver->prepare(QStringLiteral("SELECT count(*) FROM authors"));
+        st->execute();
+        st->fetch();
+        QFAIL("a damaged database was read");
+    } catch (const Error& error) {
+        QVERIFY2(error.first().description.contains(QStringLiteral("the database file %1 is damaged").arg(path)),
+                 qPrintable(error.first().description));
+    }
 }
 
 void TestEmbeddedDatabase::readOnlyDatabaseRefusesWritesClearly() {
@@ -106,5 +185,11 @@ void TestEmbeddedDatabase::lockedDatabaseFailsAfterTheBusyTimeout() {
     other->rollback();
 }
 
-QTEST_GUILESS_MAIN(TestEmbeddedDatabase)
+int main(int argc, char* argv[]) {
+    if (qEnvironmentVariableIsSet(kFirstStart))
+        return firstStart();
+    QCoreApplication app(argc, argv);
+    TestEmbeddedDatabase test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_embedded_database.moc"

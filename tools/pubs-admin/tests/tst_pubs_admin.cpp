@@ -15,7 +15,22 @@ private Q_SLOTS:
     void createsAnEmbeddedDatabase();
     void refusesBadCommandLines_data();
     void refusesBadCommandLines();
+    void simultaneousCreationsMakeOneDatabase();
+    void interruptedCreationLeavesNoDatabase();
 };
+
+namespace {
+
+// pubs-admin with its output merged, started and not waited for.
+std::unique_ptr<QProcess> startPubsAdmin(const QStringList& arguments) {
+    auto process = std::make_unique<QProcess>();
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->start(QStringLiteral(PUBS_ADMIN_PATH), arguments);
+    return process;
+}
+
+}  // namespace
 
 
 void TestPubsAdmin::createsAnEmbeddedDatabase_data() {
@@ -66,6 +81,55 @@ void TestPubsAdmin::refusesBadCommandLines() {
     QCOMPARE(run.exitCode, 2);
     QVERIFY2(run.output.contains(message), qPrintable(run.output));
     QVERIFY(run.output.contains(QLatin1String("Usage: pubs-admin")));
+}
+
+// Four runs at the same moment: one creates the database, the others say it exists, and the
+// one made is whole (a copy published over it would have truncated it under the winner).
+void TestPubsAdmin::simultaneousCreationsMakeOneDatabase() {
+    for (int round = 0; round < 8; ++round) {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("made.db"));
+        std::vector<std::unique_ptr<QProcess>> runs;
+        for (int i = 0; i < 4; ++i)
+            runs.push_back(startPubsAdmin({"create-sqlite", path}));
+        int created = 0;
+        for (auto& run : runs) {
+            QVERIFY(run->waitForFinished(60000));
+            const QString output = QString::fromUtf8(run->readAll());
+            if (run->exitCode() == 0)
+                ++created;
+            else
+                QVERIFY2(output.contains(QLatin1String("exists already")), qPrintable(output));
+        }
+        QCOMPARE(created, 1);
+        auto driver = sql::embedded::open(path);
+        QCOMPARE(count(*driver, QStringLiteral("authors")), qint64(26));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("made.db")});
+    }
+}
+
+// A run killed while it fills the database publishes nothing, and the next run removes what it
+// left and creates the database.
+void TestPubsAdmin::interruptedCreationLeavesNoDatabase() {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("made.db"));
+    auto run = startPubsAdmin({"create-sqlite", path, "--authors", "50000000"});
+    QVERIFY(run->waitForStarted());
+    // A journal means a transaction is writing; the second one is the authors'.
+    const auto journals = [&folder] {
+        return QDir(folder.path()).entryList({QStringLiteral("*-journal")}, QDir::Files);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!journals().isEmpty() && QDir(folder.path()).entryList(QDir::Files).size() == 2 &&
+                                 QFileInfo(folder.filePath(journals().front().chopped(8))).size() > 0,
+                             30000);
+    run->kill();
+    QVERIFY(run->waitForFinished());
+    QVERIFY(!QFileInfo::exists(path));
+
+    const Run again = pubsAdmin({"create-sqlite", path});
+    QVERIFY2(again.exitCode == 0, qPrintable(again.output));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("made.db")});
+    QCOMPARE(count(*sql::embedded::open(path), QStringLiteral("authors")), qint64(26));
 }
 
 QTEST_GUILESS_MAIN(TestPubsAdmin)

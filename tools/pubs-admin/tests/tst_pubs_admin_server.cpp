@@ -1,3 +1,4 @@
+#include "platform/sql/currency.h"
 #include "platform/sql/odbc/odbc_driver.h"
 #include "platform/sql/testing/test_database.h"
 #include "tools/pubs-admin/tests/pubs_admin_process.h"
@@ -43,7 +44,7 @@ void TestPubsAdminServer::createsAndCompletesAServerDatabase() {
         auto balance = made->prepare(QStringLiteral("SELECT balance FROM accounts WHERE accountid = 2"));
         balance->execute();
         QVERIFY(balance->fetch());
-        QCOMPARE(balance->value(0), QVariant(QStringLiteral("42.50")));  // 4250 cents
+        QCOMPARE(balance->value(0), QVariant::fromValue(sql::Currency::fromCents(4250)));
     }
     db->openDriver()->prepare(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(name))->execute();
 

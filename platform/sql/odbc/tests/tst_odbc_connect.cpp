@@ -1,5 +1,6 @@
 #include "platform/sql/odbc/odbc_driver.h"
 #include "platform/sql/odbc/odbc_providers.h"
+#include "platform/sql/odbc/postgres_statements.h"
 #include "platform/sql/odbc/tests/odbc_test_support.h"
 
 using namespace pubs;
@@ -24,7 +25,33 @@ private Q_SLOTS:
     void failedConnectionSaysWhatToFix();
     void missingOdbcDriverIsNamed();
     void keepsEveryDiagnosticRecordInOrder();
+    void severalPostgresStatementsAreFound_data();
+    void severalPostgresStatementsAreFound();
+    void driverLogsOnKeepThePasswordBack_data();
+    void driverLogsOnKeepThePasswordBack();
 };
+
+namespace {
+
+const char kConnectChild[] = "PUBS_TEST_CONNECT_CHILD";
+
+// The child side of driverLogsOnKeepThePasswordBack: a connection with a password, by driver
+// name or by data source, in a process whose ODBC settings the parent wrote (unixODBC reads
+// where they are once per process). Prints how it failed.
+int connectChild() {
+    const QString how = qEnvironmentVariable(kConnectChild);
+    const auto error = failureOf([&] {
+        if (how == QLatin1String("data source"))
+            sql::OdbcDriver::connectDataSource(QStringLiteral("pubs"), QStringLiteral("sa"), kOddPassword);
+        else
+            sql::openDriver({QStringLiteral("PostgreSQL"), QStringLiteral("127.0.0.1:1"),
+                             QStringLiteral("pubs"), QStringLiteral("sa"), kOddPassword});
+    });
+    std::fputs(qPrintable(error.text()), stdout);
+    return 0;
+}
+
+}  // namespace
 
 void TestOdbcConnect::connectionTextKeepsEachValueInItsPlace_data() {
     QTest::addColumn<QString>("provider");
@@ -146,5 +173,106 @@ void TestOdbcConnect::keepsEveryDiagnosticRecordInOrder() {
     QCOMPARE(error.text().count(u'\n'), records.size() - 1);
 }
 
-QTEST_GUILESS_MAIN(TestOdbcConnect)
+void TestOdbcConnect::severalPostgresStatementsAreFound_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<bool>("several");
+    const struct {
+        const char* name;
+        const char16_t* sql;
+        bool several;
+    } cases[] = {
+        {"one", u"select * from authors where state = 'CA'", false},
+        {"final semicolon and comments", u"select 1; -- done\n/* end */ ", false},
+        {"second statement", u"select * from authors where 1=1; delete from titleauthor", true},
+        {"semicolon in literals and names", u"select ';', 'it''s; fine', \"a;b\" from t", false},
+        {"semicolon in a line comment", u"select 1 -- ; delete\n", false},
+        {"carriage return ends a comment", u"select 1 -- x\r; delete from t", true},
+        {"nested block comments", u"select /* a /* b */ ; */ 1", false},
+        {"dollar quotes", u"select $$;$$, $f$ ; $x$ ; $f$, 5$$;$$", false},
+        {"dollar in a name", u"select x$$ ; $$", true},
+        {"parameter", u"select $1; delete from t", true},
+        {"E literal", u"select E'\\'; delete from t'", false},
+        {"backslash at a quote", u"select '\\' ; delete from t; select '", true},
+        {"backslash read either way", u"select 1 where 'a\\' ' ; delete from t; select 'b\\' '", true},
+        {"unicode quotes", u"select U&\"a;b\", U&'c;d'", false},
+        {"unterminated literal", u"select 'abc", true},
+        {"unterminated comment", u"select 1 /* ;", true},
+        {"unterminated dollar quote", u"select $q$ ;", true},
+        {"no-break space is no space", u"select 1;\u00a0", true},
+        {"empty", u"", false},
+    };
+    for (const auto& c : cases)
+        QTest::newRow(c.name) << QString::fromUtf16(c.sql) << c.several;
+}
+
+// What PostgreSQL would read as a second statement, which the ODBC driver then refuses: the
+// lexer must find every ';' the server takes as one, whatever a literal or comment hides.
+void TestOdbcConnect::severalPostgresStatementsAreFound() {
+    QFETCH(QString, sql);
+    QFETCH(bool, several);
+    QCOMPARE(sql::holdsSeveralPostgresStatements(sql), several);
+}
+
+void TestOdbcConnect::driverLogsOnKeepThePasswordBack_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QByteArray>("odbcinst");
+    QTest::addColumn<QByteArray>("odbc");
+    QTest::addColumn<QString>("message");  // {} stands for the folder of the settings
+    const QByteArray driver("[PostgreSQL Unicode]\nDriver=psqlodbcw.so\n");
+    const QByteArray source("[pubs]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=1\n");
+    QTest::newRow("no log") << "driver" << driver + "Debug=0\nCommLog=0\n" << QByteArray()
+                            << "Cannot reach the PostgreSQL server at '127.0.0.1:1'";
+    QTest::newRow("Debug") << "driver" << driver + "Debug=1\n" << QByteArray()
+                           << "The PostgreSQL ODBC driver is set to write a log that would hold the "
+                              "password (Debug=1 in section [PostgreSQL Unicode] of {}/odbcinst.ini), "
+                              "so the password was not sent. Set Debug=0 and CommLog=0 there to connect.";
+    QTest::newRow("CommLog, as Debian has it") << "driver" << driver + "Debug=0\nCommLog=1\n" << QByteArray()
+                                               << "(CommLog=1 in section [PostgreSQL Unicode] of {}/odbcinst.ini)";
+    QTest::newRow("data source") << "data source" << driver << source + "Debug=2\n"
+                                 << "(Debug=2 in section [pubs] of odbc.ini)";
+    QTest::newRow("driver of a data source") << "data source" << driver + "CommLog=1\n" << source
+                                             << "(CommLog=1 in section [PostgreSQL Unicode] of {}/odbcinst.ini)";
+}
+
+// psqlODBC opens its logs, readable by every user, before it reads the connection text, and
+// its debug log then receives the text with the password.
+void TestOdbcConnect::driverLogsOnKeepThePasswordBack() {
+    QFETCH(QString, how);
+    QFETCH(QByteArray, odbcinst);
+    QFETCH(QByteArray, odbc);
+    QFETCH(QString, message);
+    QTemporaryDir settings;
+    // The driver's logs go to a folder of the test's own (psqlODBC's Logdir), to be looked in.
+    const QDir logs(settings.filePath(QStringLiteral("logs")));
+    QVERIFY(logs.mkpath(QStringLiteral(".")));
+    odbcinst.replace("[PostgreSQL Unicode]\n", "[PostgreSQL Unicode]\nLogdir=" + QFile::encodeName(logs.path()) + '\n');
+    const auto write = [&settings](const QString& name, const QByteArray& text) {
+        QFile file(settings.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
+    write(QStringLiteral("odbcinst.ini"), odbcinst);
+    write(QStringLiteral("user-odbc.ini"), odbc);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ODBCSYSINI"), settings.path());
+    environment.insert(QStringLiteral("ODBCINI"), settings.filePath(QStringLiteral("user-odbc.ini")));
+    environment.insert(QString::fromLatin1(kConnectChild), how);
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    QVERIFY(child.waitForFinished(60000));
+    const QString output = QString::fromUtf8(child.readAllStandardOutput());
+    QVERIFY2(output.contains(message.replace(QStringLiteral("{}"), settings.path())), qPrintable(output));
+    QVERIFY2(!output.contains(kOddPassword), qPrintable(output));
+
+    QCOMPARE(logs.entryList(QDir::Files), QStringList());
+}
+
+int main(int argc, char* argv[]) {
+    if (qEnvironmentVariableIsSet(kConnectChild))
+        return connectChild();
+    QCoreApplication app(argc, argv);
+    TestOdbcConnect test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_odbc_connect.moc"

@@ -1,3 +1,4 @@
+#include "platform/sql/currency.h"
 #include "platform/sql/odbc/odbc_driver.h"
 #include "platform/sql/odbc/tests/odbc_test_support.h"
 
@@ -181,9 +182,9 @@ void TestOdbcDriver::readsValuesOfEveryKind() {
     QCOMPARE(st->value(4), QVariant(QString(QLatin1String(""))));
     QCOMPARE(st->value(5), QVariant(wide));
     QCOMPARE(st->value(6), QVariant(QString(3000, QChar(u'ż'))));  // longer than a bound buffer
-    // Money stays exact: its digits, never a binary fraction.
-    QCOMPARE(st->value(7), QVariant(QStringLiteral("10000.01")));
-    QCOMPARE(st->value(8), QVariant(QStringLiteral("30000.03")));
+    // Money stays exact: it reads as a Currency, never as a binary fraction.
+    QCOMPARE(st->value(7), QVariant::fromValue(sql::Currency::fromCents(1000001)));
+    QCOMPARE(st->value(8), QVariant::fromValue(sql::Currency::fromCents(3000003)));
     QVERIFY(!st->fetch());
 
     auto insert = driver->prepare(QStringLiteral("INSERT INTO accounts (accountid, name, balance) VALUES (?, ?, ?)"));
@@ -192,7 +193,9 @@ void TestOdbcDriver::readsValuesOfEveryKind() {
     insert->bind(2, QStringLiteral("1234567890.10"), ParamType::Decimal);
     insert->execute();
     QCOMPARE(firstValue(*driver, QStringLiteral("SELECT sum(balance) + 0.20 FROM accounts WHERE accountid = ?"), {99}),
-             QVariant(QStringLiteral("1234567890.30")));
+             QVariant::fromValue(sql::Currency::fromCents(123456789030)));
+    // A decimal with more places than money has stays its digits.
+    QCOMPARE(firstValue(*driver, QStringLiteral("SELECT 1.23456::numeric")), QVariant(QStringLiteral("1.23456")));
 }
 
 void TestOdbcDriver::readsResultsLargerThanOneBlock() {
@@ -270,7 +273,7 @@ void TestOdbcDriver::dialectFitsTheServer() {
     const QString tryLock = QStringLiteral("SELECT balance FROM accounts WHERE accountid = ? FOR UPDATE NOWAIT");
     QCOMPARE(failureOf([&] { firstValue(*other, tryLock, {1}); }).first().sqlState, QStringLiteral("55P03"));
     driver->commit();
-    QCOMPARE(firstValue(*other, tryLock, {1}), QVariant(QStringLiteral("1250.00")));
+    QCOMPARE(firstValue(*other, tryLock, {1}), QVariant::fromValue(sql::Currency::fromWhole(1250)));
 }
 
 // The server ends the connection between two statements of a transaction: the next call
@@ -290,7 +293,11 @@ void TestOdbcDriver::droppedConnectionFailsCleanly() {
     });
     QCOMPARE(error.origin(), sql::Error::Origin::Provider);
     QCOMPARE(error.first().number, kFail);
-    QVERIFY2(error.first().description.contains(QLatin1String("connection")), qPrintable(error.text()));
+    // First what the user can do about it, then the server's word.
+    QVERIFY2(error.first().description.contains(QLatin1String("connection to the server was lost")) &&
+                 error.first().description.contains(QLatin1String("open it again")),
+             qPrintable(error.text()));
+    QVERIFY2(error.records().size() >= 2, qPrintable(error.text()));
     // The rollback cannot reach the server any more; it reports that, and the driver is out of
     // its transaction either way.
     failureOf([&] { victim->rollback(); });

@@ -1,0 +1,75 @@
+#include "contracts/settings_file.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QStringList>
+
+namespace pubs::settings {
+
+namespace {
+
+const QString kServer = QStringLiteral("server");
+// password is known so that its own message can refuse it; remember_password is the suite's.
+const QStringList kServerKeys = {QStringLiteral("provider"), QStringLiteral("location"),
+                                 QStringLiteral("user"),     QStringLiteral("database"),
+                                 QStringLiteral("password"), QStringLiteral("remember_password")};
+
+bool isText(char16_t c) {
+    return c >= u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+}
+
+}  // namespace
+
+std::optional<QString> settingsFileProblem(const QString& path) {
+    QFile file(path);
+    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
+        return QStringLiteral("The settings file %1 cannot be read: %2.")
+            .arg(path, QFileInfo(path).isDir() ? QStringLiteral("it is a folder") : file.errorString());
+    QByteArray bytes = file.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+
+    const auto atLine = [&path](int line, const QString& what) {
+        return QStringLiteral("The settings file %1, line %2: %3").arg(path).arg(line).arg(what);
+    };
+    bool serverSeen = false;
+    QString section;
+    int number = 0;
+    for (const QByteArray& raw : bytes.split('\n')) {
+        ++number;
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString line = utf8.decode(raw);
+        if (utf8.hasError() || !std::all_of(line.begin(), line.end(), [](QChar c) { return isText(c.unicode()); }))
+            return atLine(number, QStringLiteral("it is not UTF-8 text. Correct or remove the file."));
+        const QString text = line.trimmed();
+        if (text.isEmpty() || text.startsWith(u';') || text.startsWith(u'#'))
+            continue;
+        if (text.startsWith(u'[')) {
+            if (!text.endsWith(u']'))
+                return atLine(number, QStringLiteral("'%1' is not a section header like [server].").arg(text));
+            section = text.mid(1, text.size() - 2).trimmed();
+            if (section != kServer)
+                return atLine(number, QStringLiteral("unknown section [%1]; the suite's settings go in "
+                                                     "section [server].").arg(section));
+            serverSeen = true;
+            continue;
+        }
+        const qsizetype equals = text.indexOf(u'=');
+        if (equals < 0)
+            return atLine(number, QStringLiteral("'%1' is neither a section header nor key=value.").arg(text));
+        const QString key = text.left(equals).trimmed();
+        if (section.isEmpty())
+            return atLine(number, QStringLiteral("'%1' stands before any section; the suite's settings "
+                                                 "go in section [server].").arg(key));
+        if (!kServerKeys.contains(key))
+            return atLine(number, QStringLiteral("unknown key '%1' in [server]; the keys are provider, "
+                                                 "location, user and database.").arg(key));
+    }
+    if (!serverSeen)
+        return QStringLiteral("The settings file %1 has no section [server]. Add one, or remove the "
+                              "file to use the embedded database.").arg(path);
+    return std::nullopt;
+}
+
+}  // namespace pubs::settings

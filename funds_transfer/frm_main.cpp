@@ -1,0 +1,164 @@
+#include "funds_transfer/frm_main.h"
+
+#include "contracts/ado/numbered_error_lines.h"
+#include "contracts/ado/recordset.h"
+#include "contracts/ado/variant_text.h"
+#include "contracts/settings.h"
+#include "funds_transfer/amounts.h"
+#include "funds_transfer/transfer_funds.h"
+#include "platform/forms/layout.h"
+#include "platform/forms/list_view.h"
+#include "platform/forms/masked_edit.h"
+#include "platform/forms/message_boxes.h"
+#include "platform/forms/twips.h"
+#include "platform/sql/error.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace pubs::funds_transfer {
+
+namespace {
+
+// The account id a list item's key ("k12") stands for, as AccountId holds it.
+QVariant accountId(const QString& key) {
+    const QString id = key.mid(1);
+    bool isNumber = false;
+    const qint64 number = id.toLongLong(&isNumber);
+    return isNumber ? QVariant(number) : QVariant(id);
+}
+
+}  // namespace
+
+frmMain::frmMain(QWidget* parent)
+    : QWidget(parent),
+      lblFrom(new QLabel(QStringLiteral("From"), this)),
+      listFrom(new forms::ListView(this)),
+      lblAmount(new QLabel(QStringLiteral("Amount"), this)),
+      maskedAmount(new forms::MaskedEdit(this)),
+      cmdTransfer(new QPushButton(QStringLiteral("Transfer"), this)),
+      lblTo(new QLabel(QStringLiteral("To"), this)),
+      listTo(new forms::ListView(this)) {
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Transfer Funds"));
+    forms::setClientSizeTwips(this, 8385, 5850);
+
+    // The window's geometry in twips, in tab order.
+    const forms::Placement layout[] = {
+        {lblFrom, "lblFrom", 120, 120, 1095, 375},
+        {listFrom, "listFrom", 120, 360, 3135, 5295},
+        {lblAmount, "lblAmount", 3360, 480, 975, 375},
+        {maskedAmount, "maskedAmount", 3360, 720, 1695, 375},
+        {cmdTransfer, "cmdTransfer", 3360, 1320, 1695, 375},
+        {lblTo, "lblTo", 5160, 120, 1335, 375},
+        {listTo, "listTo", 5160, 360, 3135, 5295},
+    };
+    forms::placeControls(layout);
+
+    maskedAmount->setMask(QStringLiteral("###.##"));
+    forms::labelBox(lblFrom, listFrom);
+    forms::labelBox(lblAmount, maskedAmount);
+    forms::labelBox(lblTo, listTo);
+    for (forms::ListView* list : {listFrom, listTo}) {
+        list->addColumn(QStringLiteral("Customer"), 1440);
+        list->addColumn(QStringLiteral("Balance"), 1440);
+    }
+    cmdTransfer->setEnabled(false);
+
+    connect(cmdTransfer, &QPushButton::clicked, this, &frmMain::cmdTransferClick);
+}
+
+void frmMain::load() {
+    try {
+        settings::openConfiguredConnection(mConnection);
+    } catch (const sql::Error& error) {
+        // The window stays, with empty lists: without a connection there is nothing to move.
+        forms::showMessage(this, ado::numberedErrorLines(mConnection, error));
+        return;
+    }
+    RefreshAccounts();
+}
+
+void frmMain::closeEvent(QCloseEvent* event) {
+    unload();
+    QWidget::closeEvent(event);
+}
+
+void frmMain::unload() {
+    if (mConnection.State() == ado::adStateOpen)
+        mConnection.Close();
+}
+
+void frmMain::RefreshAccounts() {
+    const auto selectedKey = [](const forms::ListView* list) {
+        const int item = list->selectedItem();
+        return item < 0 ? QString() : list->key(item);
+    };
+    const QString fromKey = selectedKey(listFrom);
+    const QString toKey = selectedKey(listTo);
+    listFrom->clear();
+    listTo->clear();
+    try {
+        ado::Recordset accounts;
+        accounts.Open(QStringLiteral("Accounts"), mConnection, ado::adOpenForwardOnly,
+                      ado::adLockReadOnly, ado::adCmdUnspecified);
+        while (!accounts.Eof()) {
+            const auto field = [&accounts](const QString& name) { return accounts.Fields(name).Value(); };
+            const QString key = u'k' + ado::textOf(field(QStringLiteral("AccountId")));
+            const QString name = ado::textOf(field(QStringLiteral("Name")));
+            const QString balance = dollars(moneyOf(field(QStringLiteral("Balance"))));
+            listFrom->add(key, name, {balance});
+            listTo->add(key, name, {balance});
+            accounts.MoveNext();
+        }
+        accounts.Close();
+    } catch (const sql::Error& error) {
+        // Half-read lists would look complete; balances that cannot all be shown are not shown.
+        listFrom->clear();
+        listTo->clear();
+        forms::showMessage(this, ado::numberedErrorLines(mConnection, error));
+    }
+    listFrom->setSelectedItem(listFrom->find(fromKey));
+    listTo->setSelectedItem(listTo->find(toKey));
+    cmdTransfer->setEnabled(listFrom->count() > 0);
+}
+
+void frmMain::cmdTransferClick() {
+    const int from = listFrom->selectedItem();
+    const int to = listTo->selectedItem();
+    if (from < 0 || to < 0) {
+        forms::showMessage(this, QStringLiteral("Select the account to take the money from in the "
+                                                "From list and the account to give it to in the "
+                                                "To list."));
+        return;
+    }
+    // The amount is read once, and this value is the one confirmed, tested, debited and
+    // credited.
+    const QString typed = maskedAmount->maskedText();
+    const std::optional<sql::Currency> amount = typedAmount(typed);
+    if (!amount) {
+        forms::showMessage(this, QStringLiteral("'%1' is not an amount of money. Type the dollars "
+                                                "and the cents, for example 012.50.")
+                                     .arg(typed.trimmed()));
+        return;
+    }
+
+    const QString question = QStringLiteral("Transfer ") + dollars(*amount) +
+                             QStringLiteral(" from ") + listFrom->text(from) +
+                             QStringLiteral(" to ") + listTo->text(to) + u'.';
+    if (forms::showMessage(this, question, forms::Buttons::YesNo) == forms::Answer::No) {
+        RefreshAccounts();
+        return;
+    }
+
+    const TransferOutcome outcome = TransferFunds(mConnection, accountId(listFrom->key(from)),
+                                                  accountId(listTo->key(to)), *amount);
+    if (!outcome.committed) {
+        // The lists keep the balances from before the attempt: the rollback left them so.
+        forms::showMessage(this, outcome.message);
+        return;
+    }
+    RefreshAccounts();
+}
+
+}  // namespace pubs::funds_transfer
