@@ -52,9 +52,9 @@ int main(int argc, char* argv[]) {
     forms::prepareProgram();
     QApplication app(argc, argv);
     forms::initProgram(app, QStringLiteral("Quillbench"));
-    const testing::WorkerArguments arguments = testing::workerArguments(app.arguments());
-    testing::WorkLog log(arguments.log);
-    QRandomGenerator random(arguments.seed);
+    const testing::WorkerCommandLine arguments(app);
+    testing::WorkLog log(arguments.log());
+    QRandomGenerator random(arguments.seed());
 
     forms::MessageRecorder messages;
     author_editor::frmAuthors w;
@@ -65,7 +65,7 @@ int main(int argc, char* argv[]) {
                      qPrintable(messages.requests().value(0).text));
         return 1;
     }
-    for (qint64 n = arguments.first;; ++n) {
+    for (qint64 n = arguments.first();; ++n) {
         if (w.chkExecute->isChecked() != bool(random.bounded(2)))
             forms::click(w.chkExecute);
         const QStringList added = addedAuthors(*w.penroll);

@@ -30,9 +30,9 @@ int main(int argc, char* argv[]) {
     forms::prepareProgram();
     QApplication app(argc, argv);
     forms::initProgram(app, QStringLiteral("Sheafsend"));
-    const testing::WorkerArguments arguments = testing::workerArguments(app.arguments());
-    testing::WorkLog log(arguments.log);
-    QRandomGenerator random(arguments.seed);
+    const testing::WorkerCommandLine arguments(app);
+    testing::WorkLog log(arguments.log());
+    QRandomGenerator random(arguments.seed());
 
     forms::MessageRecorder messages;
     batch_update::frmMain w;
@@ -42,7 +42,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "Sheafsend did not load: %s\n", qPrintable(messages.requests().value(0).text));
         return 1;
     }
-    qint64 n = arguments.first;
+    qint64 n = arguments.first();
     forms::DialogResponder details([&n](QDialog& dialog) {
         auto& d = static_cast<batch_update::frmDetails&>(dialog);
         d.txtFirstName->setText(QStringLiteral("F%1").arg(n));

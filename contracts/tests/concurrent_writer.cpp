@@ -2,12 +2,12 @@
 // an optimistic keyset recordset, as Quillbench writes an author by recordset, on the configured
 // database, and logs each attempt (see platform/sql/testing/worker_process.h).
 //
-//   concurrent_writer --log FILE --first N --seed N increments K
-//   concurrent_writer --log FILE --first N --seed N hold MS
+//   concurrent_writer --log FILE --first N --seed N --increments K
+//   concurrent_writer --log FILE --first N --seed N --hold MS
 //
 // An increment reads the counter's row, sets its value plus one and calls Update; it is logged
 // committed, or failed with the message when Update or the read is refused, and then tried
-// again, until K increments have committed. "hold" instead takes the database's write lock in
+// again, until K increments have committed. --hold instead takes the database's write lock in
 // a transaction, logs its one step committed once it has it, keeps it MS milliseconds and
 // rolls back.
 
@@ -45,10 +45,12 @@ void increment(ado::Connection& connection) {
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
-    const testing::WorkerArguments arguments = testing::workerArguments(app.arguments());
-    testing::WorkLog log(arguments.log);
-    const QString mode = arguments.rest.value(0);
-    const int amount = arguments.rest.value(1).toInt();
+    const QCommandLineOption increments(QStringLiteral("increments"), QStringLiteral("Increments to make."),
+                                        QStringLiteral("K"));
+    const QCommandLineOption hold(QStringLiteral("hold"), QStringLiteral("Hold the write lock instead."),
+                                  QStringLiteral("MS"));
+    const testing::WorkerCommandLine arguments(app, {increments, hold});
+    testing::WorkLog log(arguments.log());
     ado::Connection connection;
     try {
         settings::openConfiguredConnection(connection);
@@ -56,17 +58,18 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "%s\n", qPrintable(ado::errorLines(connection, error)));
         return 1;
     }
-    qint64 n = arguments.first;
-    if (mode == u"hold") {
+    qint64 n = arguments.first();
+    if (arguments.isSet(hold)) {
         log.begin(n, {QStringLiteral("hold")});
         connection.BeginTrans();
         log.committed(n);
-        QThread::msleep(amount);
+        QThread::msleep(arguments.value(hold).toInt());
         connection.RollbackTrans();
         return 0;
     }
+    const int count = arguments.value(increments).toInt();
     // A bound on the attempts, so that a writer refused every time still ends.
-    for (int done = 0, attempts = 0; done < amount && attempts < 100 * amount; ++n, ++attempts) {
+    for (int done = 0, attempts = 0; done < count && attempts < 100 * count; ++n, ++attempts) {
         log.begin(n, {QStringLiteral("increment")});
         try {
             increment(connection);

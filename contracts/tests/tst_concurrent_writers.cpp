@@ -65,14 +65,14 @@ void TestConcurrentWriters::writersAtOnceLoseNoUpdate() {
     QTemporaryDir logs;
     std::unique_ptr<testing::WorkerProcess> holder;
     if (holdMs > 0) {
-        holder = startWriter(logs, writers, {QStringLiteral("hold"), QString::number(holdMs)});
+        holder = startWriter(logs, writers, {QStringLiteral("--hold"), QString::number(holdMs)});
         QTRY_VERIFY_WITH_TIMEOUT(!holder->steps().isEmpty() &&
                                      holder->steps().front().outcome == testing::WorkStep::Outcome::Committed,
                                  30000);
     }
     std::vector<std::unique_ptr<testing::WorkerProcess>> running;
     for (int i = 0; i < writers; ++i)
-        running.push_back(startWriter(logs, i, {QStringLiteral("increments"), QString::number(increments)}));
+        running.push_back(startWriter(logs, i, {QStringLiteral("--increments"), QString::number(increments)}));
 
     int committed = 0, conflicts = 0;
     for (auto& writer : running) {
@@ -112,13 +112,13 @@ void TestConcurrentWriters::lockHeldPastTheBusyTimeoutGivesAClearMessage() {
         QSKIP("a server's transaction takes no lock on the whole database");
     createCounter(*db);
     QTemporaryDir logs;
-    auto holder = startWriter(logs, 1, {QStringLiteral("hold"), QString::number(sql::SqliteDriver::kBusyTimeoutMs + 2000)});
+    auto holder = startWriter(logs, 1, {QStringLiteral("--hold"), QString::number(sql::SqliteDriver::kBusyTimeoutMs + 2000)});
     QTRY_VERIFY_WITH_TIMEOUT(!holder->steps().isEmpty() &&
                                  holder->steps().front().outcome == testing::WorkStep::Outcome::Committed,
                              30000);
     QElapsedTimer waited;
     waited.start();
-    auto writer = startWriter(logs, 0, {QStringLiteral("increments"), QStringLiteral("1")});
+    auto writer = startWriter(logs, 0, {QStringLiteral("--increments"), QStringLiteral("1")});
     QTRY_VERIFY_WITH_TIMEOUT(!writer->steps().isEmpty() &&
                                  writer->steps().front().outcome != testing::WorkStep::Outcome::Unknown,
                              30000);

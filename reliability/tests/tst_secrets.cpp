@@ -178,8 +178,12 @@ void TestSecrets::programsLeaveThePasswordNowhere() {
         // Where the programs can log in, each did: the server logged its statements.
         if (server && connects && programs.contains(run.program))
             QVERIFY2(statementsLogged() > statementsBefore, qPrintable(name + QStringLiteral(" did not log in")));
-        if (run.program == u"secrets_saves" && (connects || !server))
-            QVERIFY2(result.exitCode == 0, result.output.constData());
+        if (run.program == u"secrets_saves") {
+            if (connects || !server)
+                QVERIFY2(result.exitCode == 0, result.output.constData());
+            else  // what the windows said instead of saving
+                QVERIFY2(result.output.contains("so the password was not sent"), result.output.constData());
+        }
         for (const QByteArray& line : result.commandLines)
             QVERIFY2(!line.contains(secret), qPrintable(name + QStringLiteral(" had the password on a command line")));
         ++sound;
@@ -193,8 +197,6 @@ void TestSecrets::programsLeaveThePasswordNowhere() {
         QCOMPARE(saved(QStringLiteral("publishers"), QStringLiteral("Inkhouse")), 1);
     }
     const QStringList found = leaks({db_->homePath(), home_.path(), logs.traceFolder()});
-    if (server && !connects)
-        QEXPECT_FAIL("", "the driver's logs are not yet checked before the password is sent", Abort);
     QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("the password is in ") + found.join(QStringLiteral(", "))));
     testing::recordFigure(QStringLiteral("Secrets"),
                           QStringLiteral("Programs started with %1 (%2)")

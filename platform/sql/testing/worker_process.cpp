@@ -2,7 +2,6 @@
 
 #include "platform/sql/sqlite/sqlite_driver.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -43,21 +42,16 @@ void WorkLog::failed(qint64 step, const QString& message) {
     write(QStringLiteral("F %1 %2").arg(step).arg(lines.join(QStringLiteral(" | "))));
 }
 
-WorkerArguments workerArguments(const QStringList& arguments) {
-    QCommandLineParser parser;
-    const QCommandLineOption log(QStringLiteral("log"), QStringLiteral("The work log."), QStringLiteral("FILE"));
-    const QCommandLineOption first(QStringLiteral("first"), QStringLiteral("The first step's number."), QStringLiteral("N"));
-    const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("The random seed."), QStringLiteral("N"));
-    parser.addOptions({log, first, seed});
-    parser.addPositionalArgument(QStringLiteral("ARGUMENTS"), QStringLiteral("The worker's own."));
-    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
-    if (!parser.parse(arguments) || !parser.isSet(log) || !parser.isSet(first) || !parser.isSet(seed)) {
-        std::fprintf(stderr, "usage: %s --log FILE --first N --seed N [ARGUMENTS]\n",
-                     qPrintable(arguments.value(0)));
+WorkerCommandLine::WorkerCommandLine(const QCoreApplication& app, const QList<QCommandLineOption>& own) {
+    parser_.addOptions({{QStringLiteral("log"), QStringLiteral("The work log."), QStringLiteral("FILE")},
+                        {QStringLiteral("first"), QStringLiteral("The first step's number."), QStringLiteral("N")},
+                        {QStringLiteral("seed"), QStringLiteral("The random seed."), QStringLiteral("N")}});
+    parser_.addOptions(own);
+    if (!parser_.parse(app.arguments()) || !parser_.isSet(QStringLiteral("log")) ||
+        !parser_.isSet(QStringLiteral("first")) || !parser_.isSet(QStringLiteral("seed"))) {
+        std::fprintf(stderr, "%s\n%s", qPrintable(parser_.errorText()), qPrintable(parser_.helpText()));
         std::exit(2);
     }
-    return {parser.value(log), parser.value(first).toLongLong(), parser.value(seed).toUInt(),
-            parser.positionalArguments()};
 }
 
 QList<WorkStep> readWorkLog(const QString& path) {

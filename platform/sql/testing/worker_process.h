@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCommandLineOption>
+#include <QCommandLineParser>
 #include <QFile>
 #include <QList>
 #include <QMap>
@@ -8,6 +10,8 @@
 #include <QStringList>
 
 #include <functional>
+
+class QCoreApplication;
 #include <utility>
 
 // Kill tests: a worker program does a program's writes on the test's database one step after
@@ -47,16 +51,28 @@ private:
     QFile file_;
 };
 
-// The arguments every worker takes: --log FILE, --first N (the number of its first step) and
-// --seed N (for its random choices); the others are left in `rest`. Exits with usage when one
-// of the three is missing.
-struct WorkerArguments {
-    QString log;
-    qint64 first = 0;
-    quint32 seed = 0;
-    QStringList rest;
+// A worker's command line: the options every worker takes, --log FILE, --first N (the number
+// of its first step) and --seed N (for its random choices), and the worker's own.
+//
+//   testing::WorkerCommandLine arguments(app, {increments});
+//   testing::WorkLog log(arguments.log());
+//   const int count = arguments.value(increments).toInt();
+//
+// A command line that lacks one of the three, or holds an option the worker does not know, ends
+// the worker with its usage.
+class WorkerCommandLine {
+public:
+    WorkerCommandLine(const QCoreApplication& app, const QList<QCommandLineOption>& own = {});
+
+    QString log() const { return parser_.value(QStringLiteral("log")); }
+    qint64 first() const { return parser_.value(QStringLiteral("first")).toLongLong(); }
+    quint32 seed() const { return parser_.value(QStringLiteral("seed")).toUInt(); }
+    bool isSet(const QCommandLineOption& option) const { return parser_.isSet(option); }
+    QString value(const QCommandLineOption& option) const { return parser_.value(option); }
+
+private:
+    QCommandLineParser parser_;
 };
-WorkerArguments workerArguments(const QStringList& arguments);
 
 // The steps of the log at `path`, in order; empty when there is no log.
 QList<WorkStep> readWorkLog(const QString& path);
