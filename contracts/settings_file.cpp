@@ -29,6 +29,8 @@ std::optional<QString> settingsFileProblem(const QString& path) {
     QByteArray bytes = file.readAll();
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
+    // Lines end as QSettings ends them: at CR LF, LF or a lone CR.
+    bytes.replace("\r\n", "\n").replace('\r', '\n');
 
     const auto atLine = [&path](int line, const QString& what) {
         return QStringLiteral("The settings file %1, line %2: %3").arg(path).arg(line).arg(what);

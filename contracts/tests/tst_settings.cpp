@@ -68,6 +68,9 @@ void TestSettings::refusesUnusableSettings_data() {
                                 << QStringLiteral("line 1: 'provider' stands before any section");
     QTest::newRow("misspelt key") << QByteArray("; the test server\n[server]\nprovidr=PostgreSQL\nlocation=db\n")
                                   << QStringLiteral("line 3: unknown key 'providr' in [server]");
+    // QSettings ends a line at a lone carriage return too, so the key after it is a key of its own.
+    QTest::newRow("misspelt key after a carriage return") << QByteArray("[server]\nprovider=SQLite\rprovidr=x\n")
+                                                          << QStringLiteral("line 3: unknown key 'providr' in [server]");
     QTest::newRow("empty file") << QByteArray() << QStringLiteral("has no section [server]");
     QTest::newRow("folder") << QByteArray("<folder>") << QStringLiteral("cannot be read: it is a folder");
     QTest::newRow("password in the file") << QByteArray("[server]\nprovider=PostgreSQL\npassword=x\n") << QStringLiteral("holds a password");
