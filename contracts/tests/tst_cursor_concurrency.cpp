@@ -1,3 +1,4 @@
+#include "contracts/ado/bound_command.h"
 #include "contracts/ado/command.h"
 #include "contracts/ado/connection.h"
 #include "contracts/ado/recordset.h"
@@ -5,6 +6,7 @@
 #include "contracts/rdo/rdo_connection.h"
 #include "contracts/rdo/rdo_engine.h"
 #include "contracts/rdo/rdo_resultset.h"
+#include "platform/sql/currency.h"
 #include "platform/sql/sqlite/sqlite_driver.h"
 #include "platform/sql/testing/reliability_figures.h"
 #include "platform/sql/testing/test_database.h"
@@ -12,6 +14,7 @@
 #include <QtTest>
 
 #include <optional>
+#include <thread>
 
 using namespace pubs;
 
@@ -82,6 +85,21 @@ QString textOf(const std::optional<sql::Error>& error) {
     return error ? error->text() : QString();
 }
 
+ado::Recordset pessimisticAccount(ado::Connection& cn, int id) {
+    ado::Recordset rs;
+    rs.Open(ado::boundCommand(cn, QStringLiteral("select * from Accounts where AccountId = ?"), {id}),
+            ado::adOpenDynamic, ado::adLockPessimistic);
+    return rs;
+}
+
+sql::Currency balanceOf(const ado::Recordset& account) {
+    return account.Fields(QStringLiteral("Balance")).Value().value<sql::Currency>();
+}
+
+void addCent(ado::Recordset& account) {
+    account.Fields(QStringLiteral("Balance")).SetValue(QVariant::fromValue(balanceOf(account) + sql::Currency::fromCents(1)));
+}
+
 void record(const QString& what, const testing::TestDatabase& db) {
     if (!QTest::currentTestFailed())
         testing::recordFigure(QStringLiteral("Concurrency"),
@@ -94,7 +112,8 @@ void record(const QString& what, const testing::TestDatabase& db) {
 
 // Two connections at once through each kind of updatable cursor, as two users of one program
 // would: each sees what its cursor promises. An optimistic recordset or result set writes a row
-// only while it still holds what was read, and a batch lands for all its rows or for none.
+// only while it still holds what was read, a batch lands for all its rows or for none, and a
+// pessimistic recordset holds its row, and the other waits for it.
 class TestCursorConcurrency : public QObject {
     Q_OBJECT
 
@@ -106,6 +125,8 @@ private Q_SLOTS:
     void batchSentWhileAnotherIsWalked();
     void resultSetsByValues_data();
     void resultSetsByValues();
+    void pessimisticRecordsets_data();
+    void pessimisticRecordsets();
 };
 
 void TestCursorConcurrency::optimisticRecordsets_data() {
@@ -263,6 +284,63 @@ void TestCursorConcurrency::resultSetsByValues() {
         QCOMPARE(publisherColumn(*db, secondPublisher, QStringLiteral("city")), QStringLiteral("Second"));
     }
     record(QStringLiteral("Two result sets by values"), *db);
+}
+
+void TestCursorConcurrency::pessimisticRecordsets_data() {
+    QTest::addColumn<bool>("inTransactions");
+    QTest::newRow("in the callers' transactions") << true;
+    QTest::newRow("outside a transaction") << false;
+}
+
+// Two pessimistic recordsets on one account, the second opened while the first holds the row:
+// the second waits for the first to end, then reads the value the first wrote, so adding a cent
+// in each gives two cents. In a transaction the row is locked as it is read; outside one, at the
+// first edit, which reads the row again.
+void TestCursorConcurrency::pessimisticRecordsets() {
+    QFETCH(bool, inTransactions);
+    PUBS_TEST_DATABASE(db);
+    ado::Connection one = open(*db);
+    if (inTransactions)
+        one.BeginTrans();
+    ado::Recordset first = pessimisticAccount(one, 2);
+    const sql::Currency start = balanceOf(first);
+    addCent(first);
+
+    // The second user works on a thread of its own, since its recordset waits for the row.
+    std::optional<sql::Currency> seenBySecond;
+    QString secondFailure;
+    QElapsedTimer waited;
+    waited.start();
+    qint64 waitedMs = 0;
+    std::thread second([&] {
+        try {
+            ado::Connection two = open(*db);
+            if (inTransactions)
+                two.BeginTrans();
+            ado::Recordset account = pessimisticAccount(two, 2);
+            account.Fields(QStringLiteral("Name")).SetValue(QStringLiteral("Second"));
+            waitedMs = waited.elapsed();
+            seenBySecond = balanceOf(account);
+            addCent(account);
+            account.Update();
+            if (inTransactions)
+                two.CommitTrans();
+        } catch (const sql::Error& error) {
+            secondFailure = error.text();
+        }
+    });
+    QThread::msleep(1000);
+    first.Update();
+    if (inTransactions)
+        one.CommitTrans();
+    second.join();
+    QVERIFY2(secondFailure.isEmpty(), qPrintable(secondFailure));
+    QVERIFY2(waitedMs >= 900, qPrintable(QStringLiteral("the second waited %1 ms").arg(waitedMs)));
+    QCOMPARE(seenBySecond, start + sql::Currency::fromCents(1));
+    const auto after = db->query(QStringLiteral("select Balance, Name from Accounts where AccountId = 2")).first();
+    QCOMPARE(after[0].value<sql::Currency>(), start + sql::Currency::fromCents(2));
+    QCOMPARE(after[1].toString(), QStringLiteral("Second"));
+    record(QStringLiteral("Two pessimistic recordsets"), *db);
 }
 
 QTEST_GUILESS_MAIN(TestCursorConcurrency)

@@ -28,7 +28,7 @@ QList<QByteArray> needlesFor(const QString& secret) {
 // ("CommLog=1", "Debug=1").
 class OdbcLogs {
 public:
-    explicit OdbcLogs(const QStringList& driverLogs = {}) {
+    explicit OdbcLogs(const QStringList& driverLogs) {
         QFile odbcinst(sys_.filePath(QStringLiteral("odbcinst.ini")));
         odbcinst.open(QIODevice::WriteOnly);
         odbcinst.write(QStringLiteral("[ODBC]\nTrace=Yes\nTraceFile=%1\n\n[PostgreSQL Unicode]\n"
@@ -71,7 +71,6 @@ class TestSecrets : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase();
     void init();
     void cleanup();
     void programsLeaveThePasswordNowhere_data();
@@ -84,15 +83,10 @@ private:
 
     QString secret_;
     QDateTime started_;
-    OdbcLogs quiet_;  // this process's own: no log takes the statement that makes the login
     std::unique_ptr<testing::TestDatabase> db_;
     std::unique_ptr<testing::TestLogin> login_;
     QTemporaryDir home_;  // the user's home folder of the programs
 };
-
-void TestSecrets::initTestCase() {
-    qputenv("ODBCSYSINI", QFile::encodeName(quiet_.systemFolder()));
-}
 
 void TestSecrets::init() {
     started_ = QDateTime::currentDateTime().addSecs(-1);  // file times have a coarse grain
