@@ -9,10 +9,14 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <linux/capability.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
+#include <memory>
+#include <vector>
 
 namespace pubs::testing {
 
@@ -88,33 +92,56 @@ QStringList builtPrograms() {
     return programs;
 }
 
-ProgramRun runProgram(const QString& program, const QStringList& arguments,
-                      const QProcessEnvironment& environment, int timeoutMs) {
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.setStandardInputFile(QProcess::nullDevice());
-    // A program never outlives the test.
-    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    process.start(QDir(programFolder()).filePath(program), arguments);
-    ProgramRun run;
-    if (!process.waitForStarted())
-        return run;
+QList<ProgramRun> runPrograms(const QList<ProgramStart>& starts, const QProcessEnvironment& environment,
+                              Permissions permissions, int timeoutMs) {
+    const bool dropCapabilities = permissions == Permissions::AsUser && ::geteuid() == 0;
+    std::vector<std::unique_ptr<QProcess>> processes;
+    QList<ProgramRun> runs(starts.size());
+    for (const ProgramStart& start : starts) {
+        auto& process = processes.emplace_back(std::make_unique<QProcess>());
+        process->setProcessEnvironment(environment);
+        process->setProcessChannelMode(QProcess::MergedChannels);
+        process->setStandardInputFile(QProcess::nullDevice());
+        process->setChildProcessModifier([dropCapabilities] {
+            // A program never outlives the test.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (dropCapabilities)
+                for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+                    if (::prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0)
+                        ::_exit(99);
+        });
+        process->start(QDir(programFolder()).filePath(start.program), start.arguments);
+        process->waitForStarted();
+    }
     QElapsedTimer clock;
     clock.start();
-    while (process.state() != QProcess::NotRunning && clock.elapsed() < timeoutMs) {
-        addCommandLines(process.processId(), run.commandLines);
-        process.waitForFinished(10);
+    for (bool running = true; running && clock.elapsed() < timeoutMs;) {
+        running = false;
+        for (std::size_t i = 0; i < processes.size(); ++i) {
+            QProcess& process = *processes[i];
+            if (process.state() == QProcess::NotRunning)
+                continue;
+            running = true;
+            addCommandLines(process.processId(), runs[qsizetype(i)].commandLines);
+            // A short wait on each lets it read its pipe, so that a program writing much never
+            // waits for it, and notice its end.
+            process.waitForFinished(5);
+            runs[qsizetype(i)].output += process.readAll();
+        }
     }
-    run.ended = process.state() == QProcess::NotRunning;
-    if (!run.ended) {
-        process.kill();
-        process.waitForFinished(-1);
+    for (std::size_t i = 0; i < processes.size(); ++i) {
+        QProcess& process = *processes[i];
+        ProgramRun& run = runs[qsizetype(i)];
+        run.ended = process.state() == QProcess::NotRunning;
+        if (!run.ended) {
+            process.kill();
+            process.waitForFinished(-1);
+        }
+        run.exitStatus = process.exitStatus();
+        run.exitCode = process.exitCode();
+        run.output += process.readAll();
     }
-    run.exitStatus = process.exitStatus();
-    run.exitCode = process.exitCode();
-    run.output = process.readAll();
-    return run;
+    return runs;
 }
 
 QStringList filesHolding(const QString& folder, const QList<QByteArray>& needles, const QDateTime& since) {

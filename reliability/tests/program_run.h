@@ -25,10 +25,25 @@ QString programFolder();
 // The executables of the suite's programs (those of the launcher's list that this build has).
 QStringList builtPrograms();
 
-// Runs `program` of the program folder with `arguments` in `environment` and standard input
-// closed, and waits up to `timeoutMs` for its end; a program still running then is killed.
-ProgramRun runProgram(const QString& program, const QStringList& arguments,
-                      const QProcessEnvironment& environment, int timeoutMs = 60000);
+struct ProgramStart {
+    QString program;  // in the program folder
+    QStringList arguments;
+};
+
+// Root passes over file permissions. A run as a user runs the programs without the capabilities
+// that let it, so a read-only file is read-only to them too; they stay root, and still reach a
+// build that only root may read.
+enum class Permissions { AsStarted, AsUser };
+
+// Runs the programs at once, each in `environment` with standard input closed, and waits up to
+// `timeoutMs` for their end; a program still running then is killed. The runs come in the order
+// of `starts`.
+QList<ProgramRun> runPrograms(const QList<ProgramStart>& starts, const QProcessEnvironment& environment,
+                              Permissions permissions = Permissions::AsStarted, int timeoutMs = 60000);
+inline ProgramRun runProgram(const QString& program, const QStringList& arguments,
+                             const QProcessEnvironment& environment, int timeoutMs = 60000) {
+    return runPrograms({{program, arguments}}, environment, Permissions::AsStarted, timeoutMs).front();
+}
 
 // The files under `folder` (recursively, symbolic links not followed) changed at `since` or
 // later that hold any of `needles`; files that cannot be read are passed over.
