@@ -46,9 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!problem->contains(path))
             std::abort();
     } else {
+        // A '#' comment line is a key to QSettings, one the suite never reads.
         const QSettings settings(path, QSettings::IniFormat);
         for (const QString& key : settings.allKeys())
-            if (!kKnownKeys.contains(key))
+            if (!kKnownKeys.contains(key) && !key.section(u'/', -1).startsWith(u'#'))
                 std::abort();
         qputenv("PUBS_SUITE_HOME", QFile::encodeName(home));
         try {
