@@ -207,10 +207,11 @@ QList<Run> runsFor(const Machine& machine, Kind kind, Case what) {
                QList<Run>{{{QStringLiteral("pubs-admin"), {QStringLiteral("create-sqlite"), path}},
                            what == Case::Missing ? Expect::Creates : Expect::Refused}};
     case Kind::Settings:
-        // No settings file means the embedded database, made on first use.
+        // No settings file means the embedded database, made on first use. Cut short, the file
+        // names another database, which the launcher shows without opening it.
         return windows(what == Case::Missing ? Expect::Creates : sound(Expect::Refused)) +
                QList<Run>{{{QStringLiteral("window_host"), {QStringLiteral("pubs-suite")}},
-                           what == Case::Missing ? Expect::Works : sound(Expect::Refused)}};
+                           what == Case::Missing || what == Case::Truncated ? Expect::Works : sound(Expect::Refused)}};
     case Kind::Registry: {
         // Cut short, the registry still holds Clerkhall's entries whole (they come first), and
         // a registration rewrites it.
