@@ -4,6 +4,9 @@
 #include "platform/sql/odbc/odbc_data_sources.h"
 #include "platform/sql/odbc/odbc_driver.h"
 
+#include <QDir>
+#include <QStringList>
+
 namespace pubs::settings {
 
 namespace {
@@ -29,6 +32,27 @@ std::unique_ptr<sql::Driver> openDataSource(const QString& name) {
         driver = sql::OdbcDriver::connectDataSource(name, attempt.user, attempt.password);
     });
     return driver;
+}
+
+QString describeDataSource(const QString& name) {
+    const std::optional<sql::DataSourceDefinition> defined = sql::dataSourceDefinition(name);
+    if (!defined)
+        return name.compare(QStringLiteral("pubs"), Qt::CaseInsensitive) == 0
+                   ? QStringLiteral("The ODBC data source %1 is not defined, so the remote-data "
+                                    "programs use the suite's database.").arg(name)
+                   : QStringLiteral("The ODBC data source %1 is not defined.").arg(name);
+    QStringList entries;
+    bool password = false;
+    for (const auto& [key, value] : defined->entries) {
+        if (sql::isPasswordKeyword(key))
+            password = password || !value.isEmpty();
+        else
+            entries.append(key + u'=' + value);
+    }
+    if (password)
+        entries.append(QStringLiteral("a password"));
+    return QStringLiteral("The ODBC data source %1 is defined in %2: %3.")
+        .arg(name, QDir::toNativeSeparators(defined->file), entries.join(QStringLiteral(", ")));
 }
 
 }  // namespace pubs::settings

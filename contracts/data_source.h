@@ -17,4 +17,9 @@ namespace pubs::settings {
 // machine. Throws sql::Error naming what to fix.
 std::unique_ptr<sql::Driver> openDataSource(const QString& name);
 
+// One line for people: where odbc.ini defines the data source `name` and what it points at
+// (a password it holds is mentioned, never shown), or that it is not defined and `pubs` then
+// opens the suite's configured database.
+QString describeDataSource(const QString& name);
+
 }  // namespace pubs::settings

@@ -124,6 +124,35 @@ ServerSettings serverSettings() {
     return server;
 }
 
+void writeServerSettings(const ServerSettings& server) {
+    const QString path = settingsFilePath();
+    const bool usable = QFileInfo::exists(path) && !settingsFileProblem(path);
+    if (QFileInfo::exists(path) && !usable && !QFile::remove(path))
+        fail(QStringLiteral("The settings file %1 cannot be replaced: it cannot be removed.").arg(path));
+    if (!QDir().mkpath(settingsFolder()))
+        fail(QStringLiteral("The settings folder %1 cannot be created.").arg(settingsFolder()));
+    // QSettings writes the file whole and in one step (through a temporary file), quoting and
+    // escaping each value as its reader expects.
+    QSettings file(path, QSettings::IniFormat);
+    const bool remember = usable && file.value(QStringLiteral("server/remember_password")).toBool();
+    file.clear();
+    file.beginGroup(QStringLiteral("server"));
+    const QList<std::pair<QString, QString>> values = {{QStringLiteral("provider"), server.provider},
+                                                       {QStringLiteral("location"), server.location},
+                                                       {QStringLiteral("user"), server.user},
+                                                       {QStringLiteral("database"), server.database}};
+    for (const auto& [key, value] : values)
+        if (!value.trimmed().isEmpty())
+            file.setValue(key, value.trimmed());
+    if (remember)
+        file.setValue(QStringLiteral("remember_password"), true);
+    file.endGroup();
+    file.sync();
+    if (file.status() != QSettings::NoError)
+        fail(QStringLiteral("The settings file %1 cannot be written. Check that its folder may be "
+                            "written to.").arg(path));
+}
+
 QString describe(const ServerSettings& server) {
     if (server.embedded())
         return QStringLiteral("Embedded database %1").arg(QDir::toNativeSeparators(server.location));

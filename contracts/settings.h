@@ -30,6 +30,13 @@ QString settingsFilePath();
 // not a settings file, an unknown provider, or a password written into it.
 ServerSettings serverSettings();
 
+// Writes `server` as section [server] of the settings file, in the form serverSettings()
+// reads: what else the file held goes, but remember_password, which the keyring path wrote,
+// stays (unless the file was unusable). An empty value is left out, so the reader's default
+// applies. No password can be written: ServerSettings holds none. Creates the settings folder
+// when needed; throws sql::Error naming the file when it cannot be written.
+void writeServerSettings(const ServerSettings& server);
+
 // One line for people: which database the suite uses.
 QString describe(const ServerSettings& server);
 

@@ -1,7 +1,10 @@
 #include "launcher/launcher_window.h"
 
+#include "contracts/data_source.h"
 #include "contracts/settings.h"
+#include "launcher/settings_dialog.h"
 #include "platform/forms/message_boxes.h"
+#include "platform/forms/modal_dialogs.h"
 #include "platform/forms/program.h"
 #include "platform/sql/error.h"
 
@@ -12,6 +15,7 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace pubs::launcher {
@@ -20,6 +24,8 @@ LauncherWindow::LauncherWindow(const QString& programFolder, QWidget* parent)
     : QWidget(parent),
       lstPrograms(new QListWidget(this)),
       lblDatabase(new QLabel(this)),
+      lblDataSource(new QLabel(this)),
+      cmdSettings(new QPushButton(tr("&Settings…"), this)),
       cmdOpen(new QPushButton(tr("&Open"), this)),
       cmdClose(new QPushButton(tr("&Close"), this)),
       programFolder_(programFolder) {
@@ -41,22 +47,25 @@ LauncherWindow::LauncherWindow(const QString& programFolder, QWidget* parent)
     }
     lstPrograms->setCurrentRow(0);
 
-    lblDatabase->setObjectName(QStringLiteral("lblDatabase"));
-    lblDatabase->setWordWrap(true);
-    lblDatabase->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    try {
-        lblDatabase->setText(tr("Database: %1").arg(settings::describe(settings::serverSettings())));
-    } catch (const sql::Error& error) {
-        lblDatabase->setText(tr("Database: not usable. %1").arg(error.text()));
+    for (QLabel* label : {lblDatabase, lblDataSource}) {
+        label->setWordWrap(true);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     }
-    lblDatabase->setAccessibleName(lblDatabase->text());
+    lblDatabase->setObjectName(QStringLiteral("lblDatabase"));
+    lblDataSource->setObjectName(QStringLiteral("lblDataSource"));
+    showDatabases();
 
+    cmdSettings->setObjectName(QStringLiteral("cmdSettings"));
+    // The desktops' shortcut for a program's settings.
+    auto* settingsShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
+    cmdSettings->setToolTip(tr("Settings (%1)").arg(settingsShortcut->key().toString(QKeySequence::NativeText)));
     cmdOpen->setObjectName(QStringLiteral("cmdOpen"));
     cmdOpen->setDefault(true);
     cmdOpen->setEnabled(lstPrograms->count() > 0);
     cmdClose->setObjectName(QStringLiteral("cmdClose"));
 
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(cmdSettings);
     buttons->addStretch();
     buttons->addWidget(cmdOpen);
     buttons->addWidget(cmdClose);
@@ -64,12 +73,32 @@ LauncherWindow::LauncherWindow(const QString& programFolder, QWidget* parent)
     layout->addWidget(programsLabel);
     layout->addWidget(lstPrograms, 1);
     layout->addWidget(lblDatabase);
+    layout->addWidget(lblDataSource);
     layout->addLayout(buttons);
     resize(520, 420);
 
     connect(cmdOpen, &QPushButton::clicked, this, &LauncherWindow::openSelected);
     connect(lstPrograms, &QListWidget::itemActivated, this, &LauncherWindow::openSelected);
     connect(cmdClose, &QPushButton::clicked, this, &QWidget::close);
+    connect(cmdSettings, &QPushButton::clicked, this, &LauncherWindow::openSettings);
+    connect(settingsShortcut, &QShortcut::activated, this, &LauncherWindow::openSettings);
+}
+
+void LauncherWindow::showDatabases() {
+    try {
+        lblDatabase->setText(tr("Database: %1").arg(settings::describe(settings::serverSettings())));
+    } catch (const sql::Error& error) {
+        lblDatabase->setText(tr("Database: not usable. %1").arg(error.text()));
+    }
+    lblDatabase->setAccessibleName(lblDatabase->text());
+    lblDataSource->setText(settings::describeDataSource(QStringLiteral("pubs")));
+    lblDataSource->setAccessibleName(lblDataSource->text());
+}
+
+void LauncherWindow::openSettings() {
+    SettingsDialog dialog(this);
+    if (forms::execModal(&dialog) == QDialog::Accepted)
+        showDatabases();
 }
 
 void LauncherWindow::openSelected() {

@@ -9,7 +9,7 @@ class QPushButton;
 namespace pubs::launcher {
 
 // The suite's front door: the programs built beside the launcher, each started as a process of
-// its own, and the database they will use.
+// its own, the database they will use, and its settings.
 class LauncherWindow : public QWidget {
     Q_OBJECT
 
@@ -26,13 +26,20 @@ public:
 
     QListWidget* lstPrograms;
     QLabel* lblDatabase;
+    QLabel* lblDataSource;
+    QPushButton* cmdSettings;
     QPushButton* cmdOpen;
     QPushButton* cmdClose;
 
     // Starts the selected program; shows why when it cannot be started.
     void openSelected();
+    // The settings dialog; its OK shows the databases anew.
+    void openSettings();
 
 private:
+    // Which database the programs use, and where the data source pubs points.
+    void showDatabases();
+
     QString programFolder_;
 };
 

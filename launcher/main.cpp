@@ -1,4 +1,5 @@
 #include "launcher/launcher_window.h"
+#include "platform/forms/login_dialog.h"
 #include "platform/forms/program.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@ int main(int argc, char* argv[]) {
     pubs::forms::prepareProgram();
     QApplication app(argc, argv);
     pubs::forms::initProgram(app, QStringLiteral("Pubs Suite"));
+    pubs::forms::installLoginDialog();  // for the settings' Test connection
     pubs::launcher::LauncherWindow window(QCoreApplication::applicationDirPath());
     window.show();
     return app.exec();

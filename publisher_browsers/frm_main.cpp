@@ -2,17 +2,15 @@
 
 #include "contracts/rdo/rdo_engine.h"
 #include "platform/forms/layout.h"
-#include "platform/forms/menus.h"
-#include "platform/forms/message_boxes.h"
+#include "platform/forms/navigation.h"
 #include "platform/forms/tool_bar.h"
 #include "platform/forms/twips.h"
-#include "platform/sql/error.h"
 
 #include <QCloseEvent>
+#include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenuBar>
 #include <QSignalBlocker>
 
 namespace pubs::publisher_browsers {
@@ -35,37 +33,14 @@ const QString kLast = QStringLiteral("Last");
 }  // namespace
 
 FMain::FMain(const QString& stateCodesSource, QWidget* parent)
-    : QMainWindow(parent),
-      tb(new forms::ToolBar),
-      lbl{new QLabel(QStringLiteral("ID")), new QLabel(QStringLiteral("Name")),
-          new QLabel(QStringLiteral("City")), new QLabel(QStringLiteral("State")),
-          new QLabel(QStringLiteral("Country"))},
-      txtID(new QLineEdit),
-      txtName(new QLineEdit),
-      txtCity(new QLineEdit),
-      cboState(new QComboBox),
-      txtCountry(new QLineEdit),
+    : PublisherWindow(parent),
+      tb(new forms::ToolBar(centralWidget())),
+      txtID(new QLineEdit(centralWidget())),
+      txtName(new QLineEdit(centralWidget())),
+      txtCity(new QLineEdit(centralWidget())),
+      cboState(new QComboBox(centralWidget())),
+      txtCountry(new QLineEdit(centralWidget())),
       stateCodesSource_(stateCodesSource) {
-    setObjectName(QStringLiteral("FMain"));
-    setWindowTitle(QStringLiteral("Publishers"));
-
-    mnuFile = forms::addMenu(menuBar(), "mnuFile", QStringLiteral("&File"),
-                             {{&mnuFileExit, "mnuFileExit", QStringLiteral("E&xit")}});
-    mnuData = forms::addMenu(menuBar(), "mnuData", QStringLiteral("&Data"),
-                             {{&mnuDataSave, "mnuDataSave", QStringLiteral("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S)},
-                              {&mnuDataBar0, "mnuDataBar(0)", QStringLiteral("-")},
-                              {&mnuDataNew, "mnuDataNew", QStringLiteral("&New"), QKeySequence(Qt::CTRL | Qt::Key_N)},
-                              {&mnuDataDelete, "mnuDataDelete", QStringLiteral("&Delete")}});
-
-    auto* client = new QWidget(this);
-    setCentralWidget(client);
-    for (QWidget* control : {static_cast<QWidget*>(tb), static_cast<QWidget*>(txtID),
-                             static_cast<QWidget*>(txtName), static_cast<QWidget*>(txtCity),
-                             static_cast<QWidget*>(cboState), static_cast<QWidget*>(txtCountry)})
-        control->setParent(client);
-    for (QLabel* label : lbl)
-        label->setParent(client);
-
     // The client area in twips, in tab order. The tool bar is docked at the top edge: it keeps
     // the width of the window (resizeEvent).
     const forms::Placement layout[] = {
@@ -105,7 +80,6 @@ FMain::FMain(const QString& stateCodesSource, QWidget* parent)
     connect(cboState, &QComboBox::editTextChanged, this, &FMain::MarkChanged);
     connect(cboState, &QComboBox::activated, this, &FMain::MarkChanged);
     connect(tb, &forms::ToolBar::buttonClick, this, &FMain::tbButtonClick);
-    connect(mnuFileExit, &QAction::triggered, this, &FMain::mnuFileExitClick);
     connect(mnuDataSave, &QAction::triggered, this, &FMain::mnuDataSaveClick);
     connect(mnuDataNew, &QAction::triggered, this, &FMain::mnuDataNewClick);
     connect(mnuDataDelete, &QAction::triggered, this, &FMain::mnuDataDeleteClick);
@@ -156,10 +130,6 @@ void FMain::tbButtonClick(const QString& key) {
     });
 }
 
-void FMain::mnuFileExitClick() {
-    close();
-}
-
 void FMain::mnuDataSaveClick() {
     attempt([&] { SavePublisher(); });
 }
@@ -177,17 +147,11 @@ void FMain::MarkChanged() {
         mEditState = esDirty;
 }
 
+// Not in the tab order, as the buttons were not: keys reach them from any box.
 void FMain::AddToolbarButtons() {
-    for (const QString& key : {kFirst, kPrevious, kNext, kLast})
-        tb->addButton(key, key);
-    // Not in the tab order, as the buttons were not: keys reach them from any box.
-    const QKeySequence keys[] = {Qt::ALT | Qt::Key_Home, Qt::CTRL | Qt::Key_PageUp,
-                                 Qt::CTRL | Qt::Key_PageDown, Qt::ALT | Qt::Key_End};
-    const QList<QAction*> buttons = tb->actions();
-    for (int i = 0; i < buttons.size(); ++i) {
-        buttons[i]->setShortcut(keys[i]);
-        buttons[i]->setToolTip(QStringLiteral("%1 (%2)").arg(buttons[i]->text(),
-                                                            keys[i].toString(QKeySequence::NativeText)));
+    for (const forms::Navigation to : forms::kNavigations) {
+        const QString key = forms::navigationCaption(to);
+        forms::setNavigationKey(tb->addButton(key, key), to);
     }
 }
 
@@ -342,17 +306,6 @@ void FMain::MoveLastPublisher() {
     mPublishers->MoveLast();
     ShowPublisher();
     mEditState = esClean;
-}
-
-bool FMain::attempt(const std::function<void()>& steps) {
-    try {
-        steps();
-        return true;
-    } catch (const sql::Error& error) {
-        forms::showMessage(this, QString::number(error.first().number) + QStringLiteral("\r\n") +
-                                     error.first().description);
-        return false;
-    }
 }
 
 void FMain::setBrowsable(bool browsable) {

@@ -2,19 +2,15 @@
 
 #include "contracts/rdo/rdo_connection.h"
 #include "contracts/rdo/rdo_resultset.h"
+#include "publisher_browsers/publisher_window.h"
 
-#include <QMainWindow>
 #include <QString>
 
 #include <array>
-#include <functional>
 #include <optional>
 
-class QAction;
 class QComboBox;
-class QLabel;
 class QLineEdit;
-class QMenu;
 
 namespace pubs::forms {
 class ToolBar;
@@ -43,7 +39,7 @@ enum EditState : qint32 {
 // boxes, so the next save or move tries again. The two programs differ only in where the
 // state codes come from: `stateCodesSource` is a statement (Inkhouse) or the name of a
 // procedure (Inkhall).
-class FMain : public QMainWindow {
+class FMain : public PublisherWindow {
     Q_OBJECT
 
 public:
@@ -56,19 +52,11 @@ public:
     EditState editState() const { return mEditState; }
 
     forms::ToolBar* tb;
-    std::array<QLabel*, 5> lbl;
     QLineEdit* txtID;
     QLineEdit* txtName;
     QLineEdit* txtCity;
     QComboBox* cboState;
     QLineEdit* txtCountry;
-    QMenu* mnuFile;
-    QAction* mnuFileExit = nullptr;
-    QMenu* mnuData;
-    QAction* mnuDataSave = nullptr;
-    QAction* mnuDataBar0 = nullptr;
-    QAction* mnuDataNew = nullptr;
-    QAction* mnuDataDelete = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -76,7 +64,6 @@ protected:
 
 private:
     void tbButtonClick(const QString& key);
-    void mnuFileExitClick();
     void mnuDataSaveClick();
     void mnuDataNewClick();
     void mnuDataDeleteClick();
@@ -97,9 +84,6 @@ private:
     void MoveNextPublisher();
     void MoveLastPublisher();
 
-    // The error path: runs one command's steps; when one fails, the rest are skipped and the
-    // error message is shown. Returns whether every step ran.
-    bool attempt(const std::function<void()>& steps);
     void setTexts(const std::array<QString, 5>& texts);
     // With nothing to browse, the boxes and every data command are disabled.
     void setBrowsable(bool browsable);

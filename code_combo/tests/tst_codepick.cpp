@@ -192,7 +192,7 @@ void TestCodepick::aLabelNamesTheInnerCombo() {
     forms::labelBox(label, host.site().window());
     host.show();
     QCOMPARE(forms::accessibilityProblems(host.window()), QStringList());
-    QCOMPARE(host.combo()->accessibleName(), label->text());
+    QCOMPARE(host.combo()->accessibleName(), QStringLiteral("Eye Color:"));  // without the access key's &
     // The label's access key reaches the combo inside the control.
     QTest::keyClick(&host.window(), Qt::Key_E, Qt::AltModifier);
     QCOMPARE(QApplication::focusWidget(), host.combo());
@@ -604,6 +604,9 @@ void TestCodepick::boundTextFollowsTheDataSource() {
     QCOMPARE(host.get(u"Text").toString(), QStringLiteral("Grey"));
     bound.setValue(QStringLiteral("Amber"));
     QCOMPARE(host.get(u"Text").toString(), QStringLiteral("Amber"));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("s"));  // typed: nothing to write
+    QVERIFY(!bound.isChanged());
+    QCOMPARE(edits, 4);
     QCOMPARE(failureOf([&] { PropertyBinding(ComPtr<IDispatch>(host.control()), u"NoSuchProperty"); }).first,
              kUnknownName);
 }

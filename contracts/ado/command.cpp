@@ -1,6 +1,7 @@
 #include "contracts/ado/command.h"
 
 #include "contracts/ado/detail/connection_state.h"
+#include "contracts/ado/detail/parameter_value.h"
 #include "contracts/ado/detail/recordset_state.h"
 #include "contracts/ado/detail/source.h"
 #include "contracts/ado/recordset.h"
@@ -20,8 +21,29 @@ QString Parameter::Name() const { return state_->name; }
 DataTypeEnum Parameter::Type() const { return state_->type; }
 ParameterDirectionEnum Parameter::Direction() const { return state_->direction; }
 long Parameter::Size() const { return state_->size; }
-QVariant Parameter::Value() const { return state_->value; }
-void Parameter::SetValue(const QVariant& value) { state_->value = value; }
+QVariant Parameter::Value() const {
+    if (state_->awaited)
+        throw sql::Error::layer(sql::status::kObjectOpen,
+                                QStringLiteral("The value of parameter '%1' is not there yet: it "
+                                               "comes once the recordset the command returned has "
+                                               "been read to its end and closed.")
+                                    .arg(state_->name),
+                                QStringLiteral("ADODB.Parameter"));
+    return state_->value;
+}
+
+void Parameter::SetValue(const QVariant& value) {
+    state_->value = value;
+    state_->awaited = false;
+}
+
+void Parameter::awaitValue() { state_->awaited = true; }
+
+QVariant Parameter::bindValue() const {
+    if (state_->direction == adParamOutput || state_->direction == adParamReturnValue)
+        return {};
+    return detail::providerValue(state_->value, state_->type);
+}
 
 sql::ParamType Parameter::bindType() const {
     switch (state_->type) {
@@ -116,6 +138,9 @@ Recordset Command::Execute(long* recordsAffected, long options) {
             detail::attachCursor(result, state_->connection,
                                  std::make_unique<sql::ForwardOnlyCursor>(std::move(statement)));
             const ParameterList parameters = state_->parameters;
+            for (Parameter parameter : parameters)
+                if (parameter.Direction() != adParamInput)
+                    parameter.awaitValue();
             result.state()->onRowsDone = [raw, parameters] {
                 detail::readOutputParameters(*raw, parameters);
             };

@@ -16,6 +16,10 @@ class Recordset;
 
 // One parameter of a Command. Copies share one object, so a parameter kept by the caller
 // shows the output value that the command wrote.
+//
+// A return or output value is there once the command's rows have been read to their end and
+// closed (or released): until then Value() throws, rather than give the value of an earlier
+// run.
 class Parameter {
 public:
     Parameter(const QString& name, DataTypeEnum type, ParameterDirectionEnum direction, long size,
@@ -30,6 +34,13 @@ public:
 
     sql::ParamType bindType() const;
     sql::ParamDirection bindDirection() const;
+    // The value handed to the engine, converted as the provider converts it to the
+    // parameter's type (a double to an integer rounds to the nearest, halves to even); NULL
+    // for a parameter that only receives. Throws when the value does not fit the type.
+    QVariant bindValue() const;
+    // Not of the object model: the command ran and its rows are open, so this return or
+    // output parameter has no value yet. SetValue ends the wait.
+    void awaitValue();
 
 private:
     struct State {
@@ -38,6 +49,7 @@ private:
         ParameterDirectionEnum direction;
         long size;
         QVariant value;
+        bool awaited = false;
     };
     std::shared_ptr<State> state_;
 };

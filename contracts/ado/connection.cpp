@@ -23,9 +23,16 @@ sql::Driver& ConnectionState::openDriver() {
 }
 
 void ConnectionState::closeRecordsets() {
-    for (auto& weak : recordsets)
-        if (auto recordset = weak.lock())
-            recordset->close();
+    for (auto& weak : recordsets) {
+        if (auto recordset = weak.lock()) {
+            try {
+                recordset->close();
+            } catch (const sql::Error&) {
+                // The connection goes either way; a procedure that could not finish leaves
+                // its command's output values unavailable.
+            }
+        }
+    }
     recordsets.clear();
 }
 

@@ -5,6 +5,8 @@
 #include "contracts/ado/detail/source.h"
 #include "platform/sql/error.h"
 
+#include <QScopeGuard>
+
 namespace pubs::ado {
 
 namespace detail {
@@ -44,19 +46,25 @@ int RecordsetState::columnIndex(const QString& name) const {
     return found;
 }
 
-void RecordsetState::rowsDone() {
+RecordsetState::~RecordsetState() {
+    try {
+        close();
+    } catch (const sql::Error&) {
+        // A release has no caller to tell: the command's output values stay unavailable.
+    }
+}
+
+void RecordsetState::close() {
+    const auto dropCursor = qScopeGuard([this] {
+        cursor.reset();
+        for (auto& hit : hits)
+            hit = {};
+    });
     if (onRowsDone) {
         auto done = std::move(onRowsDone);
         onRowsDone = nullptr;
         done();
     }
-}
-
-void RecordsetState::close() {
-    rowsDone();
-    cursor.reset();
-    for (auto& hit : hits)
-        hit = {};
 }
 
 namespace {
@@ -144,7 +152,8 @@ void Recordset::open(const Connection& activeConnection, const detail::CommandSo
 void Recordset::Close() {
     if (!state_->cursor)
         detail::throwObjectClosed(detail::kRecordsetSource);
-    state_->close();
+    // Closing may run the rest of a procedure, which can fail like any statement.
+    state_->run([&] { state_->close(); });
 }
 
 ObjectStateEnum Recordset::State() const {
@@ -156,12 +165,7 @@ bool Recordset::Eof() const {
 }
 
 void Recordset::MoveNext() {
-    state_->run([&] {
-        sql::Cursor& cursor = state_->openCursor();
-        cursor.moveNext();
-        if (cursor.atEnd())
-            state_->rowsDone();
-    });
+    state_->run([&] { state_->openCursor().moveNext(); });
 }
 
 Field Recordset::Fields(const QString& name) const {

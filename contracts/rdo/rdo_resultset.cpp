@@ -139,6 +139,8 @@ void rdoResultset::Update() {
     changeRow(*state_, [&](sql::Cursor& cursor) {
         if (state_->editMode == rdEditNone)
             throwNotEditing();
+        if (state_->beforeUpdate)
+            state_->beforeUpdate();
         cursor.update();
         state_->editMode = rdEditNone;
     });
@@ -171,6 +173,10 @@ void rdoResultset::Close() {
 
 void rdoResultset::setRowCurrencyChange(std::function<void()> handler) {
     state_->rowCurrencyChange = std::move(handler);
+}
+
+void rdoResultset::setBeforeUpdate(std::function<void()> handler) {
+    state_->beforeUpdate = std::move(handler);
 }
 
 }  // namespace pubs::rdo

@@ -79,6 +79,10 @@ public:
     // move, AddNew, Update, CancelUpdate, Delete), so that controls bound to the result set
     // show what is current. One handler; an empty function removes it.
     void setRowCurrencyChange(std::function<void()> handler);
+    // Called at the start of Update, before the row is written, so that controls bound to the
+    // result set put their changed values into the row being edited or added. When it throws,
+    // Update fails and writes nothing. One handler; an empty function removes it.
+    void setBeforeUpdate(std::function<void()> handler);
 
 private:
     std::shared_ptr<detail::ResultsetState> state_;

@@ -57,7 +57,8 @@ void TestInstall::initTestCase() {
 
 void TestInstall::installsProgramsEntriesAndIcons() {
     for (const char* file : {"bin/pubs-suite", "bin/penroll", "bin/regsvr", "bin/pubs-admin",
-                             "lib/libclerkhall.so", "share/applications/pubs-suite.desktop",
+                             "lib/libclerkhall.so", "bin/codepickdemo", "bin/CodeValues.mdb", "lib/libcodepick.so",
+                             "share/applications/pubs-suite.desktop",
                              "share/applications/pubs-suite-penroll.desktop",
                              "share/icons/hicolor/scalable/apps/pubs-suite.svg",
                              "share/icons/hicolor/48x48/apps/pubs-suite-penroll.png"})

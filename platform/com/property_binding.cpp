@@ -28,8 +28,10 @@ void PropertyBinding::setValue(const QVariant& value) {
     changed_ = false;
 }
 
+// The user's change while the source cannot be edited is not marked: it could never be written,
+// and a write tried at the next move would only fail and keep the source where it stands.
 void PropertyBinding::onChanged(DispId id) {
-    if (id != id_ || writing_)
+    if (id != id_ || writing_ || !editable_)
         return;
     changed_ = true;
     Q_EMIT changed();

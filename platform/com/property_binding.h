@@ -21,7 +21,8 @@ namespace pubs::com {
 //   if (text.isChanged()) record.setValue("EyeColor", text.value());
 //
 // The binding answers the control's edit requests for the property: refused while the
-// source cannot be edited (setEditable(false)), so the control leaves its value alone.
+// source cannot be edited (setEditable(false)), so the control leaves its value alone; what the
+// user types meanwhile is not marked changed.
 class PropertyBinding : public QObject {
     Q_OBJECT
 

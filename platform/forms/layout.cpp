@@ -30,7 +30,17 @@ void labelBox(QLabel* label, QWidget* box) {
     label->setBuddy(box);
     // A placed control hands its focus on to its inner box: that is what a screen reader names.
     for (QWidget* named = box; named; named = named->focusProxy())
-        named->setAccessibleName(label->text());
+        named->setAccessibleName(withoutAccessKey(label->text()));
+}
+
+QString withoutAccessKey(const QString& caption) {
+    QString text;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == u'&' && i + 1 < caption.size())
+            ++i;  // the key's letter, or the second '&' of a literal one
+        text.append(caption[i]);
+    }
+    return text;
 }
 
 }  // namespace pubs::forms

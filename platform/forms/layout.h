@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <span>
 
 class QLabel;
@@ -22,8 +24,11 @@ struct Placement {
 void placeControls(std::span<const Placement> layout);
 
 // Makes `label` the caption of `box`: its buddy, for the label's access key and screen readers,
-// and the box's accessible name. A label's box overlaps its lower part in the layouts, so the
-// caption sits at the top, clear of the box.
+// and the box's accessible name (the caption without its access key's '&'). A label's box
+// overlaps its lower part in the layouts, so the caption sits at the top, clear of the box.
 void labelBox(QLabel* label, QWidget* box);
+
+// A caption as a screen reader says it: "&Host:" is "Host:", "R&&D" is "R&D".
+QString withoutAccessKey(const QString& caption);
 
 }  // namespace pubs::forms

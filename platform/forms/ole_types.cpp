@@ -1,6 +1,7 @@
 #include "platform/forms/ole_types.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QPalette>
 
@@ -39,6 +40,29 @@ constexpr std::array<QPalette::ColorRole, 25> kSystemRoles = {
     QPalette::ToolTipBase,      // 24 tooltip background
 };
 
+// A face the machine lacks ("MS Sans Serif" on a Linux desktop) is shown in the desktop's own
+// font of its kind, told by its name: fixed-pitch faces in the desktop's fixed font, serif faces
+// in the serif font the font configuration gives, all others in the desktop's general (sans)
+// font, so a stored form looks like the rest of the desktop.
+void fallBackToTheDesktop(QFont& font, const QString& face) {
+    const auto named = [&face](std::initializer_list<const char*> words) {
+        for (const char* word : words)
+            if (face.contains(QLatin1String(word), Qt::CaseInsensitive))
+                return true;
+        return false;
+    };
+    if (named({"Courier", "Mono", "Fixed", "Console", "Terminal", "Typewriter"})) {
+        font.setStyleHint(QFont::TypeWriter);
+        font.setFamily(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+    } else if (!named({"Sans"}) && named({"Serif", "Times", "Roman", "Georgia", "Garamond", "Book"})) {
+        font.setStyleHint(QFont::Serif);
+        font.setFamilies({QStringLiteral("serif")});
+    } else {
+        font.setStyleHint(QFont::SansSerif);
+        font.setFamily(QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+    }
+}
+
 }  // namespace
 
 QColor toQColor(OleColor color) {
@@ -52,6 +76,8 @@ QColor toQColor(OleColor color) {
 
 QFont toQFont(const com::FontDescription& font) {
     QFont result(font.name);
+    if (!font.name.isEmpty() && !QFontDatabase::hasFamily(font.name))
+        fallBackToTheDesktop(result, font.name);
     if (font.size > 0)
         result.setPointSizeF(font.size);
     result.setWeight(QFont::Weight(qBound(1, int(font.weight), 1000)));

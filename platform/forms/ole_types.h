@@ -22,7 +22,8 @@ constexpr OleColor kWindowText = systemColor(8);
 QColor toQColor(OleColor color);
 
 // Charsets are not Qt's concern (it picks glyphs by text): they are kept in the description
-// only. A face the machine lacks falls back to the desktop's matching face.
+// only. A face the machine lacks falls back to the desktop's font of its kind: fixed-pitch,
+// serif, or else the general (sans) font.
 QFont toQFont(const com::FontDescription& font);
 com::FontDescription describeQFont(const QFont& font);
 

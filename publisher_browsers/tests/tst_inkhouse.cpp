@@ -8,6 +8,7 @@
 #include "platform/sql/testing/fault_injecting_driver.h"
 #include "platform/sql/testing/test_database.h"
 #include "publisher_browsers/frm_main.h"
+#include "publisher_browsers/tests/publisher_rows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,51 +24,16 @@ using namespace pubs;
 using pubs::forms::retype;
 using pubs::publisher_browsers::EditState;
 using pubs::publisher_browsers::FMain;
+using namespace pubs::publisher_browsers::publisher_rows;
 
 namespace {
 
 const QString kInkhouse = QStringLiteral(INKHOUSE_STATE_CODES);
 const QString kInkhall = QStringLiteral(INKHALL_STATE_CODES);
-const QString kSelectPublishers = QStringLiteral("SELECT pub_id, pub_name, city, state, country FROM publishers");
-// Publishers of the sample data: one with a Null state, one that titles refer to, one that
-// none refers to.
-const QString kNordlicht = QStringLiteral("9901");
-const QString kHarbor = QStringLiteral("0736");
-const QString kFiveRivers = QStringLiteral("1622");
-const QString kNewId = QStringLiteral("9990");
-
-// What a failed command shows: the number in decimal, CR LF, the description.
-const QRegularExpression kErrorMessage(QStringLiteral("\\A-?\\d+\\r\\n\\S[^\\r]*\\z"),
-                                       QRegularExpression::DotMatchesEverythingOption);
-
-// The pub_ids in the order the server returns the browser's statement.
-QStringList publisherIds(const testing::TestDatabase& db) {
-    QStringList ids;
-    for (const QVariantList& row : db.query(kSelectPublishers))
-        ids.append(row.first().toString());
-    return ids;
-}
-
-// The row as the server holds it, each value as text ("<Null>" for Null); empty when gone.
-QStringList publisherRow(const testing::TestDatabase& db, const QString& id) {
-    const auto rows = db.query(kSelectPublishers + QStringLiteral(" WHERE pub_id = ?"), {id});
-    QStringList texts;
-    if (!rows.isEmpty())
-        for (const QVariant& value : rows.first())
-            texts.append(value.isValid() ? value.toString() : QStringLiteral("<Null>"));
-    return texts;
-}
 
 QStringList boxTexts(const FMain& w) {
     return {w.txtID->text(), w.txtName->text(), w.txtCity->text(), w.cboState->currentText(),
             w.txtCountry->text()};
-}
-
-// The row as the boxes show it, Null as an empty text.
-QStringList shown(const testing::TestDatabase& db, const QString& id) {
-    QStringList texts = publisherRow(db, id);
-    texts.replaceInStrings(QStringLiteral("<Null>"), QString());
-    return texts;
 }
 
 bool start(FMain& w) {
@@ -734,10 +700,7 @@ void TestInkhouse::emptyTableShowsEmptyBoxes() {
 // on data; Exit still closes it.
 void TestInkhouse::unreachableDatabaseLeavesNothingToBrowse() {
     PUBS_TEST_DATABASE(db);
-    sql::ConnectInfo missing = db->connectInfo();
-    missing.provider = QStringLiteral("SQLite");
-    missing.location = QDir(db->homePath()).filePath(QStringLiteral("missing.db"));
-    testing::writeSuiteSettings(db->homePath(), missing);
+    configureMissingDatabase(*db);
     forms::MessageRecorder messages;
     FMain w(kInkhouse);
     QVERIFY(start(w));

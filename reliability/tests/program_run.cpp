@@ -1,6 +1,7 @@
 #include "reliability/tests/program_run.h"
 
 #include "launcher/launcher_window.h"
+#include "platform/sql/testing/without_file_capabilities.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,9 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <linux/capability.h>
 #include <sys/prctl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -94,7 +93,7 @@ QStringList builtPrograms() {
 
 QList<ProgramRun> runPrograms(const QList<ProgramStart>& starts, const QProcessEnvironment& environment,
                               Permissions permissions, int timeoutMs) {
-    const bool dropCapabilities = permissions == Permissions::AsUser && ::geteuid() == 0;
+    const bool asUser = permissions == Permissions::AsUser;
     std::vector<std::unique_ptr<QProcess>> processes;
     QList<ProgramRun> runs(starts.size());
     for (const ProgramStart& start : starts) {
@@ -102,13 +101,11 @@ QList<ProgramRun> runPrograms(const QList<ProgramStart>& starts, const QProcessE
         process->setProcessEnvironment(environment);
         process->setProcessChannelMode(QProcess::MergedChannels);
         process->setStandardInputFile(QProcess::nullDevice());
-        process->setChildProcessModifier([dropCapabilities] {
+        process->setChildProcessModifier([asUser] {
             // A program never outlives the test.
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (dropCapabilities)
-                for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
-                    if (::prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0)
-                        ::_exit(99);
+            if (asUser)
+                dropFileCapabilities();
         });
         process->start(QDir(programFolder()).filePath(start.program), start.arguments);
         process->waitForStarted();

@@ -30,9 +30,8 @@ struct ProgramStart {
     QStringList arguments;
 };
 
-// Root passes over file permissions. A run as a user runs the programs without the capabilities
-// that let it, so a read-only file is read-only to them too; they stay root, and still reach a
-// build that only root may read.
+// AsUser runs the programs as a user whom file permissions bind, even under root (see
+// without_file_capabilities.h), so that a read-only file is read-only to them too.
 enum class Permissions { AsStarted, AsUser };
 
 // Runs the programs at once, each in `environment` with standard input closed, and waits up to

@@ -206,6 +206,7 @@ void createServer(const QStringList& arguments) {
     info.database = name;
     auto driver = openDriver(info);
     driver->executeScript(serverSql(QStringLiteral("pubs_schema.sql")));
+    driver->executeScript(serverSql(QStringLiteral("pubs_procedures.sql")));
     if (authors < 0) {
         // In one session: the prologue's temporary table lives only as long as it.
         driver->beginTransaction(TransactionKind::Write);

@@ -18,7 +18,7 @@ struct RecordsetState {
     CursorLocationEnum cursorLocation = adUseServer;
     std::weak_ptr<ConnectionState> connection;
     std::unique_ptr<sql::Cursor> cursor;
-    // Copies output parameter values back to their Command once the rows are read.
+    // Copies output parameter values back to their Command when the recordset closes.
     std::function<void()> onRowsDone;
 
     // Column lookups by name happen for every field of every row, mostly with the same few
@@ -31,11 +31,16 @@ struct RecordsetState {
     };
     mutable NameHit hits[16];
 
+    // A recordset released without Close is closed by its release, as an object's last
+    // reference going closes it.
+    ~RecordsetState();
+
     sql::Cursor& openCursor() const;
     int columnIndex(const QString& name) const;
     ConnectionState* connectionState() const;
+    // Drops the rows not read yet; the cursor is gone afterwards even when finishing the rows
+    // (a procedure's last statements) fails.
     void close();
-    void rowsDone();
 
     // Runs one operation; a failure is recorded in the connection's error collection. The
     // connection is looked up only then: field reads are the hottest path of every list.

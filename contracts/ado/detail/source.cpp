@@ -64,7 +64,7 @@ CommandSource commandSource(sql::Driver& driver, const Command& command, long op
     source.text =
         sourceStatement(driver, command.CommandText(), options, parameters.Count(), hasReturnValue);
     for (const Parameter& parameter : parameters) {
-        source.parameters.append({parameter.Value(), parameter.bindType()});
+        source.parameters.append({parameter.bindValue(), parameter.bindType()});
         source.directions.append(parameter.bindDirection());
     }
     return source;
@@ -109,7 +109,9 @@ std::unique_ptr<sql::Cursor> openCursor(sql::Driver& driver, const CommandSource
     return std::make_unique<sql::ForwardOnlyCursor>(std::move(statement));
 }
 
-void readOutputParameters(const sql::Statement& statement, const ParameterList& parameters) {
+void readOutputParameters(sql::Statement& statement, const ParameterList& parameters) {
+    while (statement.fetch()) {
+    }
     int index = 0;
     for (Parameter parameter : parameters) {
         if (parameter.Direction() != adParamInput)

@@ -50,7 +50,8 @@ std::unique_ptr<sql::Statement> prepareCommand(sql::Driver& driver, const Comman
 std::unique_ptr<sql::Cursor> openCursor(sql::Driver& driver, const CommandSource& source,
                                         CursorLocationEnum location, CursorTypeEnum cursorType,
                                         LockTypeEnum lockType);
-// Copies output and return values into the command's parameters, once the rows are read.
-void readOutputParameters(const sql::Statement& statement, const ParameterList& parameters);
+// Copies output and return values into the command's parameters. Rows not yet read are read
+// and dropped first: the values come at the end of the rows.
+void readOutputParameters(sql::Statement& statement, const ParameterList& parameters);
 
 }  // namespace pubs::ado::detail

@@ -4,14 +4,12 @@
 #include "platform/com/com_error.h"
 #include "platform/sql/error.h"
 #include "platform/sql/sqlite/sqlite_database_file.h"
+#include "platform/sql/testing/without_file_capabilities.h"
 
 #include <QProcess>
 #include <QtTest>
 
 #include <functional>
-#include <linux/capability.h>
-#include <sys/prctl.h>
-#include <unistd.h>
 
 using namespace pubs;
 using namespace pubs::dao;
@@ -187,9 +185,7 @@ void TestDao::unwritableFileOrFolderOpensReadOnly_data() {
 }
 
 // Run by a user without write access, through a small program that opens the file and tries
-// one write. Root writes anywhere, so for root the program runs without the capabilities that
-// pass over file permissions; it stays root, so it can still reach a build in a folder that only
-// root may read.
+// one write.
 void TestDao::unwritableFileOrFolderOpensReadOnly() {
     QFETCH(bool, folderWritable);
     QFETCH(QString, reason);
@@ -202,12 +198,7 @@ void TestDao::unwritableFileOrFolderOpensReadOnly() {
     QFile::setPermissions(file.folder(), (folderWritable ? all : read) | search);
     QProcess probe;
     probe.setProcessChannelMode(QProcess::MergedChannels);
-    if (::geteuid() == 0)
-        probe.setChildProcessModifier([] {
-            for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
-                if (::prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0)
-                    ::_exit(99);
-        });
+    testing::withoutFileCapabilities(probe);
     probe.start(QStringLiteral(DAO_OPEN_PROBE), {file.path()});
     QVERIFY(probe.waitForFinished(30'000));
     const QString output = QString::fromUtf8(probe.readAll());

@@ -14,6 +14,7 @@ struct ResultsetState {
     std::unique_ptr<sql::Cursor> cursor;
     EditModeConstants editMode = rdEditNone;
     std::function<void()> rowCurrencyChange;
+    std::function<void()> beforeUpdate;
 
     sql::Cursor& openCursor() const;
     int columnIndex(const QString& name) const;

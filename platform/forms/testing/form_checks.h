@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/forms/layout.h"
 #include "platform/forms/twips.h"
 
 #include <QAbstractButton>
@@ -28,32 +29,48 @@ inline QStringList tabOrder(QWidget* first) {
     return names;
 }
 
-// What is wrong with the caption of each named box of `window`, one line each; empty when every
-// box has its label "lbl<Name>" with the caption as buddy and accessible name, readable above
-// the box it overlaps and not clipped.
-inline QStringList labelProblems(const QWidget& window,
-                                 const QList<std::pair<QString, QString>>& boxCaptions) {
+// A box and the label that is its caption.
+struct LabelledBox {
+    LabelledBox(QString box, QString label, QString caption)
+        : box(std::move(box)), label(std::move(label)), caption(std::move(caption)) {}
+    QString box, label, caption;
+};
+
+// What is wrong with the caption of each box of `window`, one line each; empty when every box
+// has its label with the caption as buddy and accessible name (without its access key's '&'),
+// readable beside or above the box and not clipped.
+inline QStringList labelProblems(const QWidget& window, const QList<LabelledBox>& boxes) {
     QStringList problems;
-    for (const auto& [boxName, caption] : boxCaptions) {
+    for (const auto& [boxName, labelName, caption] : boxes) {
         auto* box = window.findChild<QWidget*>(boxName);
-        auto* label = window.findChild<QLabel*>(QStringLiteral("lbl") + boxName.mid(3));
+        auto* label = window.findChild<QLabel*>(labelName);
         if (!box || !label) {
             problems.append(boxName + QStringLiteral(": box or label missing"));
             continue;
         }
         const QFontMetrics fm = label->fontMetrics();
+        const QString spoken = withoutAccessKey(caption);
         if (label->text() != caption)
             problems.append(boxName + QStringLiteral(": caption ") + label->text());
         if (label->buddy() != box)
             problems.append(boxName + QStringLiteral(": label is not its buddy"));
-        if (box->accessibleName() != caption)
+        if (box->accessibleName() != spoken)
             problems.append(boxName + QStringLiteral(": accessible name ") + box->accessibleName());
-        if (label->y() + fm.height() > box->y())
+        if (QRect(label->pos(), QSize(fm.horizontalAdvance(spoken), fm.height())).intersects(box->geometry()))
             problems.append(boxName + QStringLiteral(": caption hidden by its box"));
-        if (fm.horizontalAdvance(caption) > label->width())
+        if (fm.horizontalAdvance(spoken) > label->width())
             problems.append(boxName + QStringLiteral(": caption clipped"));
     }
     return problems;
+}
+
+// The same for boxes whose label is named after them: "lbl<Name>" for "txt<Name>".
+inline QStringList labelProblems(const QWidget& window,
+                                 const QList<std::pair<QString, QString>>& boxCaptions) {
+    QList<LabelledBox> boxes;
+    for (const auto& [boxName, caption] : boxCaptions)
+        boxes.append({boxName, QStringLiteral("lbl") + boxName.mid(3), caption});
+    return labelProblems(window, boxes);
 }
 
 // Where a window's layout table puts one control, in twips.

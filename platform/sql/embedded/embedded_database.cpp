@@ -16,6 +16,7 @@
 #include <cstdio>
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 namespace pubs::sql::embedded {
@@ -30,6 +31,75 @@ QString resourceText(const QString& name) {
     return QString::fromUtf8(file.readAll());
 }
 
+// What PRAGMA user_version counts in a database file: the versions of the suite's own objects
+// beyond the tables. 1 adds the procedure catalogue with its procedures.
+constexpr int kSuiteObjectsVersion = 1;
+
+int suiteObjectsVersion(Driver& driver) {
+    auto version = driver.prepare(QStringLiteral("PRAGMA user_version"));
+    version->execute();
+    return version->fetch() ? version->value(0).toInt() : 0;
+}
+
+void installSuiteObjects(SqliteDriver& driver) {
+    driver.executeScript(proceduresSql());
+    driver.executeScript(QStringLiteral("PRAGMA user_version = %1").arg(kSuiteObjectsVersion));
+}
+
+// A file made by an earlier version of the suite gets what it lacks when it is first opened;
+// its tables and rows stay as they are.
+void upgrade(SqliteDriver& driver) {
+    if (suiteObjectsVersion(driver) >= kSuiteObjectsVersion)
+        return;
+    try {
+        driver.beginTransaction(TransactionKind::Write);
+        // Another program may have done it while this one waited for the lock.
+        if (suiteObjectsVersion(driver) < kSuiteObjectsVersion)
+            installSuiteObjects(driver);
+        driver.commit();
+    } catch (const Error& error) {
+        driver.rollback();
+        // A file its user may only read is still read: its tables work, and a procedure call
+        // reports that the catalogue is missing.
+        if ((error.first().nativeError & 0xff) == SQLITE_READONLY)
+            return;
+        throw;
+    }
+}
+
+QString declaredType(Driver& driver, const QString& table, const QString& column) {
+    auto columns = driver.prepare(QStringLiteral("SELECT type FROM pragma_table_info(?) WHERE name = ?"));
+    columns->bind(0, table, ParamType::Text);
+    columns->bind(1, column, ParamType::Text);
+    columns->execute();
+    return columns->fetch() ? columns->value(0).toString().toLower() : QString();
+}
+
+// Files made before amounts of money were declared as such hold Accounts.Balance as a plain
+// integer of cents. The table is made again from the schema with the same rows, so those cents
+// read as the exact amounts they always meant instead of being refused.
+void declareMoneyColumns(SqliteDriver& driver) {
+    if (declaredType(driver, QStringLiteral("Accounts"), QStringLiteral("Balance")) != u"integer")
+        return;
+    try {
+        driver.beginTransaction(TransactionKind::Write);
+        if (declaredType(driver, QStringLiteral("Accounts"), QStringLiteral("Balance")) == u"integer") {
+            driver.executeScript(QStringLiteral("ALTER TABLE Accounts RENAME TO Accounts_in_cents"));
+            driver.executeScript(schemaSql());  // makes only the table that is missing now
+            driver.executeScript(QStringLiteral(
+                "INSERT INTO Accounts (AccountId, Name, Balance) "
+                "SELECT AccountId, Name, Balance FROM Accounts_in_cents; "
+                "DROP TABLE Accounts_in_cents"));
+        }
+        driver.commit();
+    } catch (const Error& error) {
+        driver.rollback();
+        if ((error.first().nativeError & 0xff) == SQLITE_READONLY)
+            return;  // read as it is; its balances are refused rather than misread
+        throw;
+    }
+}
+
 }  // namespace
 
 QString schemaSql() {
@@ -38,6 +108,10 @@ QString schemaSql() {
 
 QString sampleDataSql() {
     return resourceText(QStringLiteral(":/pubs/embedded/pubs_sample_data.sql"));
+}
+
+QString proceduresSql() {
+    return resourceText(QStringLiteral(":/pubs/embedded/pubs_procedures.sql"));
 }
 
 QString defaultDatabasePath() {
@@ -126,6 +200,7 @@ bool build(const QString& path, Contents contents, const std::function<void(Driv
             SqliteDriver driver(temporary, SqliteDriver::OpenMode::ExistingFile);
             driver.beginTransaction(TransactionKind::Write);
             driver.executeScript(schemaSql());
+            installSuiteObjects(driver);
             if (contents == Contents::SampleData)
                 driver.executeScript(sampleDataSql());
             driver.commit();
@@ -157,24 +232,41 @@ std::unique_ptr<Driver> open(const QString& path, const QString& user, const QSt
         // then opens that.
         build(path, Contents::SampleData, {});
     }
-    auto driver = std::make_unique<SqliteDriver>(path, SqliteDriver::OpenMode::ExistingFile);
+    std::unique_ptr<SqliteDriver> driver;
+    try {
+        driver = std::make_unique<SqliteDriver>(path, SqliteDriver::OpenMode::ExistingFile);
+    } catch (const Error& error) {
+        if (QFileInfo::exists(path))
+            throw;
+        // Only the default database is made on first use; a file the settings name is not.
+        QList<ErrorRecord> records = error.records();
+        records.front().description += QStringLiteral(" Name an existing database file in the settings, "
+                                                      "or make one with pubs-admin create-sqlite.");
+        throw Error(std::move(records), error.origin());
+    }
     // An empty file opens as a database without tables, and another program's database as one
     // without the suite's: every statement would fail with "no such table" and no word of the
     // file, and the logins must not be written into another program's file.
-    auto tables = driver->prepare(QStringLiteral(
-        "SELECT count(*), count(CASE WHEN name = 'authors' THEN 1 END) FROM sqlite_master WHERE type = 'table'"));
-    tables->execute();
-    if (!tables->fetch() || tables->value(0).toLongLong() == 0)
-        throw Error::layer(status::kFail,
-                           QStringLiteral("The database '%1' is empty: it holds no tables. Make one "
-                                          "with pubs-admin create-sqlite.").arg(path),
-                           QStringLiteral("SQLite"));
-    if (tables->value(1).toLongLong() == 0)
-        throw Error::layer(status::kFail,
-                           QStringLiteral("The database '%1' is not a pubs database: it has no table "
-                                          "authors. Make one with pubs-admin create-sqlite.").arg(path),
-                           QStringLiteral("SQLite"));
+    {
+        // In a block of its own: a statement left open would keep the upgrades below from
+        // changing tables.
+        auto tables = driver->prepare(QStringLiteral(
+            "SELECT count(*), count(CASE WHEN name = 'authors' THEN 1 END) FROM sqlite_master WHERE type = 'table'"));
+        tables->execute();
+        if (!tables->fetch() || tables->value(0).toLongLong() == 0)
+            throw Error::layer(status::kFail,
+                               QStringLiteral("The database '%1' is empty: it holds no tables. Make one "
+                                              "with pubs-admin create-sqlite.").arg(path),
+                               QStringLiteral("SQLite"));
+        if (tables->value(1).toLongLong() == 0)
+            throw Error::layer(status::kFail,
+                               QStringLiteral("The database '%1' is not a pubs database: it has no table "
+                                              "authors. Make one with pubs-admin create-sqlite.").arg(path),
+                               QStringLiteral("SQLite"));
+    }
     addMissingLogins(*driver);
+    upgrade(*driver);
+    declareMoneyColumns(*driver);
     checkLogin(*driver, user, password);
     registerPasswordFunction(*driver, user);
     return driver;

@@ -28,7 +28,8 @@ inline const QString kDefaultLogin = QStringLiteral("sa");
 // Opens the SQLite file at `path` as the login `user`. The default database is created with its
 // sample data on first use (when two programs start at once, both open the one that was
 // published first); any other path must name an existing database. A database made before
-// there were logins gets them (`sa`, without a password). Throws Error with
+// there were logins gets them (`sa`, without a password), and one made before the procedure
+// catalogue gets that; their data stays as it was. Throws Error with
 // status::kLoginFailed when the login is unknown or `password` is not its password.
 std::unique_ptr<Driver> open(const QString& path, const QString& user = kDefaultLogin,
                              const QString& password = {});
@@ -36,8 +37,10 @@ std::unique_ptr<Driver> open(const QString& path, const QString& user = kDefault
 // Appends `count` synthetic authors with ids that the sample data does not use (benchmarks).
 void addSyntheticAuthors(Driver& driver, qint64 count);
 
-// The SQL text of the schema (the logins included) and of the sample data.
+// The SQL text of the schema (the logins included), of the sample data and of the procedure
+// catalogue.
 QString schemaSql();
 QString sampleDataSql();
+QString proceduresSql();
 
 }  // namespace pubs::sql::embedded

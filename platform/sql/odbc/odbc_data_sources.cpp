@@ -6,6 +6,11 @@
 
 #include <odbcinst.h>
 
+// Exported by unixODBC's installer library, which finds the user's odbc.ini with it, but
+// declared only in a header meant for building unixODBC itself.
+extern "C" int _odbcinst_UserINI(char* path, int verify);
+extern "C" char* odbcinst_system_file_path(char* buffer);
+
 namespace pubs::sql {
 
 namespace {
@@ -61,24 +66,60 @@ void requireOneLine(const QString& what, const QString& value) {
                            kSource);
 }
 
+// The entries of section `name` in the files of the current mode; empty when it has none.
+QList<QPair<QString, QString>> sectionEntries(const QString& name) {
+    const QByteArray section = name.toUtf8();
+    QList<QPair<QString, QString>> entries;
+    for (const QByteArray& entry : profileString(section, nullptr).split('\0'))
+        if (!entry.isEmpty())
+            entries.append({QString::fromUtf8(entry).trimmed(),
+                            QString::fromUtf8(profileString(section, entry.constData())).trimmed()});
+    return entries;
+}
+
 }  // namespace
+
+bool isPasswordKeyword(const QString& keyword) {
+    return keyword.compare(QLatin1String("PWD"), Qt::CaseInsensitive) == 0 ||
+           keyword.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0;
+}
 
 std::optional<DataSourceLogin> findDataSource(const QString& name) {
     const ConfigMode both(ODBC_BOTH_DSN);
-    const QByteArray section = name.toUtf8();
-    const QList<QByteArray> entries = profileString(section, nullptr).split('\0');
-    if (entries.join().isEmpty())
+    const QList<QPair<QString, QString>> entries = sectionEntries(name);
+    if (entries.isEmpty())
         return std::nullopt;
     DataSourceLogin login;
-    for (const QByteArray& entry : entries) {
-        const QString key = QString::fromUtf8(entry).trimmed();
+    for (const auto& [key, value] : entries) {
         const auto is = [&](const char* keyword) { return key.compare(QLatin1String(keyword), Qt::CaseInsensitive) == 0; };
         if (is("UID") || is("Username") || is("User"))
-            login.user = QString::fromUtf8(profileString(section, entry.constData())).trimmed();
-        else if ((is("PWD") || is("Password")) && !profileString(section, entry.constData()).isEmpty())
+            login.user = value;
+        else if (isPasswordKeyword(key) && !value.isEmpty())
             login.hasPassword = true;
     }
     return login;
+}
+
+QString userDataSourceFile() {
+    char path[4096 + 2] = {};
+    _odbcinst_UserINI(path, 0);
+    return QString::fromLocal8Bit(path);
+}
+
+std::optional<DataSourceDefinition> dataSourceDefinition(const QString& name) {
+    {
+        const ConfigMode user(ODBC_USER_DSN);
+        if (QList<QPair<QString, QString>> entries = sectionEntries(name); !entries.isEmpty())
+            return DataSourceDefinition{userDataSourceFile(), std::move(entries)};
+    }
+    const ConfigMode system(ODBC_SYSTEM_DSN);
+    QList<QPair<QString, QString>> entries = sectionEntries(name);
+    if (entries.isEmpty())
+        return std::nullopt;
+    char folder[4096 + 2] = {};
+    return DataSourceDefinition{QString::fromLocal8Bit(odbcinst_system_file_path(folder)) +
+                                    QStringLiteral("/odbc.ini"),
+                                std::move(entries)};
 }
 
 void writeUserDataSource(const QString& name, const QList<QPair<QString, QString>>& entries) {

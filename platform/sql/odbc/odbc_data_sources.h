@@ -20,6 +20,20 @@ struct DataSourceLogin {
 // The login of the data source `name` when odbc.ini defines it; nothing when it does not.
 std::optional<DataSourceLogin> findDataSource(const QString& name);
 
+// Where and how a data source is defined: the odbc.ini that holds it (the user's before the
+// system's, as the driver manager looks) and its entries (keyword, value) in the file's order.
+struct DataSourceDefinition {
+    QString file;
+    QList<QPair<QString, QString>> entries;
+};
+std::optional<DataSourceDefinition> dataSourceDefinition(const QString& name);
+
+// Whether `keyword` of a data source holds its password.
+bool isPasswordKeyword(const QString& keyword);
+
+// The user's odbc.ini, which writeUserDataSource() writes.
+QString userDataSourceFile();
+
 // Writes the data source `name` with `entries` (keyword, value) into the user's odbc.ini,
 // replacing a definition of the same name. Throws Error for a name or value that would add a
 // line of its own to the file, and when the file cannot be written.

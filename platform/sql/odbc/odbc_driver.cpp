@@ -1,9 +1,11 @@
 #include "platform/sql/odbc/odbc_driver.h"
 
+#include "platform/sql/call_text.h"
 #include "platform/sql/odbc/odbc_dialect.h"
 #include "platform/sql/odbc/odbc_error.h"
 #include "platform/sql/odbc/odbc_log_settings.h"
 #include "platform/sql/odbc/odbc_statement.h"
+#include "platform/sql/odbc/postgres_cursor_call.h"
 #include "platform/sql/odbc/postgres_statements.h"
 
 #include <QRegularExpression>
@@ -19,6 +21,10 @@ namespace pubs::sql {
 namespace {
 
 const QString kDriverManager = QStringLiteral("ODBC driver manager");
+
+// How long a connect waits for the server's answer. Without a limit psqlODBC waits for ever on
+// a server that takes the connection and says nothing, and the program with it.
+constexpr int kLoginTimeoutSeconds = 15;
 
 SQLHANDLE odbc3Environment(const OdbcHandle& environment) {
     checkOdbc(SQLSetEnvAttr(environment.get(), SQL_ATTR_ODBC_VERSION,
@@ -161,6 +167,13 @@ Error connectError(QList<ErrorRecord> records, const OdbcTarget& target, const Q
                    : QStringLiteral("The ODBC driver '%1' is not installed or not registered in "
                                     "odbcinst.ini; install the package %2.")
                          .arg(target.driverName, target.driverPackage);
+    } else if (anyRecord(records, [](const ErrorRecord& r) {
+                   // psqlODBC passes on libpq's words; the standard state is FreeTDS's
+                   return r.sqlState == QLatin1String("HYT00") || r.description.contains(QLatin1String("timeout expired"));
+               })) {
+        what = QStringLiteral("%1 did not answer within %2 seconds: check that the server is running and "
+                              "that the server name and port in the settings are its own.")
+                   .arg(target.server).arg(kLoginTimeoutSeconds);
     } else if (anyRecord(records, [](const ErrorRecord& r) { return r.number == status::kLoginFailed; })) {
         number = status::kLoginFailed;
         what = QStringLiteral("%1 refused the login of user '%2': check the user name and password.")
@@ -196,6 +209,9 @@ void refuseLoggingDriver(const QString& driverName, const QString& dataSource, c
 
 SharedOdbcConnection openConnection(const QString& connectionText, const OdbcTarget& target) {
     auto connection = std::make_shared<OdbcConnection>();
+    checkOdbc(SQLSetConnectAttr(connection->connection.get(), SQL_ATTR_LOGIN_TIMEOUT,
+                                reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(kLoginTimeoutSeconds)), 0),
+              SQL_HANDLE_DBC, connection->connection.get(), target.source);
     const SQLRETURN rc = SQLDriverConnectW(
         connection->connection.get(), nullptr,
         const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(connectionText.utf16())),
@@ -291,7 +307,33 @@ std::unique_ptr<Statement> OdbcDriver::prepare(const QString& sql) {
         const ServerSidePrepare onServer(connection_->connection.get(), source_);
         return std::make_unique<OdbcStatement>(connection_, sql, source_);
     }
+    if (dialect_->engine() == Engine::PostgreSQL) {
+        if (const auto call = postgresCall(sql))
+            return std::make_unique<PostgresCursorCall>(connection_, *call, source_);
+    }
     return std::make_unique<OdbcStatement>(connection_, sql, source_);
+}
+
+// A procedure call the driver must map itself: one of a function that gives its rows through
+// a cursor. Every other call goes to psqlODBC as written, which translates call escapes
+// itself; a call escape this suite's reader refuses (a literal argument, say) goes there too,
+// since the ODBC driver decides what ODBC allows.
+std::optional<CallText> OdbcDriver::postgresCall(const QString& sql) {
+    std::optional<CallText> call;
+    try {
+        call = parseCallText(sql, source_);
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+    if (!call)
+        return std::nullopt;
+    // Asked once per name and connection: a function redefined meanwhile is seen by the next
+    // connection.
+    const QString name = PostgresCursorCall::functionName(*call);
+    auto known = cursorFunctions_.find(name);
+    if (known == cursorFunctions_.end())
+        known = cursorFunctions_.insert(name, PostgresCursorCall::takesCursor(connection_, *call, source_));
+    return *known ? call : std::nullopt;
 }
 
 void OdbcDriver::executeScript(const QString& sql) {

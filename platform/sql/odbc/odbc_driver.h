@@ -1,11 +1,14 @@
 #pragma once
 
+#include "platform/sql/call_text.h"
 #include "platform/sql/driver.h"
 #include "platform/sql/odbc/odbc_handle.h"
 
+#include <QHash>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace pubs::sql {
 
@@ -53,12 +56,14 @@ private:
     OdbcDriver(SharedOdbcConnection connection, QString source);
     void setAutoCommit(bool on);
     void endTransaction(SQLSMALLINT completion);
+    std::optional<CallText> postgresCall(const QString& sql);
 
     SharedOdbcConnection connection_;
     QString source_;
     QString dbmsName_;
     std::unique_ptr<Dialect> dialect_;
     bool inTransaction_ = false;
+    QHash<QString, bool> cursorFunctions_;  // function name: gives its rows through a cursor
 };
 
 // The connection keywords the suite gives psqlODBC, and why (in the source).

@@ -24,39 +24,11 @@ Error badLocation(const Provider& provider, const QString& why) {
     return Error::layer(status::kBadConnectionText, why, provider.source);
 }
 
-struct Address {
-    QString host;
-    QString port;  // empty: the driver's default
-};
-
-Address parseLocation(const Provider& provider, const QString& location) {
-    const QString text = location.trimmed();
-    if (text.isEmpty())
+ServerAddress parseLocation(const Provider& provider, const QString& location) {
+    if (location.trimmed().isEmpty())
         throw badLocation(provider, QStringLiteral("No server is set for the %1: set the location "
                                                    "(host or host:port) in the settings.").arg(provider.label));
-    Address address{text, {}};
-    qsizetype colon = -1;
-    if (text.startsWith(u'/')) {
-        return address;  // a socket folder
-    } else if (text.startsWith(u'[')) {
-        const qsizetype end = text.indexOf(u']');
-        if (end < 0 || (end + 1 < text.size() && text[end + 1] != u':'))
-            throw badLocation(provider, QStringLiteral("The server location '%1' is not host[:port].").arg(text));
-        address.host = text.mid(1, end - 1);
-        colon = end + 1 < text.size() ? end + 1 : -1;
-    } else if (text.count(u':') == 1) {
-        colon = text.indexOf(u':');
-        address.host = text.left(colon);
-    }
-    if (colon >= 0) {
-        address.port = text.mid(colon + 1);
-        bool ok = false;
-        const int port = address.port.toInt(&ok);
-        if (!ok || port < 1 || port > 65535 || address.host.isEmpty())
-            throw badLocation(provider, QStringLiteral("The server location '%1' is not host[:port] "
-                                                       "with a port from 1 to 65535.").arg(text));
-    }
-    return address;
+    return parseServerLocation(location, provider.source);
 }
 
 OdbcTarget targetOf(const Provider& provider, const ConnectInfo& info, const QString& database) {
@@ -74,8 +46,45 @@ QString bareValue(const QString& what, const QString& value) {
 
 }  // namespace
 
+ServerAddress parseServerLocation(const QString& location, const QString& source) {
+    const QString text = location.trimmed();
+    const auto bad = [&] {
+        return Error::layer(status::kBadConnectionText,
+                            QStringLiteral("The server location '%1' is not host[:port] with a port "
+                                           "from 1 to 65535.").arg(text),
+                            source);
+    };
+    ServerAddress address{text, {}};
+    qsizetype colon = -1;
+    if (text.startsWith(u'/')) {
+        return address;  // a socket folder
+    } else if (text.startsWith(u'[')) {
+        const qsizetype end = text.indexOf(u']');
+        if (end < 0 || (end + 1 < text.size() && text[end + 1] != u':'))
+            throw bad();
+        address.host = text.mid(1, end - 1);
+        colon = end + 1 < text.size() ? end + 1 : -1;
+    } else if (text.count(u':') == 1) {
+        colon = text.indexOf(u':');
+        address.host = text.left(colon);
+    }
+    if (colon >= 0) {
+        address.port = text.mid(colon + 1);
+        bool ok = false;
+        const int port = address.port.toInt(&ok);
+        if (!ok || port < 1 || port > 65535 || address.host.isEmpty())
+            throw bad();
+    }
+    return address;
+}
+
+QString serverLocation(const QString& host, const QString& port) {
+    const QString name = host.contains(u':') && !host.startsWith(u'/') ? u'[' + host + u']' : host;
+    return port.isEmpty() ? name : name + u':' + port;
+}
+
 QString postgresConnectionText(const ConnectInfo& info) {
-    const Address address = parseLocation(kPostgres, info.location);
+    const ServerAddress address = parseLocation(kPostgres, info.location);
     QString text = QStringLiteral("Driver={%1};Server=%2;").arg(kPostgres.driverName,
                                                                bareValue(QStringLiteral("server"), address.host));
     if (!address.port.isEmpty())
@@ -91,7 +100,7 @@ std::unique_ptr<Driver> openPostgres(const ConnectInfo& info) {
 }
 
 void definePostgresDataSource(const QString& name, const ConnectInfo& info) {
-    const Address address = parseLocation(kPostgres, info.location);
+    const ServerAddress address = parseLocation(kPostgres, info.location);
     // The values reach psqlODBC as the keywords of a connection text would: the same rules hold.
     QList<QPair<QString, QString>> entries{
         {QStringLiteral("Driver"), kPostgres.driverName},
@@ -106,7 +115,7 @@ void definePostgresDataSource(const QString& name, const ConnectInfo& info) {
 }
 
 QString sqlServerConnectionText(const ConnectInfo& info) {
-    const Address address = parseLocation(kSqlServer, info.location);
+    const ServerAddress address = parseLocation(kSqlServer, info.location);
     QString text = QStringLiteral("Driver={%1};Server=%2;").arg(kSqlServer.driverName,
                                                                bracedConnectionValue(address.host));
     if (!address.port.isEmpty())

@@ -232,7 +232,28 @@ void OdbcStatement::openResult() {
     }
 }
 
+bool OdbcStatement::nextResult() {
+    if (!resultsPending_)
+        return false;
+    hasRow_ = false;
+    columns_.clear();
+    for (;;) {
+        if (check(SQLMoreResults(handle())) == SQL_NO_DATA) {
+            collectOutputs();
+            return false;
+        }
+        SQLSMALLINT count = 0;
+        check(SQLNumResultCols(handle(), &count));
+        if (count > 0) {
+            describeColumns();
+            return true;
+        }
+    }
+}
+
 void OdbcStatement::describeColumns() {
+    // The buffers of an earlier result are gone; none of its columns may stay bound to them.
+    check(SQLFreeStmt(handle(), SQL_UNBIND));
     SQLSMALLINT count = 0;
     check(SQLNumResultCols(handle(), &count));
     columns_.resize(count);
@@ -411,6 +432,11 @@ void OdbcStatement::finishResults() {
         return;
     while (check(SQLMoreResults(handle())) != SQL_NO_DATA) {
     }
+    collectOutputs();
+}
+
+// Every result has been read: the driver has written the output and return values.
+void OdbcStatement::collectOutputs() {
     resultsPending_ = false;
     hasRow_ = false;
     for (Parameter& parameter : parameters_) {

@@ -35,6 +35,11 @@ public:
     qint64 rowsAffected() const override { return rowsAffected_; }
     Value parameterValue(int index) const override;
 
+    // Leaves the current result, read or not, for the next one that has columns; false when
+    // there is none, and the results are then finished. For a batch whose rows are not its
+    // first result.
+    bool nextResult();
+
 private:
     struct Parameter {
         Value value;  // the input; after the results, an output or return value
@@ -65,6 +70,7 @@ private:
     void readGetDataColumns();
     void checkTruncation() const;
     void finishResults();
+    void collectOutputs();
     Value outputValue(const Parameter& parameter) const;
 
     SharedOdbcConnection connection_;  // before statement_: the handle is freed first

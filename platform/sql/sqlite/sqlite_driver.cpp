@@ -1,6 +1,8 @@
 #include "platform/sql/sqlite/sqlite_driver.h"
 
+#include "platform/sql/call_text.h"
 #include "platform/sql/sqlite/sqlite_error.h"
+#include "platform/sql/sqlite/sqlite_procedure.h"
 #include "platform/sql/sqlite/sqlite_statement.h"
 
 #include <QDir>
@@ -69,6 +71,9 @@ void SqliteDriver::executeScript(const QString& sql) {
 }
 
 std::unique_ptr<Statement> SqliteDriver::prepare(const QString& sql) {
+    // SQLite has no stored procedures: a call escape runs one of the database's catalogue.
+    if (const auto call = parseCallText(sql, kSqliteSource))
+        return std::make_unique<SqliteProcedure>(db_, *call, idleStatements_);
     return std::make_unique<SqliteStatement>(db_, sql, idleStatements_);
 }
 

@@ -124,6 +124,10 @@ int SqliteStatement::parameterCount() const {
     return int(parameters_.size());
 }
 
+QString SqliteStatement::parameterName(int index) const {
+    return QString::fromUtf8(sqlite3_bind_parameter_name(stmt_, index + 1));
+}
+
 void SqliteStatement::rewind() {
     if (stepped_) {
         sqlite3_reset(stmt_);  // the error of a failed step was reported by step() already

@@ -51,6 +51,8 @@ public:
     SqliteStatement& operator=(const SqliteStatement&) = delete;
 
     int parameterCount() const override;
+    // The name of a named marker (":name", "@name"), empty for a plain "?".
+    QString parameterName(int index) const;
     void bind(int index, const Value& value, ParamType type, ParamDirection direction) override;
     void execute() override;
     bool fetch() override;

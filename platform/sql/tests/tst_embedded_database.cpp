@@ -1,3 +1,4 @@
+#include "platform/sql/currency.h"
 #include "platform/sql/embedded/embedded_database.h"
 #include "platform/sql/error.h"
 #include "platform/sql/sqlite/sqlite_driver.h"
@@ -19,6 +20,7 @@ private Q_SLOTS:
     void damagedDatabaseNamesItsFile();
     void readOnlyDatabaseRefusesWritesClearly();
     void lockedDatabaseFailsAfterTheBusyTimeout();
+    void earlierFileKeepsItsBalancesAsMoney();
 };
 
 void TestEmbeddedDatabase::defaultDatabaseIsCreatedOnFirstUseWithOwnerOnlyMode() {
@@ -203,6 +205,40 @@ void TestEmbeddedDatabase::lockedDatabaseFailsAfterTheBusyTimeout() {
     holder->rollback();
     other->beginTransaction(TransactionKind::Write);
     other->rollback();
+}
+
+// A file made when balances were plain integers of cents keeps every cent of them, read from
+// then on as exact amounts of money.
+void TestEmbeddedDatabase::earlierFileKeepsItsBalancesAsMoney() {
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("earlier.db"));
+    embedded::createDatabase(path, embedded::Contents::SampleData);
+    {
+        SqliteDriver earlier(path, SqliteDriver::OpenMode::ExistingFile);
+        earlier.executeScript(QStringLiteral(
+            "DROP TABLE Accounts; "
+            "CREATE TABLE Accounts (AccountId integer NOT NULL PRIMARY KEY, "
+            "Name varchar(40) NOT NULL, Balance integer NOT NULL DEFAULT 0); "
+            "INSERT INTO Accounts VALUES (1, 'Ann Able', 125050), (2, 'Fiona O''Hara', 0), "
+            "(3, 'Zoë', 98765432198)"));
+    }
+    auto driver = embedded::open(path);
+    auto balances = driver->prepare(QStringLiteral("SELECT Name, Balance FROM Accounts ORDER BY AccountId"));
+    balances->execute();
+    QStringList read;
+    while (balances->fetch()) {
+        QVERIFY(balances->value(1).canConvert<Currency>());
+        read.append(balances->value(0).toString() + u' ' + balances->value(1).value<Currency>().toString(2));
+    }
+    QCOMPARE(read, (QStringList{QStringLiteral("Ann Able 1250.50"), QStringLiteral("Fiona O'Hara 0.00"),
+                                QStringLiteral("Zoë 987654321.98")}));
+    // A second open finds nothing more to do and keeps the rows.
+    driver.reset();
+    auto again = embedded::open(path);
+    auto count = again->prepare(QStringLiteral("SELECT count(*) FROM Accounts"));
+    count->execute();
+    QVERIFY(count->fetch());
+    QCOMPARE(count->value(0).toLongLong(), 3);
 }
 
 int main(int argc, char* argv[]) {

@@ -41,6 +41,12 @@ void TestPubsAdminServer::createsAndCompletesAServerDatabase() {
         QCOMPARE(count(*made, QStringLiteral("authors")), 26);
         QCOMPARE(count(*made, QStringLiteral("titleauthor")), 26);
         QCOMPARE(count(*made, QStringLiteral("states")), 51);
+        auto states = made->prepare(QStringLiteral("{call spStates}"));  // the procedures are there
+        states->execute();
+        int codes = 0;
+        while (states->fetch())
+            ++codes;
+        QCOMPARE(codes, 51);
         auto balance = made->prepare(QStringLiteral("SELECT balance FROM accounts WHERE accountid = 2"));
         balance->execute();
         QVERIFY(balance->fetch());

@@ -28,6 +28,7 @@ private Q_SLOTS:
     void readsValuesOfEveryKind();
     void readsResultsLargerThanOneBlock();
     void returnsReturnAndOutputValues();
+    void callEscapesWithQualifiedNamesPassThrough();
     void dialectFitsTheServer();
     void droppedConnectionFailsCleanly();
     void connectsToADataSourceByName();
@@ -247,6 +248,28 @@ void TestOdbcDriver::returnsReturnAndOutputValues() {
     QCOMPARE(split->parameterValue(1), QVariant(QStringLiteral("Ada")));
     QCOMPARE(split->parameterValue(2), QVariant(QStringLiteral("Łovelace")));
     QCOMPARE(split->parameterValue(0), QVariant(QStringLiteral("Ada Łovelace")));
+}
+
+// psqlODBC translates call escapes itself; the driver only looks a name up, and a name the
+// server cannot resolve must not make that look-up fail the caller's transaction.
+void TestOdbcDriver::callEscapesWithQualifiedNamesPassThrough() {
+    PUBS_TEST_POSTGRES(db);
+    auto driver = db->openDriver();
+    driver->prepare(QStringLiteral("CREATE FUNCTION twice(a integer) RETURNS integer "
+                                   "LANGUAGE sql AS 'SELECT a * 2'"))->execute();
+    driver->beginTransaction(sql::TransactionKind::Write);
+    auto elsewhere = driver->prepare(QStringLiteral("{? = call master.dbo.twice(?)}"));
+    QCOMPARE(elsewhere->parameterCount(), 2);
+    QCOMPARE(firstValue(*driver, QStringLiteral("SELECT 1 + ?"), {1}), QVariant(qint64(2)));
+
+    auto here = driver->prepare(QStringLiteral("{? = call %1.public.twice(?)}").arg(db->connectInfo().database));
+    here->bind(0, {}, ParamType::Integer, ParamDirection::ReturnValue);
+    here->bind(1, 21, ParamType::Integer);
+    here->execute();
+    while (here->fetch()) {
+    }
+    QCOMPARE(here->parameterValue(0), QVariant(qint64(42)));
+    driver->commit();
 }
 
 void TestOdbcDriver::dialectFitsTheServer() {

@@ -1,0 +1,83 @@
+#include "launcher/connection_test.h"
+
+#include "contracts/settings.h"
+#include "platform/sql/embedded/embedded_database.h"
+#include "platform/sql/error.h"
+
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QThread>
+#include <QWidget>
+
+#include <exception>
+#include <memory>
+
+namespace pubs::launcher {
+
+namespace {
+
+// Connects and reads from the table every program reads, so a reachable server with the
+// wrong database fails here and not in the first program started.
+qint64 countAuthors(const sql::ConnectInfo& login) {
+    const std::unique_ptr<sql::Driver> driver = sql::openDriver(login);
+    try {
+        const auto count = driver->prepare(QStringLiteral("SELECT count(*) FROM authors"));
+        count->execute();
+        return count->fetch() ? count->value(0).toLongLong() : 0;
+    } catch (const sql::Error& error) {
+        QList<sql::ErrorRecord> records = error.records();
+        records.prepend({sql::status::kFail,
+                         QStringLiteral("The connection works, but the table authors cannot be read: "
+                                        "the database is not a pubs database (pubs-admin makes one), "
+                                        "or the login may not read it."),
+                         driver->source(), {}, 0});
+        throw sql::Error(std::move(records), error.origin());
+    }
+}
+
+// Runs countAuthors on a thread of its own and waits for it in an event loop, `window`
+// disabled meanwhile so that no click starts a second test or closes the dialog under it.
+qint64 countAuthorsInBackground(const sql::ConnectInfo& login, QWidget* window) {
+    qint64 authors = 0;
+    std::exception_ptr failure;
+    const std::unique_ptr<QThread> worker(QThread::create([&] {
+        try {
+            authors = countAuthors(login);
+        } catch (...) {
+            failure = std::current_exception();  // rethrown on the window's thread below
+        }
+    }));
+    QEventLoop loop;
+    // Queued: the worker may finish before the loop runs, and the quit waits for it.
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    window->setEnabled(false);
+    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    worker->start();
+    loop.exec();
+    worker->wait();
+    QGuiApplication::restoreOverrideCursor();
+    window->setEnabled(true);
+    if (failure)
+        std::rethrow_exception(failure);
+    return authors;
+}
+
+}  // namespace
+
+QString testConnection(const sql::ConnectInfo& login, QWidget* window) {
+    qint64 authors = 0;
+    sql::ConnectInfo reached;  // the login that worked, with a user name the login dialog changed
+    settings::connectWithLogin(login, [&](const sql::ConnectInfo& attempt) {
+        authors = countAuthorsInBackground(attempt, window);
+        reached = attempt;
+    });
+    settings::ServerSettings server{reached.provider, reached.location, reached.user, reached.database};
+    if (server.embedded() && server.location.isEmpty())
+        server.location = sql::embedded::defaultDatabasePath();
+    QString what = settings::describe(server);
+    if (server.embedded())
+        what += QStringLiteral(", user %1").arg(server.user);
+    return QStringLiteral("The connection works: %1. The database holds %2 authors.").arg(what).arg(authors);
+}
+
+}  // namespace pubs::launcher

@@ -1,0 +1,142 @@
+#include "procedure_clients/tithelist/frm_main.h"
+
+#include "contracts/ado/command.h"
+#include "contracts/ado/numbered_error_lines.h"
+#include "contracts/ado/recordset.h"
+#include "contracts/ado/variant_text.h"
+#include "contracts/settings.h"
+#include "platform/forms/layout.h"
+#include "platform/forms/list_view.h"
+#include "platform/forms/message_boxes.h"
+#include "platform/forms/twips.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QRegularExpression>
+
+namespace pubs::tithelist {
+
+namespace {
+
+const QString kReturn = QStringLiteral("Return");
+const QString kPercentage = QStringLiteral("percentage");
+const QString kNumRows = QStringLiteral("numrows");
+
+}  // namespace
+
+double leadingNumber(const QString& text) {
+    static const QRegularExpression kNumber(
+        QStringLiteral(R"(^\s*([+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?))"));
+    const QRegularExpressionMatch match = kNumber.match(text);
+    return match.hasMatch() ? match.captured(1).toDouble() : 0.0;
+}
+
+frmMain::frmMain(QWidget* parent)
+    : QWidget(parent),
+      lblRoyalty(new QLabel(QStringLiteral("Royalty"), this)),
+      lstRoyalty(new QListWidget(this)),
+      lblWorks(new QLabel(QStringLiteral("Authors and Titles"), this)),
+      listWorks(new forms::ListView(this)) {
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Royalty List"));
+    forms::setClientSizeTwips(this, 7920, 4680);
+
+    // The window's geometry in twips, in tab order.
+    const forms::Placement layout[] = {
+        {lblRoyalty, "lblRoyalty", 120, 120, 1215, 495},
+        {lstRoyalty, "lstRoyalty", 120, 360, 2535, 4155},
+        {lblWorks, "lblWorks", 2760, 120, 1815, 735},
+        {listWorks, "listWorks", 2760, 360, 5055, 4215},
+    };
+    forms::placeControls(layout);
+    forms::labelBox(lblRoyalty, lstRoyalty);
+    forms::labelBox(lblWorks, listWorks);
+    listWorks->addColumn(QStringLiteral("Author"), 2000);
+    listWorks->addColumn(QStringLiteral("Title"), 2000);
+
+    // A selection by mouse or keyboard; clear() leaves no entry current and selects nothing.
+    connect(lstRoyalty, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0)
+            lstRoyaltyClick();
+    });
+}
+
+void frmMain::load() {
+    try {
+        settings::openConfiguredConnection(mConnection);
+        FillRoyaltyList();
+    } catch (const sql::Error& error) {
+        showError(error);
+    }
+}
+
+void frmMain::closeEvent(QCloseEvent* event) {
+    unload();
+    QWidget::closeEvent(event);
+}
+
+void frmMain::unload() {
+    if (mConnection.State() == ado::adStateOpen)
+        mConnection.Close();
+}
+
+void frmMain::showError(const sql::Error& error) {
+    forms::showMessage(this, ado::numberedErrorLines(mConnection, error));
+}
+
+// The entries stand in the order the server returns them: the statement has no ordering
+// clause and the list does not sort. A NULL percentage is an empty entry.
+void frmMain::FillRoyaltyList() {
+    lstRoyalty->clear();
+    ado::Recordset rows = mConnection.Execute(QStringLiteral("select distinct royaltyper from titleauthor"),
+                                              nullptr, ado::adCmdText);
+    while (!rows.Eof()) {
+        lstRoyalty->addItem(ado::textOf(rows.Fields(QStringLiteral("royaltyper")).Value()));
+        rows.MoveNext();
+    }
+    rows.Close();
+    // No entry is current: a list otherwise makes its first entry current when it takes the
+    // focus, which would run the procedure for an entry nobody chose.
+    lstRoyalty->setCurrentIndex({});
+}
+
+void frmMain::lstRoyaltyClick() {
+    try {
+        ado::Command command;
+        command.SetActiveConnection(mConnection);
+        command.SetCommandText(QStringLiteral("AuthorTitleByRoyalty"));
+        command.SetCommandType(ado::adCmdStoredProc);
+        command.Parameters().Append(command.CreateParameter(kReturn, ado::adBoolean, ado::adParamReturnValue, 0));
+        // Handed over as a double, as the number a text is read as; the provider converts it
+        // to the integer parameter.
+        const double percentage = leadingNumber(lstRoyalty->currentItem()->text());
+        command.Parameters().Append(
+            command.CreateParameter(kPercentage, ado::adInteger, ado::adParamInput, 0, percentage));
+        command.Parameters().Append(command.CreateParameter(kNumRows, ado::adInteger, ado::adParamOutput, 0));
+        listWorks->clear();
+
+        ado::Recordset rows = command.Execute();
+        const ado::Field lastName = rows.Fields(QStringLiteral("au_lname"));
+        const ado::Field firstName = rows.Fields(QStringLiteral("au_fname"));
+        const ado::Field title = rows.Fields(QStringLiteral("title"));
+        while (!rows.Eof()) {
+            listWorks->add({}, ado::textOf(lastName.Value()) + QStringLiteral(", ") + ado::textOf(firstName.Value()),
+                           {ado::textOf(title.Value())});
+            rows.MoveNext();
+        }
+        rows.Close();
+
+        // Only now are the return value and the output parameter there.
+        if (command.Parameters(kReturn).Value() == QVariant(true)) {
+            forms::showMessage(this, QStringLiteral("This stored procedure returned %1 rows as reported by @@ROWCOUNT")
+                                         .arg(command.Parameters(kNumRows).Value().toLongLong()));
+        } else {
+            forms::showMessage(this, QStringLiteral("No rows were found."));
+        }
+    } catch (const sql::Error& error) {
+        showError(error);
+    }
+}
+
+}  // namespace pubs::tithelist

@@ -1,0 +1,14 @@
+#include "platform/forms/program.h"
+#include "procedure_clients/tithelist/frm_main.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[]) {
+    pubs::forms::prepareProgram();
+    QApplication app(argc, argv);
+    pubs::forms::initProgram(app, QStringLiteral("Tithelist"));
+    pubs::tithelist::frmMain window;
+    window.load();
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,13 @@
+#include "platform/forms/program.h"
+#include "publisher_browsers/inkbind/frm_main.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[]) {
+    pubs::forms::prepareProgram();
+    QApplication app(argc, argv);
+    pubs::forms::initProgram(app, QStringLiteral("Inkbind"));
+    pubs::publisher_browsers::inkbind::FMain window;
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,41 @@
+#include "publisher_browsers/publisher_window.h"
+
+#include "platform/forms/menus.h"
+#include "platform/forms/message_boxes.h"
+#include "platform/sql/error.h"
+
+#include <QLabel>
+#include <QMenuBar>
+
+namespace pubs::publisher_browsers {
+
+PublisherWindow::PublisherWindow(QWidget* parent) : QMainWindow(parent) {
+    auto* client = new QWidget(this);
+    setCentralWidget(client);
+    lbl = {new QLabel(QStringLiteral("ID"), client), new QLabel(QStringLiteral("Name"), client),
+           new QLabel(QStringLiteral("City"), client), new QLabel(QStringLiteral("State"), client),
+           new QLabel(QStringLiteral("Country"), client)};
+    setObjectName(QStringLiteral("FMain"));
+    setWindowTitle(QStringLiteral("Publishers"));
+    mnuFile = forms::addMenu(menuBar(), "mnuFile", QStringLiteral("&File"),
+                             {{&mnuFileExit, "mnuFileExit", QStringLiteral("E&xit")}});
+    mnuData = forms::addMenu(menuBar(), "mnuData", QStringLiteral("&Data"),
+                             {{&mnuDataSave, "mnuDataSave", QStringLiteral("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S)},
+                              {&mnuDataBar0, "mnuDataBar(0)", QStringLiteral("-")},
+                              {&mnuDataNew, "mnuDataNew", QStringLiteral("&New"), QKeySequence(Qt::CTRL | Qt::Key_N)},
+                              {&mnuDataDelete, "mnuDataDelete", QStringLiteral("&Delete")}});
+    connect(mnuFileExit, &QAction::triggered, this, &QWidget::close);
+}
+
+bool PublisherWindow::attempt(const std::function<void()>& steps,
+                              const std::function<QString(const sql::Error&)>& report) {
+    try {
+        steps();
+        return true;
+    } catch (const sql::Error& error) {
+        forms::showMessage(this, report(error));
+        return false;
+    }
+}
+
+}  // namespace pubs::publisher_browsers
