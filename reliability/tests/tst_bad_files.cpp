@@ -31,11 +31,13 @@ enum class Case { Missing, Empty, Truncated, RandomBytes, AnotherFormat, Another
 enum class Expect { Refused, Works, Creates };
 
 // The programs that run as the user would start them: every window program through
-// window_host, which prints what it showed; the tools with their command lines.
-// Inkhall is Inkhouse's source with its state codes from a stored procedure, which the embedded
-// database does not have yet; it would show that at every start.
-const QStringList kWindowPrograms{QStringLiteral("penroll"), QStringLiteral("quillbench"), QStringLiteral("deskfront"),
-                                  QStringLiteral("sheafsend"), QStringLiteral("transaction"), QStringLiteral("inkhouse")};
+// window_host, which prints what it showed; the tools with their command lines. These window
+// programs read the settings and open the database they name; Codepickdemo opens the desktop
+// database instead.
+const QStringList kWindowPrograms{QStringLiteral("penroll"),   QStringLiteral("quillbench"), QStringLiteral("deskfront"),
+                                  QStringLiteral("sheafsend"), QStringLiteral("transaction"), QStringLiteral("treeroll"),
+                                  QStringLiteral("tithelist"), QStringLiteral("inkhouse"),   QStringLiteral("inkhall"),
+                                  QStringLiteral("inkbind")};
 
 struct Run {
     testing::ProgramStart start;
@@ -227,7 +229,9 @@ QList<Run> runsFor(const Machine& machine, Kind kind, Case what) {
                 {{QStringLiteral("regsvr"), {QStringLiteral("--registry"), machine.root() + QStringLiteral("/other.ini"), path}},
                  what == Case::ReadOnly ? Expect::Creates : Expect::Refused}};
     case Kind::DesktopDatabase:
-        return {{{QStringLiteral("pubs-admin"), {QStringLiteral("create-codevalues"), path}},
+        return {{{QStringLiteral("window_host"), {QStringLiteral("codepickdemo"), QFileInfo(path).path()}},
+                 what == Case::ReadOnly ? Expect::Works : Expect::Refused},
+                {{QStringLiteral("pubs-admin"), {QStringLiteral("create-codevalues"), path}},
                  what == Case::Missing ? Expect::Creates : Expect::Refused}};
     }
     return {};

@@ -4,18 +4,24 @@
 // "message: <text>", and the launcher's line about the database as "database: <text>". The
 // host ends once the window has shown.
 //
-//   window_host PROGRAM    penroll, quillbench, deskfront, sheafsend, transaction, inkhouse,
-//                          inkhall or pubs-suite
+//   window_host PROGRAM             penroll, quillbench, deskfront, sheafsend, transaction,
+//                                   treeroll, tithelist, inkhouse, inkhall, inkbind or pubs-suite
+//   window_host codepickdemo FOLDER  with FOLDER as the program's folder, where it reads
+//                                   CodeValues.mdb
 
 #include "author_client/frm_main.h"
 #include "author_editor/frm_authors.h"
 #include "author_list/frm_authors.h"
 #include "batch_update/frm_main.h"
+#include "code_combo_demo/frm_test_bound_combo.h"
 #include "funds_transfer/frm_main.h"
 #include "launcher/launcher_window.h"
 #include "platform/forms/program.h"
 #include "platform/forms/message_boxes.h"
+#include "procedure_clients/tithelist/frm_main.h"
+#include "procedure_clients/treeroll/frm_main.h"
 #include "publisher_browsers/frm_main.h"
+#include "publisher_browsers/inkbind/frm_main.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -49,6 +55,17 @@ const std::map<QString, std::pair<QString, std::function<std::unique_ptr<QWidget
          }}},
         {QStringLiteral("inkhall"), {QStringLiteral("Inkhall"), [] {
              return loaded(std::make_unique<publisher_browsers::FMain>(QStringLiteral("spStates")));
+         }}},
+        // Its data control opens when the window shows.
+        {QStringLiteral("inkbind"), {QStringLiteral("Inkbind"), []() -> std::unique_ptr<QWidget> {
+             return std::make_unique<publisher_browsers::inkbind::FMain>();
+         }}},
+        {QStringLiteral("treeroll"), {QStringLiteral("Treeroll"), [] { return loaded(std::make_unique<treeroll::frmMain>()); }}},
+        {QStringLiteral("tithelist"), {QStringLiteral("Tithelist"), [] { return loaded(std::make_unique<tithelist::frmMain>()); }}},
+        {QStringLiteral("codepickdemo"), {QStringLiteral("Codepickdemo"), []() -> std::unique_ptr<QWidget> {
+             auto window = std::make_unique<code_combo_demo::frmTestBoundCombo>(QCoreApplication::arguments().value(2));
+             window->Form_Load();
+             return window;
          }}},
         {QStringLiteral("pubs-suite"), {QStringLiteral("Pubs Suite"), []() -> std::unique_ptr<QWidget> {
              auto window = std::make_unique<launcher::LauncherWindow>(QCoreApplication::applicationDirPath());
