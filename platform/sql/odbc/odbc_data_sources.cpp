@@ -91,7 +91,12 @@ std::optional<DataSourceLogin> findDataSource(const QString& name) {
         return std::nullopt;
     DataSourceLogin login;
     for (const auto& [key, value] : entries) {
-        const auto is = [&](const char* keyword) { return key.compare(QLatin1String(keyword), Qt::CaseInsensitive) == 0; };
+        // Named again for the lambda: clang 14, which the fuzz preset builds with, cannot capture
+        // a structured binding yet.
+        const QString& entryKey = key;
+        const auto is = [&entryKey](const char* keyword) {
+            return entryKey.compare(QLatin1String(keyword), Qt::CaseInsensitive) == 0;
+        };
         if (is("UID") || is("Username") || is("User"))
             login.user = value;
         else if (isPasswordKeyword(key) && !value.isEmpty())
