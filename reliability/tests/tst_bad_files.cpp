@@ -25,10 +25,12 @@ enum class Kind { Database, Settings, Registry, Library, DesktopDatabase };
 enum class Case { Missing, Empty, Truncated, RandomBytes, AnotherFormat, AnotherDatabase, ReadOnly, Locked, Folder };
 
 // What a program must do with the file:
-//   Refused  end normally and say so, naming the file, and write nothing;
+//   Tells    tell the user what is wrong, naming the file, end normally or go on without the
+//            file's help (Codepickdemo shows a read-only file's suspects for reading), and
+//            write nothing;
 //   Works    go on as with a sound file (a read-only file that is only read), and write nothing;
 //   Creates  go on and write, as its job is (pubs-admin creating a database that is missing).
-enum class Expect { Refused, Works, Creates };
+enum class Expect { Tells, Works, Creates };
 
 // The programs that run as the user would start them: every window program through
 // window_host, which prints what it showed; the tools with their command lines. These window
@@ -205,34 +207,34 @@ QList<Run> runsFor(const Machine& machine, Kind kind, Case what) {
     const QString path = machine.path(kind);
     switch (kind) {
     case Kind::Database:
-        return windows(what == Case::ReadOnly ? Expect::Works : Expect::Refused) +
+        return windows(what == Case::ReadOnly ? Expect::Works : Expect::Tells) +
                QList<Run>{{{QStringLiteral("pubs-admin"), {QStringLiteral("create-sqlite"), path}},
-                           what == Case::Missing ? Expect::Creates : Expect::Refused}};
+                           what == Case::Missing ? Expect::Creates : Expect::Tells}};
     case Kind::Settings:
         // No settings file means the embedded database, made on first use. Cut short, the file
         // names another database, which the launcher shows without opening it.
-        return windows(what == Case::Missing ? Expect::Creates : sound(Expect::Refused)) +
+        return windows(what == Case::Missing ? Expect::Creates : sound(Expect::Tells)) +
                QList<Run>{{{QStringLiteral("window_host"), {QStringLiteral("pubs-suite")}},
-                           what == Case::Missing || what == Case::Truncated ? Expect::Works : sound(Expect::Refused)}};
+                           what == Case::Missing || what == Case::Truncated ? Expect::Works : sound(Expect::Tells)}};
     case Kind::Registry: {
         // Cut short, the registry still holds Clerkhall's entries whole (they come first), and
         // a registration rewrites it.
-        Expect registration = Expect::Refused;
+        Expect registration = Expect::Tells;
         if (what == Case::Missing || what == Case::Empty || what == Case::Truncated)
             registration = Expect::Creates;
         return {{{QStringLiteral("window_host"), {QStringLiteral("deskfront")}},
-                 what == Case::Truncated ? Expect::Works : sound(Expect::Refused)},
+                 what == Case::Truncated ? Expect::Works : sound(Expect::Tells)},
                 {{QStringLiteral("regsvr"), {QStringLiteral("--registry"), path, machine.path(Kind::Library)}}, registration}};
     }
     case Kind::Library:
-        return {{{QStringLiteral("window_host"), {QStringLiteral("deskfront")}}, sound(Expect::Refused)},
+        return {{{QStringLiteral("window_host"), {QStringLiteral("deskfront")}}, sound(Expect::Tells)},
                 {{QStringLiteral("regsvr"), {QStringLiteral("--registry"), machine.root() + QStringLiteral("/other.ini"), path}},
-                 what == Case::ReadOnly ? Expect::Creates : Expect::Refused}};
+                 what == Case::ReadOnly ? Expect::Creates : Expect::Tells}};
     case Kind::DesktopDatabase:
         return {{{QStringLiteral("window_host"), {QStringLiteral("codepickdemo"), QFileInfo(path).path()}},
-                 what == Case::ReadOnly ? Expect::Works : Expect::Refused},
+                 Expect::Tells},
                 {{QStringLiteral("pubs-admin"), {QStringLiteral("create-codevalues"), path}},
-                 what == Case::Missing ? Expect::Creates : Expect::Refused}};
+                 what == Case::Missing ? Expect::Creates : Expect::Tells}};
     }
     return {};
 }
@@ -325,12 +327,12 @@ void TestBadFiles::programsMeetingABadFile() {
         QString fault;
         if (!result.ended || result.exitStatus != QProcess::NormalExit)
             fault = result.ended ? QStringLiteral("crashed") : QStringLiteral("did not end");
-        else if (run.expect == Expect::Refused && !told)
+        else if (run.expect == Expect::Tells && !told)
             fault = QStringLiteral("went on without a word");
-        else if (run.expect == Expect::Refused &&
+        else if (run.expect == Expect::Tells &&
                  std::none_of(named.begin(), named.end(), [&](const QString& name) { return output.contains(name); }))
             fault = QStringLiteral("did not name the file");
-        else if (run.expect != Expect::Refused && told)
+        else if (run.expect != Expect::Tells && told)
             fault = QStringLiteral("refused a file it can use");
         if (fault.isEmpty())
             ++sound;

@@ -169,8 +169,9 @@ void TestSecrets::programsLeaveThePasswordNowhere() {
         QVERIFY2(result.ended, qPrintable(name + QStringLiteral(" did not end")));
         QVERIFY2(result.exitStatus == QProcess::NormalExit, qPrintable(name + QStringLiteral(" crashed")));
         QVERIFY2(!result.output.contains(secret), qPrintable(name + QStringLiteral(" printed the password")));
-        // Where the programs can log in, each did: the server logged its statements.
-        if (server && connects && programs.contains(run.program))
+        // Where the programs can log in, each did: the server logged its statements. Codepickdemo
+        // works on the desktop database, which has no login.
+        if (server && connects && programs.contains(run.program) && run.program != u"codepickdemo")
             QVERIFY2(statementsLogged() > statementsBefore, qPrintable(name + QStringLiteral(" did not log in")));
         if (run.program == u"secrets_saves") {
             if (connects || !server)
