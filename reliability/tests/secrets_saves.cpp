@@ -1,8 +1,9 @@
 // The saves of the secrets test (tst_secrets.cpp), made through the windows of the programs
 // that write, on the configured database, as a user makes them: Quillbench updates an author,
 // Sheafsend applies a batch, Deskfront edits an author through its component and Inkhouse saves
-// a publisher, each giving the city the program's name. Exits 0 when every save went through
-// without a message, else prints the messages and exits 1.
+// a publisher, each giving the city the program's name, and Inkbind saves a publisher's country
+// through its data control. Exits 0 when every save went through without a message, else prints
+// the messages and exits 1.
 
 #include "author_client/frm_details.h"
 #include "author_client/frm_main.h"
@@ -15,6 +16,7 @@
 #include "platform/forms/testing/message_recorder.h"
 #include "platform/forms/testing/user_input.h"
 #include "publisher_browsers/frm_main.h"
+#include "publisher_browsers/inkbind/frm_main.h"
 
 #include <QAction>
 #include <QApplication>
@@ -64,6 +66,12 @@ int main(int argc, char* argv[]) {
         inkhouse.load();
         forms::retype(inkhouse.txtCity, QStringLiteral("Inkhouse"));
         inkhouse.mnuDataSave->trigger();
+    }
+    {
+        publisher_browsers::inkbind::FMain inkbind;
+        inkbind.show();  // its data control opens with the window
+        forms::retype(inkbind.txtCountry, QStringLiteral("Inkbind"));
+        inkbind.mnuDataSave->trigger();
     }
     for (const forms::MessageRequest& message : messages.requests())
         std::fprintf(stderr, "%s: %s\n", qPrintable(message.title), qPrintable(message.text));

@@ -190,6 +190,7 @@ void TestSecrets::programsLeaveThePasswordNowhere() {
         for (const char* program : {"Quillbench", "Sheafsend", "Deskfront"})
             QVERIFY2(saved(QStringLiteral("authors"), QString::fromLatin1(program)) == 1, program);
         QCOMPARE(saved(QStringLiteral("publishers"), QStringLiteral("Inkhouse")), 1);
+        QCOMPARE(db_->query(QStringLiteral("select count(*) from publishers where country = 'Inkbind'"))[0][0].toInt(), 1);
     }
     const QStringList found = leaks({db_->homePath(), home_.path(), logs.traceFolder()});
     QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("the password is in ") + found.join(QStringLiteral(", "))));
