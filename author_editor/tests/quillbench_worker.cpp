@@ -12,17 +12,13 @@
 #include "author_editor/frm_authors.h"
 #include "platform/forms/list_view.h"
 #include "platform/forms/program.h"
-#include "platform/forms/testing/message_recorder.h"
-#include "platform/forms/testing/user_input.h"
-#include "platform/sql/testing/worker_process.h"
+#include "platform/forms/testing/window_worker.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
-
-#include <cstdio>
 
 using namespace pubs;
 
@@ -58,13 +54,8 @@ int main(int argc, char* argv[]) {
 
     forms::MessageRecorder messages;
     author_editor::frmAuthors w;
-    w.load();
-    w.show();
-    if (!messages.requests().isEmpty() || w.penroll->count() == 0) {
-        std::fprintf(stderr, "Quillbench did not load: %s\n",
-                     qPrintable(messages.requests().value(0).text));
+    if (!forms::startWorkerWindow(w, messages))
         return 1;
-    }
     for (qint64 n = arguments.first();; ++n) {
         if (w.chkExecute->isChecked() != bool(random.bounded(2)))
             forms::click(w.chkExecute);
@@ -93,14 +84,7 @@ int main(int argc, char* argv[]) {
             fill(w, n);
             log.begin(n, {QStringLiteral("update"), id});
         }
-        const qsizetype shown = messages.requests().size();
-        forms::click(button);
-        if (messages.requests().size() > shown) {
-            // The editor keeps the edits of a failed save and would write them at the next
-            // click: the run ends here, and the test sees the failure.
-            log.failed(n, messages.requests().back().text);
+        if (!forms::clickStep(button, n, messages, log))
             return 3;
-        }
-        log.committed(n);
     }
 }

@@ -1,4 +1,3 @@
-#include "platform/sql/testing/reliability_figures.h"
 #include "platform/sql/testing/test_database.h"
 #include "platform/sql/testing/worker_process.h"
 
@@ -52,35 +51,8 @@ private Q_SLOTS:
 
 void TestQuillbenchKills::killedWhileSavingKeepsEverySaveWholeOrAbsent() {
     PUBS_TEST_DATABASE(db);
-    const bool sqlite = db->engine() == testing::TestEngine::SQLite;
-    const QString file = db->connectInfo().location;
-    testing::ExpectedRows expected(authors(*db), apply);
-    int hotJournals = 0;
-    const int rounds = 20;
-    const int passed = testing::runKilledWorkers(
-        QStringLiteral("quillbench_worker"), {}, rounds, 150, [&](const QList<testing::WorkStep>& run) {
-            if (sqlite) {
-                // A journal left behind means the kill came inside a write; the next open
-                // rolls it back.
-                hotJournals += QFileInfo(file + QStringLiteral("-journal")).size() > 0;
-                QCOMPARE(testing::integrityCheck(file), QStringLiteral("ok"));
-            }
-            expected.check(run, authors(*db));
-        });
-    if (QTest::currentTestFailed())
-        return;
-    QCOMPARE(passed, rounds);
-    QVERIFY(expected.committed() > 0);
-    const QString detail = QStringLiteral("%1 saves committed before the kills; of the saves cut off, %2 "
-                                          "whole and %3 absent%4")
-                               .arg(expected.committed())
-                               .arg(expected.cutOffWhole())
-                               .arg(expected.cutOffAbsent())
-                               .arg(sqlite ? QStringLiteral("; %1 kills inside a write").arg(hotJournals) : QString());
-    qInfo("%s", qPrintable(detail));
-    testing::recordFigure(QStringLiteral("Kills"),
-                          QStringLiteral("Quillbench killed while saving (%1)").arg(engineName(db->engine())),
-                          rounds, passed, detail);
+    testing::testKilledWrites(*db, QStringLiteral("quillbench_worker"), 20, 150, [&] { return authors(*db); }, apply,
+                              QStringLiteral("Quillbench killed while saving"), QStringLiteral("saves"));
 }
 
 QTEST_GUILESS_MAIN(TestQuillbenchKills)

@@ -13,16 +13,12 @@
 #include "platform/forms/list_view.h"
 #include "platform/forms/program.h"
 #include "platform/forms/testing/dialog_responder.h"
-#include "platform/forms/testing/message_recorder.h"
-#include "platform/forms/testing/user_input.h"
-#include "platform/sql/testing/worker_process.h"
+#include "platform/forms/testing/window_worker.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
-
-#include <cstdio>
 
 using namespace pubs;
 
@@ -36,12 +32,8 @@ int main(int argc, char* argv[]) {
 
     forms::MessageRecorder messages;
     batch_update::frmMain w;
-    w.load();
-    w.show();
-    if (!messages.requests().isEmpty() || w.penroll->count() == 0) {
-        std::fprintf(stderr, "Sheafsend did not load: %s\n", qPrintable(messages.requests().value(0).text));
+    if (!forms::startWorkerWindow(w, messages))
         return 1;
-    }
     qint64 n = arguments.first();
     forms::DialogResponder details([&n](QDialog& dialog) {
         auto& d = static_cast<batch_update::frmDetails&>(dialog);
@@ -60,14 +52,7 @@ int main(int argc, char* argv[]) {
                 batch.append(w.penroll->key(item));
         }
         log.begin(n, batch);
-        const qsizetype shown = messages.requests().size();
-        forms::click(w.cmdApply);
-        if (messages.requests().size() > shown) {
-            // The window keeps the edits of a failed batch and would send them with the next:
-            // the run ends here, and the test sees the failure.
-            log.failed(n, messages.requests().back().text);
+        if (!forms::clickStep(w.cmdApply, n, messages, log))
             return 3;
-        }
-        log.committed(n);
     }
 }

@@ -1,4 +1,3 @@
-#include "platform/sql/testing/reliability_figures.h"
 #include "platform/sql/testing/test_database.h"
 #include "platform/sql/testing/worker_process.h"
 
@@ -46,36 +45,8 @@ private Q_SLOTS:
 
 void TestSheafsendKills::killedWhileApplyingKeepsEveryBatchWholeOrAbsent() {
     PUBS_TEST_DATABASE(db);
-    const bool sqlite = db->engine() == testing::TestEngine::SQLite;
-    const QString file = db->connectInfo().location;
-    testing::ExpectedRows expected(authors(*db), apply);
-    int hotJournals = 0;
-    const int rounds = 20;
-    const int passed = testing::runKilledWorkers(
-        QStringLiteral("sheafsend_worker"), {}, rounds, 400, [&](const QList<testing::WorkStep>& run) {
-            if (sqlite) {
-                // A journal left behind means the kill came inside a batch's transaction; the
-                // next open rolls it back.
-                hotJournals += QFileInfo(file + QStringLiteral("-journal")).size() > 0;
-                QCOMPARE(testing::integrityCheck(file), QStringLiteral("ok"));
-            }
-            expected.check(run, authors(*db));
-        });
-    if (QTest::currentTestFailed())
-        return;
-    QCOMPARE(passed, rounds);
-    QVERIFY(expected.committed() > 0);
-    const QString detail = QStringLiteral("%1 batches sent before the kills; of the batches cut off, %2 "
-                                          "whole and %3 absent%4")
-                               .arg(expected.committed())
-                               .arg(expected.cutOffWhole())
-                               .arg(expected.cutOffAbsent())
-                               .arg(sqlite ? QStringLiteral("; %1 kills inside a batch's transaction").arg(hotJournals)
-                                           : QString());
-    qInfo("%s", qPrintable(detail));
-    testing::recordFigure(QStringLiteral("Kills"),
-                          QStringLiteral("Sheafsend killed while applying a batch (%1)").arg(engineName(db->engine())),
-                          rounds, passed, detail);
+    testing::testKilledWrites(*db, QStringLiteral("sheafsend_worker"), 20, 400, [&] { return authors(*db); }, apply,
+                              QStringLiteral("Sheafsend killed while applying a batch"), QStringLiteral("batches"));
 }
 
 QTEST_GUILESS_MAIN(TestSheafsendKills)

@@ -1,9 +1,12 @@
 #include "platform/sql/testing/worker_process.h"
 
 #include "platform/sql/sqlite/sqlite_driver.h"
+#include "platform/sql/testing/reliability_figures.h"
+#include "platform/sql/testing/test_database.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -116,40 +119,6 @@ bool WorkerProcess::finished(int timeoutMs) {
     return process_.state() == QProcess::NotRunning || process_.waitForFinished(timeoutMs);
 }
 
-int runKilledWorkers(const QString& program, const QStringList& arguments, int rounds, int killWithinMs,
-                      const std::function<void(const QList<WorkStep>&)>& check) {
-    const quint32 seed = QRandomGenerator::global()->generate();
-    qInfo("%s: seed %u", qPrintable(program), seed);
-    QRandomGenerator random(seed);
-    QTemporaryDir logs;
-    const QString log = logs.filePath(QStringLiteral("work.log"));
-    qint64 next = 0;
-    int passed = 0;
-    for (int round = 0; round < rounds; ++round) {
-        WorkerProcess worker(program, log, next,
-                             QStringList{QStringLiteral("--seed"), QString::number(random.generate())} + arguments);
-        if (!worker.waitForSteps(1, 60000)) {
-            QTest::qFail(qPrintable(QStringLiteral("%1 began no step (exit code %2)")
-                                        .arg(program)
-                                        .arg(worker.process().exitCode())),
-                         __FILE__, __LINE__);
-            return passed;
-        }
-        QThread::msleep(random.bounded(killWithinMs));
-        worker.kill();
-        QList<WorkStep> run;
-        for (const WorkStep& step : worker.steps())
-            if (step.number >= next)
-                run.append(step);
-        next = run.back().number + 1;
-        check(run);
-        if (QTest::currentTestFailed())
-            break;
-        ++passed;
-    }
-    return passed;
-}
-
 namespace {
 
 QString describeRow(const Rows& rows, const QString& key) {
@@ -225,6 +194,46 @@ void ExpectedRows::check(const QList<WorkStep>& run, const Rows& actual) {
                  __FILE__, __LINE__);
 }
 
+namespace {
+
+// Runs `program` `rounds` times, each run killed at a random moment once it has begun its
+// first step, and calls `check` after each kill with the steps of that run; stops at the first
+// failed check and returns the number of runs that passed theirs.
+int runKilledWorkers(const QString& program, const QStringList& arguments, int rounds, int killWithinMs,
+                      const std::function<void(const QList<WorkStep>&)>& check) {
+    const quint32 seed = QRandomGenerator::global()->generate();
+    qInfo("%s: seed %u", qPrintable(program), seed);
+    QRandomGenerator random(seed);
+    QTemporaryDir logs;
+    const QString log = logs.filePath(QStringLiteral("work.log"));
+    qint64 next = 0;
+    int passed = 0;
+    for (int round = 0; round < rounds; ++round) {
+        WorkerProcess worker(program, log, next,
+                             QStringList{QStringLiteral("--seed"), QString::number(random.generate())} + arguments);
+        if (!worker.waitForSteps(1, 60000)) {
+            QTest::qFail(qPrintable(QStringLiteral("%1 began no step (exit code %2)")
+                                        .arg(program)
+                                        .arg(worker.process().exitCode())),
+                         __FILE__, __LINE__);
+            return passed;
+        }
+        QThread::msleep(random.bounded(killWithinMs));
+        worker.kill();
+        QList<WorkStep> run;
+        for (const WorkStep& step : worker.steps())
+            if (step.number >= next)
+                run.append(step);
+        next = run.back().number + 1;
+        check(run);
+        if (QTest::currentTestFailed())
+            break;
+        ++passed;
+    }
+    return passed;
+}
+
+// SQLite's own check of the file's structure: "ok" when it is sound, else what it found.
 QString integrityCheck(const QString& path) {
     sql::SqliteDriver driver(path, sql::SqliteDriver::OpenMode::ExistingFile);
     auto check = driver.prepare(QStringLiteral("PRAGMA integrity_check"));
@@ -233,6 +242,42 @@ QString integrityCheck(const QString& path) {
     while (check->fetch())
         findings.append(check->value(0).toString());
     return findings.join(u'\n');
+}
+
+}  // namespace
+
+void testKilledWrites(const TestDatabase& db, const QString& program, int rounds, int killWithinMs,
+                      const std::function<Rows()>& rowsNow, const ExpectedRows::Apply& apply,
+                      const QString& what, const QString& steps) {
+    const bool sqlite = db.engine() == TestEngine::SQLite;
+    const QString file = db.connectInfo().location;
+    ExpectedRows expected(rowsNow(), apply);
+    int hotJournals = 0;
+    const int passed = runKilledWorkers(program, {}, rounds, killWithinMs, [&](const QList<WorkStep>& run) {
+        if (sqlite) {
+            // A journal left behind means the kill came inside a write; the next open rolls it back.
+            hotJournals += QFileInfo(file + QStringLiteral("-journal")).size() > 0;
+            const QString integrity = integrityCheck(file);
+            if (integrity != u"ok") {
+                QTest::qFail(qPrintable(QStringLiteral("the database is damaged: ") + integrity), __FILE__, __LINE__);
+                return;
+            }
+        }
+        expected.check(run, rowsNow());
+    });
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(passed, rounds);
+    QVERIFY(expected.committed() > 0);
+    const QString detail = QStringLiteral("%1 %2 committed before the kills; of those cut off, %3 whole and %4 absent%5")
+                               .arg(expected.committed())
+                               .arg(steps)
+                               .arg(expected.cutOffWhole())
+                               .arg(expected.cutOffAbsent())
+                               .arg(sqlite ? QStringLiteral("; %1 kills inside a write").arg(hotJournals) : QString());
+    qInfo("%s", qPrintable(detail));
+    recordFigure(QStringLiteral("Kills"), QStringLiteral("%1 (%2)").arg(what, engineName(db.engine())), rounds, passed,
+                 detail);
 }
 
 }  // namespace pubs::testing

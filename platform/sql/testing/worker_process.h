@@ -105,28 +105,13 @@ private:
     QProcess process_;
 };
 
-// Runs `program` (a worker, see WorkerProcess) `rounds` times on the test's database, one run
-// after the other, each killed at a random moment once it has begun its first step, and calls
-// `check` after each kill with the steps of that run; stops at the first failed check and
-// returns the number of runs that passed theirs. Steps
-// are numbered on across the runs, so each write of the test can be told from every other. The
-// seed of the moments and of each run's --seed is printed, for a rerun.
-//
-// Each run is killed within `killWithinMs` of beginning its first step: about the time a
-// handful of its steps take, so that the kill falls inside a step more often than not.
-int runKilledWorkers(const QString& program, const QStringList& arguments, int rounds, int killWithinMs,
-                      const std::function<void(const QList<WorkStep>&)>& check);
-
 // Rows by key, each row's values as texts: what a kill test compares.
 using Rows = QMap<QString, QStringList>;
 
 // What the test knows the rows a worker writes must hold, kept across its runs. After a run it
 // compares the database with the steps: every step that committed is there, none that failed,
-// and the step the kill cut off is there whole or not at all.
-//
-//   ExpectedRows expected(rowsNow(), [](Rows& rows, const WorkStep& step) { ... as step writes });
-//   runKilledWorkers("quillbench_worker", {}, 6, 200,
-//                    [&](const QList<WorkStep>& run) { expected.check(run, rowsNow()); });
+// and the step the kill cut off is there whole or not at all. `apply` changes the rows as a
+// step writes them.
 class ExpectedRows {
 public:
     using Apply = std::function<void(Rows&, const WorkStep&)>;
@@ -148,7 +133,21 @@ private:
     int committed_ = 0, failed_ = 0, cutOffWhole_ = 0, cutOffAbsent_ = 0;
 };
 
-// SQLite's own check of the file's structure: "ok" when it is sound, else what it found.
-QString integrityCheck(const QString& path);
+class TestDatabase;
+
+// The kill test of a program's writes: `rounds` runs of the worker `program` (see
+// WorkerProcess) on the test's database, one after the other, each killed at a random moment
+// within `killWithinMs` of beginning its first step: about the time a handful of its steps
+// take, so that the kill falls inside a step more often than not. After each kill the database
+// must pass SQLite's integrity check and hold, as `rowsNow` reads it, what ExpectedRows allows
+// of the run's steps, starting from the rows as they were and changed by `apply`. Steps are
+// numbered on across the runs, so each write can be told from every other; the seed of the
+// moments is printed, for a rerun.
+//
+// The outcome is recorded as the figure `what` ("Quillbench killed while saving") of the Kills,
+// its steps called `steps` ("saves").
+void testKilledWrites(const TestDatabase& db, const QString& program, int rounds, int killWithinMs,
+                      const std::function<Rows()>& rowsNow, const ExpectedRows::Apply& apply,
+                      const QString& what, const QString& steps);
 
 }  // namespace pubs::testing
