@@ -5,6 +5,7 @@
 #include "platform/sql/odbc/odbc_driver.h"
 
 #include <QDir>
+#include <QHash>
 #include <QStringList>
 
 namespace pubs::settings {
@@ -14,14 +15,28 @@ namespace {
 // Names the keyring entry of a data source's remembered password.
 const QString kDataSourceProvider = QStringLiteral("ODBC");
 
+// The login that last opened each data source (by its name in lower case), without its
+// password: the one whose remembered password a change replaces.
+QHash<QString, sql::ConnectInfo>& lastLogins() {
+    static QHash<QString, sql::ConnectInfo> logins;
+    return logins;
+}
+
+void noteLogin(const QString& name, sql::ConnectInfo login) {
+    login.password.clear();
+    lastLogins().insert(name.toLower(), std::move(login));
+}
+
 }  // namespace
 
 std::unique_ptr<sql::Driver> openDataSource(const QString& name) {
     std::unique_ptr<sql::Driver> driver;
     const std::optional<sql::DataSourceLogin> defined = sql::findDataSource(name);
     if (!defined && name.compare(QStringLiteral("pubs"), Qt::CaseInsensitive) == 0) {
-        connectWithLogin(configuredConnectInfo(),
-                         [&](const sql::ConnectInfo& login) { driver = sql::openDriver(login); });
+        connectWithLogin(configuredConnectInfo(), [&](const sql::ConnectInfo& login) {
+            driver = sql::openDriver(login);
+            noteLogin(name, login);
+        });
         return driver;
     }
     // An undefined name goes to the driver manager too, whose message says it is not defined.
@@ -30,8 +45,15 @@ std::unique_ptr<sql::Driver> openDataSource(const QString& name) {
         login.password = storedPassword(login);
     connectWithLogin(login, [&](const sql::ConnectInfo& attempt) {
         driver = sql::OdbcDriver::connectDataSource(name, attempt.user, attempt.password);
+        noteLogin(name, attempt);
     });
     return driver;
+}
+
+void dataSourcePasswordChanged(const QString& name, const QString& newPassword) {
+    const auto login = lastLogins().constFind(name.toLower());
+    if (login != lastLogins().cend())
+        replaceRememberedPassword(*login, newPassword);
 }
 
 QString describeDataSource(const QString& name) {

@@ -17,6 +17,12 @@ namespace pubs::settings {
 // machine. Throws sql::Error naming what to fix.
 std::unique_ptr<sql::Driver> openDataSource(const QString& name);
 
+// After the server changed the password of the login with which `name` was last opened in this
+// process to `newPassword`: where the user chose to have that login's password remembered, the
+// keyring holds the new one from now on, so the next start logs in without asking. Nothing is
+// stored otherwise (see replaceRememberedPassword).
+void dataSourcePasswordChanged(const QString& name, const QString& newPassword);
+
 // One line for people: where odbc.ini defines the data source `name` and what it points at
 // (a password it holds is mentioned, never shown), or that it is not defined and `pubs` then
 // opens the suite's configured database.

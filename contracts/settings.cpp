@@ -12,6 +12,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <optional>
+
 #include <qt6keychain/keychain.h>
 
 namespace pubs::settings {
@@ -39,11 +41,12 @@ bool rememberPassword() {
     return file.value(QStringLiteral("server/remember_password")).toBool();
 }
 
-// The keyring is asked only when the user chose to remember a password: asking it costs a
-// round trip to the desktop's secret service, which a fresh machine may not even run.
-QString passwordFromKeyring(const sql::ConnectInfo& login) {
+// The password the keyring remembers for `login`; nullopt when it remembers none. The keyring is
+// asked only when the user chose to remember a password: asking it costs a round trip to the
+// desktop's secret service, which a fresh machine may not even run.
+std::optional<QString> keyringEntry(const sql::ConnectInfo& login) {
     if (!rememberPassword())
-        return {};
+        return std::nullopt;
     QKeychain::ReadPasswordJob job(kKeychainService);
     job.setAutoDelete(false);
     job.setKey(keychainKey(login));
@@ -51,7 +54,13 @@ QString passwordFromKeyring(const sql::ConnectInfo& login) {
     QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
     job.start();
     loop.exec();
-    return job.error() == QKeychain::NoError ? job.textData() : QString();
+    if (job.error() != QKeychain::NoError)
+        return std::nullopt;
+    return job.textData();
+}
+
+QString passwordFromKeyring(const sql::ConnectInfo& login) {
+    return keyringEntry(login).value_or(QString());
 }
 
 void storeInKeyring(const sql::ConnectInfo& login, const QString& password) {
@@ -158,6 +167,11 @@ QString describe(const ServerSettings& server) {
         return QStringLiteral("Embedded database %1").arg(QDir::toNativeSeparators(server.location));
     return QStringLiteral("%1 server %2, database %3, user %4")
         .arg(server.provider, server.location, server.database, server.user);
+}
+
+void replaceRememberedPassword(const sql::ConnectInfo& login, const QString& password) {
+    if (keyringEntry(login))
+        storeInKeyring(login, password);
 }
 
 QString storedPassword(const sql::ConnectInfo& login) {

@@ -73,4 +73,9 @@ void connectWithLogin(sql::ConnectInfo login, const std::function<void(const sql
 // keyring for the login's provider, user and location; empty when there is none.
 QString storedPassword(const sql::ConnectInfo& login);
 
+// After the server changed the password of `login` (provider, user and location) to `password`:
+// when the keyring remembers the login's password, it remembers the new one from now on. Nothing
+// is stored for a login whose password the user did not choose to remember.
+void replaceRememberedPassword(const sql::ConnectInfo& login, const QString& password);
+
 }  // namespace pubs::settings

@@ -4,6 +4,7 @@
 #include "contracts/rdo/rdo_resultset.h"
 #include "contracts/settings.h"
 #include "platform/sql/testing/test_database.h"
+#include "platform/sql/testing/test_login.h"
 
 #include <QtTest>
 
@@ -358,24 +359,23 @@ void TestRdo::queryWithMarkersBindsItsValues() {
     QCOMPARE(failureNumber([&] { query.rdoParameters(2); }), sql::status::kItemNotFound);
 }
 
+// The password procedure of either engine: its return value is 0 when it changed the password.
 void TestRdo::queryReturnValue() {
     PUBS_TEST_DATABASE(db);
-    if (db->engine() != testing::TestEngine::PostgreSQL)
-        QSKIP("the embedded engine reads ODBC call texts once the stored procedures have landed");
-    db->execute(QStringLiteral("CREATE FUNCTION rdo_test_compare(a varchar, b varchar) RETURNS integer "
-                               "LANGUAGE sql AS $$ SELECT CASE WHEN a = b THEN 0 ELSE 1 END $$"));
-    db->defineDataSource();
+    const QString first = QStringLiteral("it's \"one\"");
+    const auto login = testing::TestLogin::create(*db, first);
+    login->defineDataSource();
     rdoConnection cn = openPubs();
-    rdoQuery query = cn.CreateQuery({}, QStringLiteral("{? = call rdo_test_compare (?,?) }"));
+    rdoQuery query = cn.CreateQuery({}, testing::kPasswordCall);
     QCOMPARE(query.ParameterCount(), 3);
     query.rdoParameters(0).SetDirection(rdParamReturnValue);
     query.rdoParameters(1).SetDirection(rdParamInput);
     query.rdoParameters(2).SetDirection(rdParamInput);
-    query.rdoParameters(1).SetValue(QStringLiteral("it's"));
-    query.rdoParameters(2).SetValue(QStringLiteral("it's"));
+    query.rdoParameters(1).SetValue(first);
+    query.rdoParameters(2).SetValue(QStringLiteral("Second-2"));
     query.Execute();
     QCOMPARE(query.rdoParameters(0).Value(), QVariant(qint64(0)));
-    query.rdoParameters(2).SetValue(QStringLiteral("It's"));
+    // Run again with the same values: the old password is no longer the login's.
     query.Execute();
     QCOMPARE(query.rdoParameters(0).Value(), QVariant(qint64(1)));
 }

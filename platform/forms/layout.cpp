@@ -16,6 +16,10 @@ void placeControls(std::span<const Placement> layout) {
             const int missing = button->sizeHint().width() - button->width();
             if (missing > 0)
                 button->setGeometry(button->geometry().adjusted(-missing, 0, 0, 0));
+        } else if (auto* label = qobject_cast<QLabel*>(place.control); label && !label->wordWrap()) {
+            const int missing = label->sizeHint().width() - label->width();
+            if (missing > 0)
+                label->resize(label->width() + missing, label->height());
         }
         if (place.control->focusPolicy() == Qt::NoFocus)
             continue;

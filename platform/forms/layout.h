@@ -20,7 +20,8 @@ struct Placement {
 // controls that take focus (labels take none).
 //
 // The layouts were drawn for a smaller font than today's desktops use: a button or check box
-// whose caption would be clipped widens to the left, so its right edge stays in line.
+// whose caption would be clipped widens to the left, so its right edge stays in line, and a
+// label (one that does not wrap) widens to the right, so its caption starts where it did.
 void placeControls(std::span<const Placement> layout);
 
 // Makes `label` the caption of `box`: its buddy, for the label's access key and screen readers,

@@ -25,6 +25,10 @@ void prepareProgram();
 // its windows' title bars, is the one named after it ("Pubs Suite" is the launcher's).
 void initProgram(QApplication& app, const QString& title);
 
+// For a program whose memory holds passwords: no core dump is written of it, and other
+// processes of the user may not read its memory. Call it first thing in main().
+void keepMemoryPrivate();
+
 // The icon of one program of the suite, by its executable's name ("penroll"; "pubs-suite" for
 // the suite itself); a null icon for a name that has none.
 QIcon programIcon(const QString& name);

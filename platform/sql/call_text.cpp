@@ -2,6 +2,8 @@
 
 #include "platform/sql/error.h"
 
+#include <QStringList>
+
 namespace pubs::sql {
 
 namespace {
@@ -150,6 +152,20 @@ private:
 
 std::optional<CallText> parseCallText(QStringView text, const QString& source) {
     return CallScanner(text, source).scan();
+}
+
+QString callEscape(const CallText& call) {
+    QStringList parts;
+    for (const NamePart& part : call.name) {
+        QString text = part.text;
+        if (part.quoted)
+            text = u'"' + text.replace(u'"', QStringLiteral("\"\"")) + u'"';
+        parts.append(text);
+    }
+    const QStringList markers(call.arguments, QStringLiteral("?"));
+    return QStringLiteral("{%1call %2(%3)}")
+        .arg(call.hasReturnValue ? QStringLiteral("? = ") : QString(), parts.join(u'.'),
+             markers.join(QStringLiteral(", ")));
 }
 
 }  // namespace pubs::sql

@@ -42,4 +42,8 @@ struct CallText {
 // but markers, throws Error naming what is wrong, with `source` as the error's source.
 std::optional<CallText> parseCallText(QStringView text, const QString& source);
 
+// The call escape that parseCallText() reads as `call`: "{? = call dbo.\"Name\"(?, ?)}", with
+// each quoted part of the name in double quotes.
+QString callEscape(const CallText& call);
+
 }  // namespace pubs::sql

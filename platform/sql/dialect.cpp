@@ -35,4 +35,12 @@ QString Dialect::procedureCall(const QString& name, int parameters, bool hasRetu
                           : QStringLiteral("{call %1}").arg(call);
 }
 
+CallText Dialect::callInConnectedDatabase(CallText call) const {
+    constexpr qsizetype kWithDatabase = 3;
+    if (call.name.size() == kWithDatabase &&
+        call.name.front().text.compare(QLatin1String("master"), Qt::CaseInsensitive) == 0)
+        call.name = {call.procedure()};
+    return call;
+}
+
 }  // namespace pubs::sql

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/sql/call_text.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -31,6 +33,12 @@ public:
     // The call text for a stored procedure with `parameters` markers, the first of which is the
     // return value when `hasReturnValue` is set.
     virtual QString procedureCall(const QString& name, int parameters, bool hasReturnValue) const;
+    // `call` as the connected database names its procedure. SQL Server keeps its system
+    // procedures in its database master, and programs call them there by a three-part name
+    // (master.dbo.sp_password); the other engines keep the suite's system procedures in each
+    // database, so there such a name stands for the procedure of the connected database. Every
+    // other name stays as written.
+    virtual CallText callInConnectedDatabase(CallText call) const;
     // The primary-key columns of `table`, in key order; empty when it has none. Read from the
     // catalogue once per table and connection: an updatable recordset asks at every open.
     QStringList primaryKey(Driver& driver, const QString& table) const;

@@ -1,4 +1,3 @@
-#include "contracts/rdo/rdo_engine.h"
 #include "platform/forms/program.h"
 #include "platform/forms/testing/form_checks.h"
 #include "platform/forms/testing/message_recorder.h"
@@ -48,23 +47,13 @@ void click(FMain& w, const QString& key) {
 }
 
 // On PostgreSQL Inkhall calls a function of the test database when the server has none of
-// its own yet; the embedded engine knows the procedure once the stored procedures have landed.
+// its own yet; the embedded engine has the procedure in its catalogue.
 void provideStatesProcedure(const testing::TestDatabase& db) {
     if (db.engine() == testing::TestEngine::PostgreSQL)
         db.execute(QStringLiteral(
             "DO $$ BEGIN IF to_regproc('spstates') IS NULL THEN "
             "CREATE FUNCTION spStates() RETURNS TABLE (StateCode varchar) LANGUAGE sql AS "
             "'SELECT StateCode FROM States ORDER BY StateCode'; END IF; END $$"));
-}
-
-bool embeddedHasStatesProcedure() {
-    try {
-        rdo::rdoConnection cn = rdo::engine().rdoEnvironments(0).OpenConnection(QStringLiteral("pubs"));
-        cn.OpenResultset(kInkhall).Close();
-        return true;
-    } catch (const sql::Error&) {
-        return false;
-    }
 }
 
 }  // namespace
@@ -444,8 +433,6 @@ void TestInkhouse::stateList() {
     PUBS_TEST_DATABASE(db);
     db->defineDataSource();
     provideStatesProcedure(*db);
-    if (source == kInkhall && db->engine() == testing::TestEngine::SQLite && !embeddedHasStatesProcedure())
-        QSKIP("spStates is not in the embedded engine's procedures yet");
     QStringList expected;
     for (const QVariantList& row : db->query(order))
         expected.append(row.first().toString());
@@ -479,8 +466,6 @@ void TestInkhouse::inkhallListEqualsInkhouses() {
     PUBS_TEST_DATABASE(db);
     db->defineDataSource();
     provideStatesProcedure(*db);
-    if (db->engine() == testing::TestEngine::SQLite && !embeddedHasStatesProcedure())
-        QSKIP("spStates is not in the embedded engine's procedures yet");
     QStringList lists[2];
     int n = 0;
     for (const QString& source : {kInkhouse, kInkhall}) {

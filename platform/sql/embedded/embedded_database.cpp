@@ -32,8 +32,9 @@ QString resourceText(const QString& name) {
 }
 
 // What PRAGMA user_version counts in a database file: the versions of the suite's own objects
-// beyond the tables. 1 adds the procedure catalogue with its procedures.
-constexpr int kSuiteObjectsVersion = 1;
+// beyond the tables. 1 adds the procedure catalogue with its procedures, 2 the procedure
+// sp_password.
+constexpr int kSuiteObjectsVersion = 2;
 
 int suiteObjectsVersion(Driver& driver) {
     auto version = driver.prepare(QStringLiteral("PRAGMA user_version"));

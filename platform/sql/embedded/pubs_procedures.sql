@@ -41,10 +41,12 @@ CREATE TABLE IF NOT EXISTS ProcedureStatements (
 );
 
 DELETE FROM Procedures
-WHERE ProcedureName IN ('GetTitleAuthorList', 'GetAuthorTitleList', 'AuthorTitleByRoyalty', 'spStates');
+WHERE ProcedureName IN ('GetTitleAuthorList', 'GetAuthorTitleList', 'AuthorTitleByRoyalty', 'spStates',
+                        'sp_password');
 
 INSERT INTO Procedures (ProcedureName) VALUES
-    ('GetTitleAuthorList'), ('GetAuthorTitleList'), ('AuthorTitleByRoyalty'), ('spStates');
+    ('GetTitleAuthorList'), ('GetAuthorTitleList'), ('AuthorTitleByRoyalty'), ('spStates'),
+    ('sp_password');
 
 -- Every title with its authors; the rows of one title adjacent, its authors in their order.
 INSERT INTO ProcedureStatements (ProcedureName, Step, Kind, StatementText) VALUES
@@ -82,3 +84,14 @@ INSERT INTO ProcedureStatements (ProcedureName, Step, Kind, StatementText) VALUE
 -- The state codes, in order.
 INSERT INTO ProcedureStatements (ProcedureName, Step, Kind, StatementText) VALUES
     ('spStates', 1, 'rows', 'SELECT StateCode FROM States ORDER BY StateCode');
+
+-- The server's system procedure for the password of the calling login: 0 when the old password
+-- was right and the new one is set (an empty one: the login needs none from then on), 1 when
+-- nothing changed. The function exists on connections the suite opens, bound to their login;
+-- it runs only as a statement of its own, as this one is.
+INSERT INTO ProcedureParameters (ProcedureName, Position, ParameterName, DataType, Direction) VALUES
+    ('sp_password', 0, 'RETURN_VALUE', 'integer', 'return'),
+    ('sp_password', 1, 'old', 'varchar', 'input'),
+    ('sp_password', 2, 'new', 'varchar', 'input');
+INSERT INTO ProcedureStatements (ProcedureName, Step, Kind, StatementText) VALUES
+    ('sp_password', 1, 'set', 'SELECT pubs_change_password(@old, @new) AS RETURN_VALUE');

@@ -32,6 +32,8 @@ public:
     // hint, which belongs right after the table name in FROM.
     QString rowLockClause() const override { return QStringLiteral("WITH (UPDLOCK, ROWLOCK)"); }
     QString lockingSelect(const QString& select, qsizetype tableEnd) const override;
+    // The server has the database master: the call goes as written.
+    CallText callInConnectedDatabase(CallText call) const override { return call; }
 
 protected:
     QStringList readPrimaryKey(Driver& driver, const QString& table) const override;

@@ -303,37 +303,45 @@ std::unique_ptr<Statement> OdbcDriver::prepare(const QString& sql) {
     if (dialect_->engine() == Engine::PostgreSQL && holdsSeveralPostgresStatements(sql))
         throw Error::layer(status::kErrorsInCommand,
                            QStringLiteral("Only one statement can be run at a time."), source_);
-    if (dialect_->engine() == Engine::PostgreSQL && callsPasswordProcedure(sql)) {
+    std::optional<CallText> call = readCall(sql);
+    QString text = sql;
+    if (call) {
+        // A system procedure named where SQL Server keeps it goes to the one of this database.
+        CallText mapped = dialect_->callInConnectedDatabase(*call);
+        if (mapped.name != call->name) {
+            text = callEscape(mapped);
+            call = std::move(mapped);
+        }
+    }
+    if (dialect_->engine() == Engine::PostgreSQL && callsPasswordProcedure(text)) {
         const ServerSidePrepare onServer(connection_->connection.get(), source_);
-        return std::make_unique<OdbcStatement>(connection_, sql, source_);
+        return std::make_unique<OdbcStatement>(connection_, text, source_);
     }
-    if (dialect_->engine() == Engine::PostgreSQL) {
-        if (const auto call = postgresCall(sql))
-            return std::make_unique<PostgresCursorCall>(connection_, *call, source_);
-    }
-    return std::make_unique<OdbcStatement>(connection_, sql, source_);
+    if (dialect_->engine() == Engine::PostgreSQL && call && givesRowsThroughCursor(*call))
+        return std::make_unique<PostgresCursorCall>(connection_, *call, source_);
+    return std::make_unique<OdbcStatement>(connection_, text, source_);
 }
 
-// A procedure call the driver must map itself: one of a function that gives its rows through
-// a cursor. Every other call goes to psqlODBC as written, which translates call escapes
-// itself; a call escape this suite's reader refuses (a literal argument, say) goes there too,
-// since the ODBC driver decides what ODBC allows.
-std::optional<CallText> OdbcDriver::postgresCall(const QString& sql) {
-    std::optional<CallText> call;
+// The procedure call `sql` holds. A call escape this suite's reader refuses (a literal
+// argument, say) is left to the ODBC driver, which decides what ODBC allows.
+std::optional<CallText> OdbcDriver::readCall(const QString& sql) const {
     try {
-        call = parseCallText(sql, source_);
+        return parseCallText(sql, source_);
     } catch (const Error&) {
         return std::nullopt;
     }
-    if (!call)
-        return std::nullopt;
+}
+
+// Whether `call` is one the driver must map itself: of a function that gives its rows through a
+// cursor. Every other call goes to psqlODBC, which translates call escapes itself.
+bool OdbcDriver::givesRowsThroughCursor(const CallText& call) {
     // Asked once per name and connection: a function redefined meanwhile is seen by the next
     // connection.
-    const QString name = PostgresCursorCall::functionName(*call);
+    const QString name = PostgresCursorCall::functionName(call);
     auto known = cursorFunctions_.find(name);
     if (known == cursorFunctions_.end())
-        known = cursorFunctions_.insert(name, PostgresCursorCall::takesCursor(connection_, *call, source_));
-    return *known ? call : std::nullopt;
+        known = cursorFunctions_.insert(name, PostgresCursorCall::takesCursor(connection_, call, source_));
+    return *known;
 }
 
 void OdbcDriver::executeScript(const QString& sql) {

@@ -56,7 +56,8 @@ private:
     OdbcDriver(SharedOdbcConnection connection, QString source);
     void setAutoCommit(bool on);
     void endTransaction(SQLSMALLINT completion);
-    std::optional<CallText> postgresCall(const QString& sql);
+    std::optional<CallText> readCall(const QString& sql) const;
+    bool givesRowsThroughCursor(const CallText& call);
 
     SharedOdbcConnection connection_;
     QString source_;

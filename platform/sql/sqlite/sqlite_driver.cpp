@@ -73,7 +73,7 @@ void SqliteDriver::executeScript(const QString& sql) {
 std::unique_ptr<Statement> SqliteDriver::prepare(const QString& sql) {
     // SQLite has no stored procedures: a call escape runs one of the database's catalogue.
     if (const auto call = parseCallText(sql, kSqliteSource))
-        return std::make_unique<SqliteProcedure>(db_, *call, idleStatements_);
+        return std::make_unique<SqliteProcedure>(db_, dialect_.callInConnectedDatabase(*call), idleStatements_);
     return std::make_unique<SqliteStatement>(db_, sql, idleStatements_);
 }
 

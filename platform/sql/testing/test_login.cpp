@@ -1,6 +1,7 @@
 #include "platform/sql/testing/test_login.h"
 
 #include "platform/sql/error.h"
+#include "platform/sql/odbc/odbc_providers.h"
 
 #include <QFile>
 #include <QUuid>
@@ -51,16 +52,27 @@ sql::ConnectInfo TestLogin::connectInfo(const QString& password) const {
     return info;
 }
 
-std::unique_ptr<sql::Statement> callPasswordProcedure(sql::Driver& driver, const QString& oldPassword,
-                                                      const QString& newPassword) {
-    if (driver.dialect().engine() == sql::Engine::SQLite) {
-        auto select = driver.prepare(QStringLiteral("SELECT pubs_change_password(?, ?)"));
-        select->bind(0, oldPassword, sql::ParamType::Text);
-        select->bind(1, newPassword, sql::ParamType::Text);
-        select->execute();
-        return select;
+bool TestLogin::logsIn(const QString& password) const {
+    try {
+        sql::openDriver(connectInfo(password));
+        return true;
+    } catch (const sql::Error& error) {
+        if (error.first().number != sql::status::kLoginFailed)
+            throw;
+        if (!password.isEmpty() && error.text().contains(password))
+            qFatal("a refused login repeated the password");
+        return false;
     }
-    auto call = driver.prepare(QStringLiteral("{? = call sp_password (?,?) }"));
+}
+
+void TestLogin::defineDataSource(const QString& name) const {
+    if (!maintenance_.provider.isEmpty())
+        sql::definePostgresDataSource(name, info_);
+}
+
+std::unique_ptr<sql::Statement> callPasswordProcedure(sql::Driver& driver, const QString& oldPassword,
+                                                      const QString& newPassword, const QString& callText) {
+    auto call = driver.prepare(callText);
     call->bind(0, sql::nullValue(), sql::ParamType::Integer, sql::ParamDirection::ReturnValue);
     call->bind(1, oldPassword, sql::ParamType::Text);
     call->bind(2, newPassword, sql::ParamType::Text);
@@ -68,17 +80,19 @@ std::unique_ptr<sql::Statement> callPasswordProcedure(sql::Driver& driver, const
     return call;
 }
 
-int changePassword(sql::Driver& driver, const QString& oldPassword, const QString& newPassword) {
-    auto call = callPasswordProcedure(driver, oldPassword, newPassword);
-    if (driver.dialect().engine() == sql::Engine::SQLite)
-        return call->fetch() ? call->value(0).toInt() : -1;
+int changePassword(sql::Driver& driver, const QString& oldPassword, const QString& newPassword,
+                   const QString& callText) {
+    auto call = callPasswordProcedure(driver, oldPassword, newPassword, callText);
     while (call->fetch()) {
     }
     return call->parameterValue(0).toInt();
 }
 
 QByteArray TestLogin::serverLog() {
-    QFile log(qEnvironmentVariable("PUBS_TEST_PG_LOG"));
+    const QString path = qEnvironmentVariable("PUBS_TEST_PG_LOG");
+    if (path.isEmpty())
+        return {};
+    QFile log(path);
     return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
 }
 

@@ -7,7 +7,8 @@ using namespace pubs::sql;
 
 Q_DECLARE_METATYPE(QList<NamePart>)
 
-// The ODBC procedure call escape: what is a call, its parts, and what is refused.
+// The ODBC procedure call escape: what is a call, its parts, how it is written back, and what
+// is refused.
 class TestCallText : public QObject {
     Q_OBJECT
 
@@ -64,6 +65,12 @@ void TestCallText::readsCalls() {
     QCOMPARE(call->procedure(), name.back());
     QCOMPARE(call->arguments, arguments);
     QCOMPARE(call->markerCount(), arguments + (returnValue ? 1 : 0));
+    // Written back, it reads as the same call.
+    const auto again = parseCallText(callEscape(*call), QStringLiteral("test"));
+    QVERIFY(again);
+    QCOMPARE(again->hasReturnValue, returnValue);
+    QCOMPARE(again->name, name);
+    QCOMPARE(again->arguments, arguments);
 }
 
 void TestCallText::otherTextsAreNoCalls_data() {

@@ -20,6 +20,7 @@ private Q_SLOTS:
     void callsThatDoNotFitTheProcedureAreRefused();
     void catalogueEntriesThatCannotRunAreRefused_data();
     void catalogueEntriesThatCannotRunAreRefused();
+    void earlierFileGetsTheCatalogueAndKeepsItsData_data();
     void earlierFileGetsTheCatalogueAndKeepsItsData();
     void readOnlyEarlierFileStillOpens();
 
@@ -110,8 +111,8 @@ void TestEmbeddedProcedures::callsThatDoNotFitTheProcedureAreRefused_data() {
     QTest::addColumn<QString>("call");
     QTest::addColumn<QString>("message");
     QTest::newRow("unknown") << "{call NoSuchProcedure}" << "Could not find stored procedure 'NoSuchProcedure'.";
-    QTest::newRow("other database") << "{call master.dbo.spStates}"
-                                    << "Could not find stored procedure 'master.dbo': the embedded database "
+    QTest::newRow("other database") << "{call northwind.dbo.spStates}"
+                                    << "Could not find stored procedure 'northwind.dbo': the embedded database "
                                        "has no database or schema of that name.";
     QTest::newRow("too many arguments") << "{call spStates(?)}"
                                         << "Procedure or function 'spStates' has too many arguments specified.";
@@ -160,13 +161,18 @@ void TestEmbeddedProcedures::catalogueEntriesThatCannotRunAreRefused() {
 
 namespace {
 
-// Makes the file at `path` look like one of an earlier version: no catalogue, version 0.
-void makeEarlier(const QString& path) {
+// Makes the file at `path` look like one of an earlier version: version 0 had no catalogue,
+// version 1 no sp_password.
+void makeEarlier(const QString& path, int version) {
     auto driver = embedded::open(path);
-    for (const char* sql : {"DROP TABLE ProcedureStatements", "DROP TABLE ProcedureParameters",
-                            "DROP TABLE Procedures", "PRAGMA user_version = 0",
-                            "INSERT INTO States (StateCode, StateName) VALUES ('ZZ', 'Kept')"})
+    const QList<const char*> statements =
+        version == 0 ? QList<const char*>{"DROP TABLE ProcedureStatements", "DROP TABLE ProcedureParameters",
+                                          "DROP TABLE Procedures"}
+                     : QList<const char*>{"DELETE FROM Procedures WHERE ProcedureName = 'sp_password'"};
+    for (const char* sql : statements)
         run(*driver, QString::fromLatin1(sql));
+    run(*driver, QStringLiteral("PRAGMA user_version = %1").arg(version));
+    run(*driver, QStringLiteral("INSERT INTO States (StateCode, StateName) VALUES ('ZZ', 'Kept')"));
 }
 
 qint64 count(Driver& driver, const QString& sql) {
@@ -177,11 +183,18 @@ qint64 count(Driver& driver, const QString& sql) {
 
 }  // namespace
 
+void TestEmbeddedProcedures::earlierFileGetsTheCatalogueAndKeepsItsData_data() {
+    QTest::addColumn<int>("version");
+    QTest::newRow("before the catalogue") << 0;
+    QTest::newRow("before sp_password") << 1;
+}
+
 void TestEmbeddedProcedures::earlierFileGetsTheCatalogueAndKeepsItsData() {
-    makeEarlier(path());
+    QFETCH(int, version);
+    makeEarlier(path(), version);
     auto driver = embedded::open(path());
-    QCOMPARE(count(*driver, QStringLiteral("SELECT count(*) FROM Procedures")), 4);
-    QCOMPARE(count(*driver, QStringLiteral("PRAGMA user_version")), 1);
+    QCOMPARE(count(*driver, QStringLiteral("SELECT count(*) FROM Procedures")), 5);
+    QCOMPARE(count(*driver, QStringLiteral("PRAGMA user_version")), 2);
     QCOMPARE(count(*driver, QStringLiteral("SELECT count(*) FROM States WHERE StateName = 'Kept'")), 1);
     QCOMPARE(count(*driver, QStringLiteral("SELECT count(*) FROM titleauthor")), 26);
     auto states = driver->prepare(QStringLiteral("{call spStates}"));
@@ -191,12 +204,22 @@ void TestEmbeddedProcedures::earlierFileGetsTheCatalogueAndKeepsItsData() {
         codes.append(states->value(0).toString());
     QCOMPARE(codes.size(), 52);
     QCOMPARE(codes.last(), QStringLiteral("ZZ"));
+
+    // sp_password works on the upgraded file: sa, without a password, gets one.
+    auto change = driver->prepare(QStringLiteral("{? = call sp_password(?, ?)}"));
+    change->bind(0, {}, ParamType::Integer, ParamDirection::ReturnValue);
+    change->bind(1, QString(), ParamType::Text, ParamDirection::Input);
+    change->bind(2, QStringLiteral("Upgraded-1"), ParamType::Text, ParamDirection::Input);
+    change->execute();
+    QCOMPARE(change->parameterValue(0), QVariant(qint64(0)));
+    QVERIFY_THROWS_EXCEPTION(Error, embedded::open(path()));
+    embedded::open(path(), embedded::kDefaultLogin, QStringLiteral("Upgraded-1"));
 }
 
 void TestEmbeddedProcedures::readOnlyEarlierFileStillOpens() {
     if (geteuid() == 0)
         QSKIP("root writes to read-only files");
-    makeEarlier(path());
+    makeEarlier(path(), 0);
     QFile::setPermissions(path(), QFileDevice::ReadOwner);
     auto driver = embedded::open(path());
     QCOMPARE(count(*driver, QStringLiteral("SELECT count(*) FROM authors")), 26);

@@ -7,24 +7,12 @@
 using namespace pubs;
 using testing::callPasswordProcedure;
 using testing::changePassword;
+using testing::kMasterPasswordCall;
+using testing::kPasswordCall;
 using testing::TestEngine;
 using testing::TestLogin;
 
 namespace {
-
-// Whether a new connection logs in with `password`; a refusal never repeats the password.
-bool logsIn(const TestLogin& login, const QString& password) {
-    try {
-        sql::openDriver(login.connectInfo(password));
-        return true;
-    } catch (const sql::Error& error) {
-        if (error.first().number != sql::status::kLoginFailed)
-            throw;
-        if (!password.isEmpty() && error.text().contains(password))
-            qFatal("a refused login repeated the password");
-        return false;
-    }
-}
 
 QString unique(const QString& prefix) {
     return prefix + QUuid::createUuid().toString(QUuid::Id128);
@@ -41,6 +29,7 @@ private Q_SLOTS:
     void changesOnlyWithTheRightOldPassword_data();
     void changesOnlyWithTheRightOldPassword();
     void emptyNewPassword();
+    void passwordsStayOutOfLogsAndFiles_data();
     void passwordsStayOutOfLogsAndFiles();
     void serverTakesOnlyPasswordsEveryClientHashesAlike();
 };
@@ -50,14 +39,26 @@ void TestPasswordProcedure::changesOnlyWithTheRightOldPassword_data() {
     QTest::addColumn<QString>("wrongOld");
     QTest::addColumn<QString>("newPassword");
     QTest::addColumn<int>("expected");
-    QTest::newRow("right old password") << true << QString() << QStringLiteral("Second-pass 2") << 0;
-    QTest::newRow("wrong old password") << false << QStringLiteral("not it") << QStringLiteral("Second") << 1;
-    QTest::newRow("old password in capitals") << false << QString() << QStringLiteral("Second") << 1;
-    QTest::newRow("no old password") << false << QStringLiteral("") << QStringLiteral("Second") << 1;
+    QTest::addColumn<QString>("callText");
+    QTest::newRow("right old password") << true << QString() << QStringLiteral("Second-pass 2") << 0
+                                        << kPasswordCall;
+    QTest::newRow("wrong old password") << false << QStringLiteral("not it") << QStringLiteral("Second") << 1
+                                        << kPasswordCall;
+    QTest::newRow("old password in capitals") << false << QString() << QStringLiteral("Second") << 1
+                                              << kPasswordCall;
+    QTest::newRow("no old password") << false << QStringLiteral("") << QStringLiteral("Second") << 1
+                                     << kPasswordCall;
     QTest::newRow("quotes and SQL characters") << true << QString()
-                                              << QStringLiteral("it's \"x\"; -- ? $1 %s \\ {fn}") << 0;
-    QTest::newRow("not ASCII") << true << QString() << QStringLiteral("Pässwörd-€-日本") << 0;
-    QTest::newRow("long") << true << QString() << QStringLiteral("0123456789").repeated(30) << 0;
+                                              << QStringLiteral("it's \"x\"; -- ? $1 %s \\ {fn}") << 0
+                                              << kPasswordCall;
+    QTest::newRow("not ASCII") << true << QString() << QStringLiteral("Pässwörd-€-日本") << 0 << kPasswordCall;
+    QTest::newRow("long") << true << QString() << QStringLiteral("0123456789").repeated(30) << 0
+                          << kPasswordCall;
+    // The name where SQL Server keeps its system procedures reaches the same procedure.
+    QTest::newRow("right old password, in master") << true << QString() << QStringLiteral("Second") << 0
+                                                   << kMasterPasswordCall;
+    QTest::newRow("wrong old password, in master") << false << QStringLiteral("not it") << QStringLiteral("Second")
+                                                   << 1 << kMasterPasswordCall;
 }
 
 // A change with the right old password lets a new connection log in with the new one and
@@ -67,15 +68,16 @@ void TestPasswordProcedure::changesOnlyWithTheRightOldPassword() {
     QFETCH(QString, wrongOld);
     QFETCH(QString, newPassword);
     QFETCH(int, expected);
+    QFETCH(QString, callText);
     PUBS_TEST_DATABASE(db);
     const QString old = QStringLiteral("First-pass 1");
     auto login = TestLogin::create(*db, old);
     auto driver = sql::openDriver(login->connectInfo());
     const QString given = rightOld ? old : wrongOld.isNull() ? old.toUpper() : wrongOld;
 
-    QCOMPARE(changePassword(*driver, given, newPassword), expected);
-    QCOMPARE(logsIn(*login, newPassword), expected == 0);
-    QCOMPARE(logsIn(*login, old), expected != 0);
+    QCOMPARE(changePassword(*driver, given, newPassword, callText), expected);
+    QCOMPARE(login->logsIn(newPassword), expected == 0);
+    QCOMPARE(login->logsIn(old), expected != 0);
 }
 
 // The embedded engine takes an empty new password as a login that needs none; a server login
@@ -87,18 +89,25 @@ void TestPasswordProcedure::emptyNewPassword() {
     auto driver = sql::openDriver(login->connectInfo());
     if (db->engine() == TestEngine::SQLite) {
         QCOMPARE(changePassword(*driver, old, QString()), 0);
-        QVERIFY(logsIn(*login, QString()));
+        QVERIFY(login->logsIn(QString()));
         QCOMPARE(changePassword(*driver, QString(), QStringLiteral("Third")), 0);
-        QVERIFY(!logsIn(*login, QString()));
+        QVERIFY(!login->logsIn(QString()));
     } else {
         QCOMPARE(changePassword(*driver, old, QString()), 1);
-        QVERIFY(logsIn(*login, old));
+        QVERIFY(login->logsIn(old));
     }
+}
+
+void TestPasswordProcedure::passwordsStayOutOfLogsAndFiles_data() {
+    QTest::addColumn<QString>("callText");
+    QTest::newRow("sp_password") << kPasswordCall;
+    QTest::newRow("master.dbo.sp_password") << kMasterPasswordCall;
 }
 
 // Neither password of a change, right or wrong, reaches the server's statement log, the
 // server's view of what its sessions run, or the database file.
 void TestPasswordProcedure::passwordsStayOutOfLogsAndFiles() {
+    QFETCH(QString, callText);
     PUBS_TEST_DATABASE(db);
     const QString old = unique(QStringLiteral("old-"));
     const QString wrong = unique(QStringLiteral("wrong-"));
@@ -107,9 +116,9 @@ void TestPasswordProcedure::passwordsStayOutOfLogsAndFiles() {
     auto login = TestLogin::create(*db, old);
     const QByteArray serverLogBefore = TestLogin::serverLog();
     auto caller = sql::openDriver(login->connectInfo());
-    QCOMPARE(changePassword(*caller, wrong, refused), 1);
+    QCOMPARE(changePassword(*caller, wrong, refused, callText), 1);
     // Kept, so that the server still shows it as the caller's last statement.
-    const auto call = callPasswordProcedure(*caller, old, changed);
+    const auto call = callPasswordProcedure(*caller, old, changed, callText);
 
     const QStringList secrets = {old, wrong, refused, changed};
     auto verifyHoldsNone = [&](const QByteArray& bytes, const char* where) {
@@ -138,7 +147,7 @@ void TestPasswordProcedure::passwordsStayOutOfLogsAndFiles() {
     activity->execute();
     QVERIFY(activity->fetch());
     const QByteArray query = activity->value(0).toString().toUtf8();
-    QVERIFY(logsIn(*login, changed));
+    QVERIFY(login->logsIn(changed));
     QVERIFY2(query.contains("sp_password"), query.constData());
     verifyHoldsNone(query, "pg_stat_activity");
 }
@@ -154,10 +163,10 @@ void TestPasswordProcedure::serverTakesOnlyPasswordsEveryClientHashesAlike() {
     auto login = TestLogin::create(*db, fullWidth);
     auto driver = sql::openDriver(login->connectInfo());
     QCOMPARE(changePassword(*driver, fullWidth, QStringLiteral("Second")), 0);
-    QVERIFY(logsIn(*login, QStringLiteral("Second")));
+    QVERIFY(login->logsIn(QStringLiteral("Second")));
     QCOMPARE(changePassword(*driver, QStringLiteral("Second"), fullWidth), 1);
     QCOMPARE(changePassword(*driver, QStringLiteral("Second"), QStringLiteral("no\u00A0break")), 1);
-    QVERIFY(logsIn(*login, QStringLiteral("Second")));
+    QVERIFY(login->logsIn(QStringLiteral("Second")));
 }
 
 QTEST_GUILESS_MAIN(TestPasswordProcedure)
