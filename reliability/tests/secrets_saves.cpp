@@ -1,13 +1,15 @@
 // The saves of the secrets test (tst_secrets.cpp), made through the windows of the programs
 // that write, on the configured database, as a user makes them: Quillbench updates an author,
 // Sheafsend applies a batch, Deskfront edits an author through its component and Inkhouse saves
-// a publisher, each giving the city the program's name, and Inkbind saves a publisher's country
-// through its data control. Exits 0 when every save went through without a message, else prints
-// the messages and exits 1.
+// a publisher, each giving the city the program's name, Inkbind saves a publisher's country
+// through its data control, and last Latchmark changes the login's password from PUBS_PASSWORD
+// to PUBS_TEST_NEW_PASSWORD. Exits 0 when every save went through without a message and the
+// password was changed, else prints the messages and exits 1.
 
 #include "author_client/frm_details.h"
 #include "author_client/frm_main.h"
 #include "author_editor/frm_authors.h"
+#include "password_change/f_main.h"
 #include "batch_update/frm_details.h"
 #include "batch_update/frm_main.h"
 #include "platform/forms/list_view.h"
@@ -73,7 +75,18 @@ int main(int argc, char* argv[]) {
         forms::retype(inkbind.txtCountry, QStringLiteral("Inkbind"));
         inkbind.mnuDataSave->trigger();
     }
+    const QList<forms::MessageRequest> saves = messages.requests();
+    {
+        password_change::FMain latchmark(QStringLiteral("{? = call sp_password (?,?) }"));
+        latchmark.show();
+        forms::retype(latchmark.txtOld, qEnvironmentVariable("PUBS_PASSWORD"));
+        forms::retype(latchmark.txtNew, qEnvironmentVariable("PUBS_TEST_NEW_PASSWORD"));
+        forms::retype(latchmark.txtNewConfirm, qEnvironmentVariable("PUBS_TEST_NEW_PASSWORD"));
+        forms::click(latchmark.cmd[0]);
+    }
     for (const forms::MessageRequest& message : messages.requests())
         std::fprintf(stderr, "%s: %s\n", qPrintable(message.title), qPrintable(message.text));
-    return messages.requests().isEmpty() ? 0 : 1;
+    const bool changed = messages.requests().size() == saves.size() + 1 &&
+                         messages.requests().back().text == u"Password changed.";
+    return saves.isEmpty() && changed ? 0 : 1;
 }

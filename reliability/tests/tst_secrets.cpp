@@ -13,6 +13,9 @@ namespace {
 
 // A password as a user might choose one, with the characters that need quoting in a connection
 // text or an INI file, and one of its own each run so that no other file can hold it.
+// The programs that log in only later than their start.
+const QStringList kNoLoginAtStart{QStringLiteral("codepickdemo"), QStringLiteral("latchmark"), QStringLiteral("latchword")};
+
 QString makeSecret() {
     return QStringLiteral("Sæ;t}r=e {t") + QUuid::createUuid().toString(QUuid::Id128).left(12);
 }
@@ -63,10 +66,11 @@ void definePubs(const sql::ConnectInfo& login, const QStringList& driverLogs) {
 // With a password in PUBS_PASSWORD and every log the suite can switch on switched on (Qt's
 // messages of every category, unixODBC's trace, the PostgreSQL ODBC driver's logs), each
 // program of the suite is started as a user starts it, pubs-admin is run on the server, and
-// saves are made through the windows of the programs that write (secrets_saves.cpp); the
-// password is then looked for everywhere it could have gone: every file of the home and data
-// folders, of the trace folder and of the temporary folder written meanwhile, the server's
-// log, the command lines of the programs and what they printed. It is nowhere.
+// saves are made through the windows of the programs that write, the last of them Latchmark's
+// change of the password to a new one (secrets_saves.cpp); both passwords are then looked for
+// everywhere they could have gone: every file of the home and data folders, of the trace folder
+// and of the temporary folder written meanwhile, the server's log, the command lines of the
+// programs and what they printed. They are nowhere.
 class TestSecrets : public QObject {
     Q_OBJECT
 
@@ -77,11 +81,12 @@ private Q_SLOTS:
     void programsLeaveThePasswordNowhere();
 
 private:
-    // Files holding the password: under `folders`, and in the temporary folder among those
+    // Files holding a password: under `folders`, and in the temporary folder among those
     // written since the test function began.
     QStringList leaks(const QStringList& folders) const;
 
-    QString secret_;
+    QString secret_;     // the login's password
+    QString newSecret_;  // the one Latchmark changes it to
     QDateTime started_;
     std::unique_ptr<testing::TestDatabase> db_;
     std::unique_ptr<testing::TestLogin> login_;
@@ -91,6 +96,7 @@ private:
 void TestSecrets::init() {
     started_ = QDateTime::currentDateTime().addSecs(-1);  // file times have a coarse grain
     secret_ = makeSecret();
+    newSecret_ = makeSecret();
     PUBS_TEST_DATABASE_WITH(db, sql::embedded::Contents::SampleData);
     login_ = testing::TestLogin::create(*db, secret_);
     if (db->engine() == testing::TestEngine::PostgreSQL)
@@ -105,12 +111,13 @@ void TestSecrets::cleanup() {
 }
 
 QStringList TestSecrets::leaks(const QStringList& folders) const {
-    const QList<QByteArray> needles = needlesFor(secret_);
+    const QList<QByteArray> needles = needlesFor(secret_) + needlesFor(newSecret_);
     QStringList found;
     for (const QString& folder : folders)
         found += testing::filesHolding(folder, needles, QDateTime::fromSecsSinceEpoch(0));
     found += testing::filesHolding(QDir::tempPath(), needles, started_);
-    if (testing::TestLogin::serverLog().contains(needles.front()))
+    const QByteArray serverLog = testing::TestLogin::serverLog();
+    if (std::any_of(needles.begin(), needles.end(), [&](const QByteArray& needle) { return serverLog.contains(needle); }))
         found.append(QStringLiteral("the server's log"));
     found.removeDuplicates();
     return found;
@@ -140,6 +147,7 @@ void TestSecrets::programsLeaveThePasswordNowhere() {
     environment.insert(QStringLiteral("ODBCSYSINI"), logs.systemFolder());
     environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.debug=true"));
     environment.insert(QStringLiteral("PUBS_EXIT_AFTER_FIRST_PAINT"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("PUBS_TEST_NEW_PASSWORD"), newSecret_);
 
     struct Run {
         QString program;
@@ -149,7 +157,6 @@ void TestSecrets::programsLeaveThePasswordNowhere() {
     for (const QString& program : testing::builtPrograms())
         runs.append({program, {}});
     runs.append({QStringLiteral("pubs-suite"), {}});
-    runs.append({QStringLiteral("secrets_saves"), {}});
     if (db_->engine() == testing::TestEngine::PostgreSQL) {
         const sql::ConnectInfo login = login_->connectInfo();
         for (const char* command : {"create-server", "define-dsn"})
@@ -157,7 +164,11 @@ void TestSecrets::programsLeaveThePasswordNowhere() {
                          {QString::fromLatin1(command), QStringLiteral("--host"), login.location,
                           QStringLiteral("--user"), login.user, QStringLiteral("--database"), login.database}});
     }
-    const QByteArray secret = secret_.toUtf8();
+    runs.append({QStringLiteral("secrets_saves"), {}});  // last: it changes the password
+    const QList<QByteArray> secrets{secret_.toUtf8(), newSecret_.toUtf8()};
+    const auto holdsASecret = [&secrets](const QByteArray& text) {
+        return std::any_of(secrets.begin(), secrets.end(), [&](const QByteArray& secret) { return text.contains(secret); });
+    };
     const bool server = db_->engine() == testing::TestEngine::PostgreSQL;
     const QStringList programs = testing::builtPrograms();
     const auto statementsLogged = [] { return testing::TestLogin::serverLog().count("statement: "); };
@@ -168,10 +179,11 @@ void TestSecrets::programsLeaveThePasswordNowhere() {
         const QString name = (QStringList{run.program} + run.arguments.mid(0, 1)).join(u' ');
         QVERIFY2(result.ended, qPrintable(name + QStringLiteral(" did not end")));
         QVERIFY2(result.exitStatus == QProcess::NormalExit, qPrintable(name + QStringLiteral(" crashed")));
-        QVERIFY2(!result.output.contains(secret), qPrintable(name + QStringLiteral(" printed the password")));
-        // Where the programs can log in, each did: the server logged its statements. Codepickdemo
-        // works on the desktop database, which has no login.
-        if (server && connects && programs.contains(run.program) && run.program != u"codepickdemo")
+        QVERIFY2(!holdsASecret(result.output), qPrintable(name + QStringLiteral(" printed a password")));
+        // Where the programs can log in, each did at its start: the server logged its
+        // statements. Codepickdemo works on the desktop database, which has no login, and
+        // Latchmark and Latchword connect only at OK.
+        if (server && connects && programs.contains(run.program) && !kNoLoginAtStart.contains(run.program))
             QVERIFY2(statementsLogged() > statementsBefore, qPrintable(name + QStringLiteral(" did not log in")));
         if (run.program == u"secrets_saves") {
             if (connects || !server)
@@ -180,7 +192,7 @@ void TestSecrets::programsLeaveThePasswordNowhere() {
                 QVERIFY2(result.output.contains("so the password was not sent"), result.output.constData());
         }
         for (const QByteArray& line : result.commandLines)
-            QVERIFY2(!line.contains(secret), qPrintable(name + QStringLiteral(" had the password on a command line")));
+            QVERIFY2(!holdsASecret(line), qPrintable(name + QStringLiteral(" had a password on a command line")));
         ++sound;
     }
     if (connects || !server) {
@@ -191,13 +203,16 @@ void TestSecrets::programsLeaveThePasswordNowhere() {
             QVERIFY2(saved(QStringLiteral("authors"), QString::fromLatin1(program)) == 1, program);
         QCOMPARE(saved(QStringLiteral("publishers"), QStringLiteral("Inkhouse")), 1);
         QCOMPARE(db_->query(QStringLiteral("select count(*) from publishers where country = 'Inkbind'"))[0][0].toInt(), 1);
+        // Latchmark's change took: the new password logs in (the call throws otherwise).
+        (void)sql::openDriver(login_->connectInfo(newSecret_));
     }
     const QStringList found = leaks({db_->homePath(), home_.path(), logs.traceFolder()});
-    QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("the password is in ") + found.join(QStringLiteral(", "))));
+    QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("a password is in ") + found.join(QStringLiteral(", "))));
     testing::recordFigure(QStringLiteral("Secrets"),
                           QStringLiteral("Programs started with %1 (%2)")
                               .arg(QString::fromLatin1(QTest::currentDataTag()), engineName(db_->engine())),
-                          runs.size(), sound, QStringLiteral("no password in any file, output or command line"));
+                          runs.size(), sound,
+                          QStringLiteral("the password and the one Latchmark set are in no file, output or command line"));
 }
 
 QTEST_GUILESS_MAIN(TestSecrets)
