@@ -97,8 +97,8 @@ void TestConcurrentWriters::writersAtOnceLoseNoUpdate() {
     QCOMPARE(counter(*db), qint64(committed));
     qInfo("%d increments, %d refused by the optimistic check", committed, conflicts);
     testing::recordFigure(QStringLiteral("Concurrency"),
-                          QStringLiteral("%1 (%2)").arg(QString::fromLatin1(QTest::currentDataTag()),
-                                                        engineName(db->engine())),
+                          QStringLiteral("Writer processes on one counter, %1 (%2)")
+                              .arg(QString::fromLatin1(QTest::currentDataTag()), engineName(db->engine())),
                           committed + conflicts, committed + conflicts,
                           QStringLiteral("%1 increments counted, %2 refused by the optimistic check and "
                                          "tried again, none lost")
@@ -133,9 +133,9 @@ void TestConcurrentWriters::lockHeldPastTheBusyTimeoutGivesAClearMessage() {
     QCOMPARE(counter(*db), qint64(1));
     testing::recordFigure(QStringLiteral("Concurrency"),
                           QStringLiteral("A write lock held past the busy timeout (SQLite)"), 1, 1,
-                          QStringLiteral("the waiting writer gave up after %1 ms with \"%2\"")
-                              .arg(waited.elapsed())
-                              .arg(first.message));
+                          QStringLiteral("the waiting writer gave up after %1 ms, saying another program "
+                                         "holds the database, and wrote once the lock was gone")
+                              .arg(waited.elapsed()));
 }
 
 QTEST_GUILESS_MAIN(TestConcurrentWriters)

@@ -347,8 +347,15 @@ void TestBadFiles::programsMeetingABadFile() {
                 changed.append(file.section(u' ', 0, 0));
         faults.prepend(QStringLiteral("files were written: %1").arg(changed.join(QStringLiteral(", "))));
     }
+    const auto expecting = [&runs](Expect expect) {
+        return std::count_if(runs.begin(), runs.end(), [expect](const Run& run) { return run.expect == expect; });
+    };
     testing::recordFigure(QStringLiteral("Bad files"), QString::fromLatin1(QTest::currentDataTag()), runs.size(),
-                          sound);
+                          sound,
+                          QStringLiteral("%1 to tell the user, naming the file; %2 to go on; %3 to make it, their job")
+                              .arg(expecting(Expect::Tells))
+                              .arg(expecting(Expect::Works))
+                              .arg(expecting(Expect::Creates)));
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
 }
 
