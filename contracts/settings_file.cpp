@@ -19,6 +19,14 @@ bool isText(char16_t c) {
     return c >= u' ' || c == u'\t' || c == u'\r' || c == u'\n';
 }
 
+// An odd number of backslashes at the very end: the last one is not itself escaped.
+bool endsInLineJoin(const QString& line) {
+    qsizetype backslashes = 0;
+    while (backslashes < line.size() && line[line.size() - 1 - backslashes] == u'\\')
+        ++backslashes;
+    return backslashes % 2 == 1;
+}
+
 }  // namespace
 
 std::optional<QString> settingsFileProblem(const QString& path) {
@@ -29,6 +37,8 @@ std::optional<QString> settingsFileProblem(const QString& path) {
     QByteArray bytes = file.readAll();
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
+    // Lines end as QSettings ends them: at CR LF, LF or a lone CR.
+    bytes.replace("\r\n", "\n").replace('\r', '\n');
 
     const auto atLine = [&path](int line, const QString& what) {
         return QStringLiteral("The settings file %1, line %2: %3").arg(path).arg(line).arg(what);
@@ -43,6 +53,11 @@ std::optional<QString> settingsFileProblem(const QString& path) {
         if (utf8.hasError() || !std::all_of(line.begin(), line.end(), [](QChar c) { return isText(c.unicode()); }))
             return atLine(number, QStringLiteral("it is not UTF-8 text. Correct or remove the file."));
         const QString text = line.trimmed();
+        // QSettings joins a line that ends in a backslash to the next one (a ';' comment aside),
+        // so the key on the next line would be read as part of this line.
+        if (!text.startsWith(u';') && endsInLineJoin(line))
+            return atLine(number, QStringLiteral("it ends with a backslash, which joins the next line to it. "
+                                                 "Remove the backslash or double it."));
         if (text.isEmpty() || text.startsWith(u';') || text.startsWith(u'#'))
             continue;
         if (text.startsWith(u'[')) {

@@ -10,8 +10,9 @@ std::optional<sql::Currency> typedAmount(const QString& maskedText) {
     if (digits.isEmpty() || digits == QStringLiteral("."))
         return sql::Currency();
     const std::optional<sql::Currency> amount = sql::Currency::parse(digits);
-    // Money moves in whole cents, as the confirmation shows it and the accounts keep it.
-    if (!amount || *amount < sql::Currency() || !amount->cents())
+    // Money moves in whole cents, as the confirmation shows it and the accounts keep it; a sign
+    // is refused even before a zero.
+    if (!amount || digits.startsWith(u'-') || !amount->cents())
         return std::nullopt;
     return amount;
 }

@@ -68,6 +68,12 @@ void TestSettings::refusesUnusableSettings_data() {
                                 << QStringLiteral("line 1: 'provider' stands before any section");
     QTest::newRow("misspelt key") << QByteArray("; the test server\n[server]\nprovidr=PostgreSQL\nlocation=db\n")
                                   << QStringLiteral("line 3: unknown key 'providr' in [server]");
+    // A backslash at a line's end joins the next line to it: the provider would be part of the user.
+    QTest::newRow("line joined by a backslash") << QByteArray("[server]\nuser=ann \\\nprovider=PostgreSQL\n")
+                                                << QStringLiteral("line 2: it ends with a backslash");
+    // QSettings ends a line at a lone carriage return too, so the key after it is a key of its own.
+    QTest::newRow("misspelt key after a carriage return") << QByteArray("[server]\nprovider=SQLite\rprovidr=x\n")
+                                                          << QStringLiteral("line 3: unknown key 'providr' in [server]");
     QTest::newRow("empty file") << QByteArray() << QStringLiteral("has no section [server]");
     QTest::newRow("folder") << QByteArray("<folder>") << QStringLiteral("cannot be read: it is a folder");
     QTest::newRow("password in the file") << QByteArray("[server]\nprovider=PostgreSQL\npassword=x\n") << QStringLiteral("holds a password");

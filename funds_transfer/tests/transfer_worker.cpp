@@ -1,7 +1,8 @@
 // One client of the reliability test: runs transfers through the program's own TransferFunds on
-// the configured database and logs each one, so that the test can tell which committed.
+// the configured database and logs each one, so that the test can tell which committed (see
+// platform/sql/testing/worker_process.h).
 //
-//   transfer_worker --log FILE --seed N --transfers N [--route FROM,TO --cents N]
+//   transfer_worker --log FILE --first N --seed N --transfers N [--route FROM,TO --cents N]
 //                   [--at REGEX [--after N] (--die | --pause MS)]
 //
 // Each transfer goes between two accounts picked at random (the same one twice included) with
@@ -9,11 +10,8 @@
 // statements matching REGEX (COMMIT for the commit) from transfer N on: --die ends the process
 // there as a kill would, --pause waits.
 //
-// The log has one line per step, each written before the next step begins:
-//   T <n> <from> <to> <cents>   transfer n begins
-//   C <n>                       it committed
-//   F <n> <message>             it was rolled back; the message's lines joined by " | "
-// A process killed in the middle of transfer n leaves its T line without an outcome.
+// Transfer n is step n of the log, its detail "<from> <to> <cents>"; a transfer rolled back is
+// logged failed with the message the window would show.
 
 #include "contracts/ado/connection.h"
 #include "contracts/ado/recordset.h"
@@ -22,10 +20,9 @@
 #include "funds_transfer/transfer_funds.h"
 #include "platform/sql/error.h"
 #include "platform/sql/testing/fault_injecting_driver.h"
+#include "platform/sql/testing/worker_process.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFile>
 #include <QRandomGenerator>
 #include <QThread>
 
@@ -48,27 +45,15 @@ QList<qint64> allAccounts(ado::Connection& connection) {
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
-    QCommandLineParser parser;
-    const auto option = [&parser](const char* name, const char* value = nullptr) {
-        const QCommandLineOption made{QLatin1String(name), QLatin1String(name),
-                                      value ? QString::fromLatin1(value) : QString()};
-        parser.addOption(made);
-        return made;
+    const auto option = [](const char* name, const char* value = nullptr) {
+        return QCommandLineOption{QLatin1String(name), QLatin1String(name),
+                                  value ? QString::fromLatin1(value) : QString()};
     };
-    const QCommandLineOption log = option("log", "FILE"), seed = option("seed", "N"),
-                             transfers = option("transfers", "N"), route = option("route", "FROM,TO"),
+    const QCommandLineOption transfers = option("transfers", "N"), route = option("route", "FROM,TO"),
                              fixedCents = option("cents", "N"), at = option("at", "REGEX"),
-                             after = option("after", "N"), die = option("die"),
-                             pause = option("pause", "MS");
-    parser.process(app);
-
-    QFile out(parser.value(log));
-    // Unbuffered: each line is the kernel's as soon as it is written, so a kill loses none.
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(parser.value(log)));
-        return 2;
-    }
-    const auto write = [&out](const QString& line) { out.write((line + u'\n').toUtf8()); };
+                             after = option("after", "N"), die = option("die"), pause = option("pause", "MS");
+    const testing::WorkerCommandLine parser(app, {transfers, route, fixedCents, at, after, die, pause});
+    testing::WorkLog log(parser.log());
 
     // The configured database, reached through the fault-injecting driver for the stops.
     auto faults = std::make_shared<testing::Faults>();
@@ -87,11 +72,11 @@ int main(int argc, char* argv[]) {
         const QList<qint64> accounts = allAccounts(connection);
         const QStringList fixedRoute = parser.value(route).split(u',', Qt::SkipEmptyParts);
 
-        QRandomGenerator random(parser.value(seed).toUInt());
+        QRandomGenerator random(parser.seed());
         const int count = parser.value(transfers).toInt();
         const int stopFrom = parser.isSet(after) ? parser.value(after).toInt() : 0;
-        for (int n = 0; n < count; ++n) {
-            if (n == stopFrom && parser.isSet(at)) {
+        for (int i = 0; i < count; ++i) {
+            if (i == stopFrom && parser.isSet(at)) {
                 const int pauseMs = parser.value(pause).toInt();
                 const bool end = parser.isSet(die);
                 faults->interceptStatements(QRegularExpression(parser.value(at)), [end, pauseMs] {
@@ -105,16 +90,14 @@ int main(int argc, char* argv[]) {
             const qint64 to = fixedRoute.size() == 2 ? fixedRoute[1].toLongLong() : pick();
             const qint64 cents = parser.isSet(fixedCents) ? parser.value(fixedCents).toLongLong()
                                                           : 1 + random.bounded(30000);
-            write(QStringLiteral("T %1 %2 %3 %4").arg(n).arg(from).arg(to).arg(cents));
+            const qint64 step = parser.first() + i;
+            log.begin(step, {QString::number(from), QString::number(to), QString::number(cents)});
             const funds_transfer::TransferOutcome outcome =
                 funds_transfer::TransferFunds(connection, from, to, sql::Currency::fromCents(cents));
-            if (outcome.committed) {
-                write(QStringLiteral("C %1").arg(n));
-            } else {
-                const QStringList lines =
-                    outcome.message.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
-                write(QStringLiteral("F %1 %2").arg(n).arg(lines.join(QStringLiteral(" | "))));
-            }
+            if (outcome.committed)
+                log.committed(step);
+            else
+                log.failed(step, outcome.message);
         }
     } catch (const sql::Error& error) {
         std::fprintf(stderr, "%s\n", error.what());

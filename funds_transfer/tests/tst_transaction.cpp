@@ -257,6 +257,7 @@ void TestTransaction::typedAmount_data() {
     QTest::newRow("nothing typed") << "   .  " << "0";
     QTest::newRow("empty") << "" << "0";
     QTest::newRow("negative") << "-12.50" << "";
+    QTest::newRow("minus zero") << "-0" << "";
     QTest::newRow("two points") << "1.2.3" << "";
     QTest::newRow("fraction of a cent") << "1.005" << "";
     QTest::newRow("letters") << "12a.00" << "";

@@ -1,8 +1,9 @@
 #include "platform/sql/currency.h"
 #include "platform/sql/sqlite/sqlite_driver.h"
+#include "platform/sql/testing/reliability_figures.h"
 #include "platform/sql/testing/test_database.h"
+#include "platform/sql/testing/worker_process.h"
 
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QtTest>
 
@@ -13,12 +14,7 @@ using namespace pubs;
 
 namespace {
 
-// One transfer as a worker logged it.
-struct Transfer {
-    qint64 from = 0, to = 0, cents = 0;
-    enum class Outcome { Unknown, Committed, RolledBack } outcome = Outcome::Unknown;
-    QString message;
-};
+using testing::WorkStep;
 
 using Balances = QMap<qint64, qint64>;  // cents by account
 
@@ -36,49 +32,18 @@ qint64 total(const Balances& b) {
     return sum;
 }
 
-void apply(Balances& b, const Transfer& t) {
-    b[t.from] -= t.cents;
-    b[t.to] += t.cents;
+// A transfer as transfer_worker logs it: "<from> <to> <cents>".
+void apply(Balances& b, const WorkStep& t) {
+    const qint64 cents = t.detail.value(2).toLongLong();
+    b[t.detail.value(0).toLongLong()] -= cents;
+    b[t.detail.value(1).toLongLong()] += cents;
 }
 
 // A worker process running transfers on the test's database (see transfer_worker.cpp).
-class Worker {
-public:
-    Worker(const QString& logPath, QStringList arguments) : log_(logPath) {
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(QCoreApplication::applicationDirPath() + QStringLiteral("/transfer_worker"),
-                       QStringList{QStringLiteral("--log"), logPath} + arguments);
-    }
-
-    QProcess& process() { return process_; }
-    // Waits for the end of the process; true when it has ended.
-    bool finished(int timeoutMs) {
-        return process_.state() == QProcess::NotRunning || process_.waitForFinished(timeoutMs);
-    }
-
-    QList<Transfer> transfers() const {
-        QFile file(log_);
-        QList<Transfer> result;
-        if (!file.open(QIODevice::ReadOnly))
-            return result;
-        for (const QByteArray& raw : file.readAll().split('\n')) {
-            const QString line = QString::fromUtf8(raw);
-            const QStringList words = line.split(u' ');
-            if (words.size() >= 5 && words[0] == u'T') {
-                result.append({words[2].toLongLong(), words[3].toLongLong(), words[4].toLongLong()});
-            } else if (words.size() >= 2 && !result.isEmpty()) {
-                result.back().outcome = words[0] == u'C' ? Transfer::Outcome::Committed
-                                                         : Transfer::Outcome::RolledBack;
-                result.back().message = line.section(u' ', 2);
-            }
-        }
-        return result;
-    }
-
-private:
-    QString log_;
-    QProcess process_;
-};
+std::unique_ptr<testing::WorkerProcess> startWorker(const QTemporaryDir& logs, int n, const QStringList& arguments) {
+    return std::make_unique<testing::WorkerProcess>(
+        QStringLiteral("transfer_worker"), logs.filePath(QStringLiteral("worker-%1.log").arg(n)), 0, arguments);
+}
 
 }  // namespace
 
@@ -100,13 +65,12 @@ void TestTransferReliability::killedClientsLoseNothing() {
     qInfo("seed %u", seed);
     QRandomGenerator random(seed);
     const auto worker = [&](int n, int transfers, QStringList more) {
-        return std::make_unique<Worker>(
-            logs.filePath(QStringLiteral("worker-%1.log").arg(n)),
-            QStringList{QStringLiteral("--seed"), QString::number(random.generate()),
-                        QStringLiteral("--transfers"), QString::number(transfers)} + more);
+        return startWorker(logs, n,
+                           QStringList{QStringLiteral("--seed"), QString::number(random.generate()),
+                                       QStringLiteral("--transfers"), QString::number(transfers)} + more);
     };
     const QString stopAfter = QString::number(20 + random.bounded(60));
-    std::vector<std::unique_ptr<Worker>> workers;
+    std::vector<std::unique_ptr<testing::WorkerProcess>> workers;
     // Two die as a crash would: between the debit and the credit, and just before the commit.
     workers.push_back(worker(0, 150, {"--at", "^SELECT \\* FROM Accounts", "--after", stopAfter, "--die"}));
     workers.push_back(worker(1, 150, {"--at", "^COMMIT$", "--after", stopAfter, "--die"}));
@@ -119,9 +83,9 @@ void TestTransferReliability::killedClientsLoseNothing() {
         QVERIFY(w->process().waitForStarted());
     // Each is killed once it is well into its work, at a moment the test does not choose.
     for (int n = 2; n < 4; ++n) {
-        QTRY_VERIFY_WITH_TIMEOUT(workers[n]->transfers().size() >= 3, 60000);
+        QVERIFY(workers[n]->waitForSteps(3, 60000));
         QTest::qWait(random.bounded(200));
-        workers[n]->process().kill();
+        workers[n]->kill();
     }
     for (auto& w : workers)
         QVERIFY(w->finished(180000));
@@ -131,15 +95,15 @@ void TestTransferReliability::killedClientsLoseNothing() {
         QCOMPARE(workers[n]->process().exitCode(), 0);
 
     Balances expected = start;
-    QList<Transfer> inDoubt;  // a transfer a kill cut off: it may have committed just before
+    QList<WorkStep> inDoubt;  // a transfer a kill cut off: it may have committed just before
     int committed = 0;
     QMap<QString, int> failures;  // by the first words of their message
     for (int n = 0; n < int(workers.size()); ++n) {
-        for (const Transfer& t : workers[n]->transfers()) {
-            if (t.outcome == Transfer::Outcome::Committed) {
+        for (const WorkStep& t : workers[n]->steps()) {
+            if (t.outcome == WorkStep::Outcome::Committed) {
                 apply(expected, t);
                 ++committed;
-            } else if (t.outcome == Transfer::Outcome::Unknown) {
+            } else if (t.outcome == WorkStep::Outcome::Unknown) {
                 QVERIFY2(n < 4, "a worker that ran to its end left a transfer without an outcome");
                 // Those that died at their stop did so before the commit; a kill from outside
                 // may have come just after one.
@@ -170,6 +134,13 @@ void TestTransferReliability::killedClientsLoseNothing() {
         explained = candidate == after;
     }
     QVERIFY2(explained, "the balances are not the start plus the committed transfers");
+    testing::recordFigure(QStringLiteral("Kills"),
+                          QStringLiteral("Transaction's transfers in six clients at once, four of them killed (%1)")
+                              .arg(engineName(db->engine())),
+                          4, 4,
+                          QStringLiteral("%1 transfers committed, %2 cut off, no cent made or lost")
+                              .arg(committed)
+                              .arg(inDoubt.size()));
 }
 
 // Two transfers in opposite directions between the same accounts, each stopping between its
@@ -183,24 +154,22 @@ void TestTransferReliability::opposingTransfersAtOnce() {
     QTemporaryDir logs;
     const bool sqlite = db->engine() == testing::TestEngine::SQLite;
     const QString pause = QString::number(sqlite ? sql::SqliteDriver::kBusyTimeoutMs + 1000 : 1500);
-    std::vector<std::unique_ptr<Worker>> workers;
+    std::vector<std::unique_ptr<testing::WorkerProcess>> workers;
     for (const char* route : {"1,2", "2,1"})
-        workers.push_back(std::make_unique<Worker>(
-            logs.filePath(QStringLiteral("worker-%1.log").arg(workers.size())),
-            QStringList{"--seed", "1", "--transfers", "1", "--route", route, "--cents", "1000",
-                        "--at", "^SELECT \\* FROM Accounts", "--pause", pause}));
-    QList<Transfer> transfers;
+        workers.push_back(startWorker(logs, int(workers.size()),
+                                      {"--seed", "1", "--transfers", "1", "--route", route, "--cents", "1000",
+                                       "--at", "^SELECT \\* FROM Accounts", "--pause", pause}));
+    QList<WorkStep> transfers;
     for (auto& w : workers) {
         QVERIFY(w->finished(60000));
         QCOMPARE(w->process().exitCode(), 0);
-        transfers += w->transfers();
+        transfers += w->steps();
     }
     QCOMPARE(transfers.size(), 2);
-    const Transfer& failed =
-        transfers[0].outcome == Transfer::Outcome::RolledBack ? transfers[0] : transfers[1];
-    const Transfer& kept = &failed == &transfers[0] ? transfers[1] : transfers[0];
-    QCOMPARE(failed.outcome, Transfer::Outcome::RolledBack);
-    QCOMPARE(kept.outcome, Transfer::Outcome::Committed);
+    const WorkStep& failed = transfers[0].outcome == WorkStep::Outcome::Failed ? transfers[0] : transfers[1];
+    const WorkStep& kept = &failed == &transfers[0] ? transfers[1] : transfers[0];
+    QCOMPARE(failed.outcome, WorkStep::Outcome::Failed);
+    QCOMPARE(kept.outcome, WorkStep::Outcome::Committed);
     QVERIFY2(failed.message.contains(sqlite ? QStringLiteral("locked") : QStringLiteral("deadlock")),
              qPrintable(failed.message));
     Balances expected = start;

@@ -12,6 +12,8 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 
+#include <utility>
+
 namespace pubs::forms {
 
 namespace {
@@ -19,6 +21,10 @@ namespace {
 // PUBS_EXIT_AFTER_FIRST_PAINT=1 ends the program once its first window has painted: the
 // start-up benchmark times a program's start to its first picture with it. With
 // PUBS_SCREENSHOT=FILE.png that first window is saved to the file first (the docs' pictures).
+//
+// A message box or dialog shown by a load handler paints before the program's event loop runs,
+// when a quit does nothing: it is closed instead, as the user would close it, and the next
+// window's paint quits.
 class ExitAfterFirstPaint : public QObject {
 public:
     using QObject::QObject;
@@ -28,16 +34,20 @@ protected:
         if (event->type() == QEvent::Paint && watched->isWidgetType() &&
             static_cast<QWidget*>(watched)->isWindow()) {
             auto* window = static_cast<QWidget*>(watched);
-            const QString screenshot = qEnvironmentVariable("PUBS_SCREENSHOT");
+            const QString screenshot = std::exchange(screenshot_, QString());
             QTimer::singleShot(0, qApp, [window, screenshot] {
                 if (!screenshot.isEmpty())
                     window->grab().save(screenshot);
+                if (QWidget* modal = QApplication::activeModalWidget())
+                    modal->close();
                 QCoreApplication::quit();
             });
-            qApp->removeEventFilter(this);
         }
         return false;
     }
+
+private:
+    QString screenshot_ = qEnvironmentVariable("PUBS_SCREENSHOT");
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
+#include <QTimer>
 #include <QtTest>
 
 using namespace pubs;
@@ -83,6 +84,7 @@ private Q_SLOTS:
     void closingStoresWhatIsPending();
     void failedSaveAtCloseStillCloses();
     void unopenableDataSourceLeavesNothingHarmful();
+    void errorBoxAnsweredAtShowLeavesTheWindowWhole();
     void remoteErrorText_data();
     void remoteErrorText();
 };
@@ -452,6 +454,27 @@ void TestInkbind::unopenableDataSourceLeavesNothingHarmful() {
     w.mnuFileExit->trigger();
     QVERIFY(!w.isVisible());
     QCOMPARE(messages.requests().size(), 1);
+}
+
+// The same failure as the user meets it: a real message box, with its event loop, answered
+// OK. Shown while the window was still showing its children, the box's loop deleted objects
+// that the show then went on to touch, and the program ended at once.
+void TestInkbind::errorBoxAnsweredAtShowLeavesTheWindowWhole() {
+    PUBS_TEST_DATABASE(db);
+    configureMissingDatabase(*db);
+    bool answered = false;
+    QTimer::singleShot(500, [&answered] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            answered = true;
+            box->close();
+        }
+    });
+    FMain w;
+    QVERIFY(start(w));
+    QVERIFY(answered);
+    QVERIFY(!w.rdc->Resultset());
+    w.mnuFileExit->trigger();
+    QVERIFY(!w.isVisible());
 }
 
 void TestInkbind::remoteErrorText_data() {

@@ -245,17 +245,24 @@ std::unique_ptr<Driver> open(const QString& path, const QString& user, const QSt
                                                       "or make one with pubs-admin create-sqlite.");
         throw Error(std::move(records), error.origin());
     }
-    // An empty file opens as a database without tables, on which every statement would fail
-    // with "no such table" and no word of the file.
+    // An empty file opens as a database without tables, and another program's database as one
+    // without the suite's: every statement would fail with "no such table" and no word of the
+    // file, and the logins must not be written into another program's file.
     {
         // In a block of its own: a statement left open would keep the upgrades below from
         // changing tables.
-        auto tables = driver->prepare(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'"));
+        auto tables = driver->prepare(QStringLiteral(
+            "SELECT count(*), count(CASE WHEN name = 'authors' THEN 1 END) FROM sqlite_master WHERE type = 'table'"));
         tables->execute();
         if (!tables->fetch() || tables->value(0).toLongLong() == 0)
             throw Error::layer(status::kFail,
                                QStringLiteral("The database '%1' is empty: it holds no tables. Make one "
                                               "with pubs-admin create-sqlite.").arg(path),
+                               QStringLiteral("SQLite"));
+        if (tables->value(1).toLongLong() == 0)
+            throw Error::layer(status::kFail,
+                               QStringLiteral("The database '%1' is not a pubs database: it has no table "
+                                              "authors. Make one with pubs-admin create-sqlite.").arg(path),
                                QStringLiteral("SQLite"));
     }
     addMissingLogins(*driver);

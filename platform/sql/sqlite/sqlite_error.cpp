@@ -27,20 +27,25 @@ qint32 statusFor(int rc) {
     }
 }
 
+// The engine's message, with what the user can do about it and the file it is about: a user
+// may have several databases, and the message is all they see.
 QString describe(sqlite3* db, int rc) {
     QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    const char* file = db ? sqlite3_db_filename(db, "main") : nullptr;
+    // " /path/pubs.db" when the file is known: "the database /path/pubs.db".
+    const QString named = file && *file ? u' ' + QString::fromUtf8(file) : QString();
     switch (rc & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        message += QStringLiteral(" (another program holds the database; try again when it is done)");
+        message += QStringLiteral(" (another program holds the database%1; try again when it is done)").arg(named);
         break;
     case SQLITE_READONLY:
-        message += QStringLiteral(" (the database file or its folder is read-only)");
+        message += QStringLiteral(" (the database file%1 or its folder is read-only)").arg(named);
         break;
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
-        if (const char* file = db ? sqlite3_db_filename(db, "main") : nullptr; file && *file)
-            message += QStringLiteral(" (the database file %1 is damaged)").arg(QString::fromUtf8(file));
+        if (!named.isEmpty())
+            message += QStringLiteral(" (the database file%1 is damaged)").arg(named);
         break;
     default:
         break;

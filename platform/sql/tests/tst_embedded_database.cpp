@@ -90,6 +90,20 @@ void TestEmbeddedDatabase::simultaneousFirstStartsShareOneDatabase() {
     }
 }
 
+namespace {
+
+// The bytes of a SQLite database of another program: tables, none of them the suite's.
+QByteArray anotherProgramsDatabase() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("other.db"));
+    SqliteDriver(path, SqliteDriver::OpenMode::CreateIfMissing)
+        .executeScript(QStringLiteral("CREATE TABLE Code10 (CodeType10 TEXT, CodeValue10 TEXT)"));
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
 void TestEmbeddedDatabase::refusesFilesThatCannotServe_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("contents");
@@ -102,6 +116,8 @@ void TestEmbeddedDatabase::refusesFilesThatCannotServe_data() {
                                     << QByteArray("these are notes, not a database\n").repeated(200)
                                     << QStringLiteral("not a database");
     QTest::newRow("empty file") << QStringLiteral("empty.db") << QByteArray("") << QStringLiteral("is empty");
+    QTest::newRow("another program's database") << QStringLiteral("other.db") << anotherProgramsDatabase()
+                                                << QStringLiteral("is not a pubs database");
 }
 
 void TestEmbeddedDatabase::refusesFilesThatCannotServe() {
@@ -122,8 +138,11 @@ void TestEmbeddedDatabase::refusesFilesThatCannotServe() {
         QVERIFY2(error.first().description.contains(why), qPrintable(error.first().description));
         QVERIFY(error.first().description.contains(path));
     }
-    if (!contents.isNull())
-        QCOMPARE(QFile(path).size(), contents.size());
+    if (!contents.isNull()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY2(file.readAll() == contents, "the file was written");
+    }
 }
 
 // A database whose pages were overwritten opens (its first page is whole) and fails at the

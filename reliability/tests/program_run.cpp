@@ -1,0 +1,158 @@
+#include "reliability/tests/program_run.h"
+
+#include "launcher/launcher_window.h"
+#include "platform/sql/testing/without_file_capabilities.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/prctl.h>
+
+#include <algorithm>
+#include <csignal>
+#include <memory>
+#include <vector>
+
+namespace pubs::testing {
+
+namespace {
+
+// The process ids of `root` and of every process descended from it, read from /proc.
+QList<qint64> processTree(qint64 root) {
+    QMultiHash<qint64, qint64> children;
+    const QDir proc(QStringLiteral("/proc"));
+    for (const QString& entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool isPid = false;
+        const qint64 pid = entry.toLongLong(&isPid);
+        if (!isPid)
+            continue;
+        QFile stat(proc.filePath(entry + QStringLiteral("/stat")));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1)
+            children.insert(fields[1].toLongLong(), pid);
+    }
+    QList<qint64> tree{root};
+    for (qsizetype i = 0; i < tree.size(); ++i)
+        tree += children.values(tree[i]);
+    return tree;
+}
+
+void addCommandLines(qint64 root, QList<QByteArray>& seen) {
+    for (const qint64 pid : processTree(root)) {
+        QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = file.readAll();
+        if (!line.isEmpty() && !seen.contains(line))
+            seen.append(line);
+    }
+}
+
+// Read in slices, so a large file costs no more memory than a small one; each slice starts with
+// the end of the one before, so a needle across their border is found.
+bool fileHolds(const QString& path, const QList<QByteArray>& needles) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    qsizetype overlap = 0;
+    for (const QByteArray& needle : needles)
+        overlap = std::max(overlap, needle.size() - 1);
+    QByteArray slice;
+    for (;;) {
+        const QByteArray more = file.read(1 << 20);
+        if (more.isEmpty())
+            return false;
+        slice = slice.right(overlap) + more;
+        for (const QByteArray& needle : needles)
+            if (slice.contains(needle))
+                return true;
+    }
+}
+
+}  // namespace
+
+QString programFolder() {
+    return QCoreApplication::applicationDirPath();
+}
+
+QStringList builtPrograms() {
+    QStringList programs;
+    for (const auto& program : launcher::LauncherWindow::suitePrograms())
+        if (QFileInfo(QDir(programFolder()).filePath(program.executable)).isExecutable())
+            programs.append(program.executable);
+    return programs;
+}
+
+QList<ProgramRun> runPrograms(const QList<ProgramStart>& starts, const QProcessEnvironment& environment,
+                              Permissions permissions, int timeoutMs) {
+    const bool asUser = permissions == Permissions::AsUser;
+    std::vector<std::unique_ptr<QProcess>> processes;
+    QList<ProgramRun> runs(starts.size());
+    for (const ProgramStart& start : starts) {
+        auto& process = processes.emplace_back(std::make_unique<QProcess>());
+        process->setProcessEnvironment(environment);
+        process->setProcessChannelMode(QProcess::MergedChannels);
+        process->setStandardInputFile(QProcess::nullDevice());
+        process->setChildProcessModifier([asUser] {
+            // A program never outlives the test.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (asUser)
+                dropFileCapabilities();
+        });
+        process->start(QDir(programFolder()).filePath(start.program), start.arguments);
+        process->waitForStarted();
+    }
+    QElapsedTimer clock;
+    clock.start();
+    for (bool running = true; running && clock.elapsed() < timeoutMs;) {
+        running = false;
+        for (std::size_t i = 0; i < processes.size(); ++i) {
+            QProcess& process = *processes[i];
+            if (process.state() == QProcess::NotRunning)
+                continue;
+            running = true;
+            addCommandLines(process.processId(), runs[qsizetype(i)].commandLines);
+            // A short wait on each lets it read its pipe, so that a program writing much never
+            // waits for it, and notice its end.
+            process.waitForFinished(5);
+            runs[qsizetype(i)].output += process.readAll();
+        }
+    }
+    for (std::size_t i = 0; i < processes.size(); ++i) {
+        QProcess& process = *processes[i];
+        ProgramRun& run = runs[qsizetype(i)];
+        run.ended = process.state() == QProcess::NotRunning;
+        if (!run.ended) {
+            process.kill();
+            process.waitForFinished(-1);
+        }
+        run.exitStatus = process.exitStatus();
+        run.exitCode = process.exitCode();
+        run.output += process.readAll();
+    }
+    return runs;
+}
+
+QStringList filesHolding(const QString& folder, const QList<QByteArray>& needles, const QDateTime& since) {
+    QStringList found;
+    QDirIterator files(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QFileInfo info(files.next());
+        if (info.isSymLink() || info.lastModified() < since)
+            continue;
+        if (fileHolds(info.filePath(), needles))
+            found.append(info.filePath());
+    }
+    return found;
+}
+
+}  // namespace pubs::testing

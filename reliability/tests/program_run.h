@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// A program of the suite run as a user runs it, for the tests that look at what a program
+// leaves behind: a process of its own, started from the build's program folder.
+namespace pubs::testing {
+
+struct ProgramRun {
+    bool ended = false;  // by itself, within the time allowed
+    QProcess::ExitStatus exitStatus = QProcess::CrashExit;
+    int exitCode = -1;
+    QByteArray output;               // standard output and error, merged
+    QList<QByteArray> commandLines;  // of the program and every process it started, as seen while it ran
+};
+
+// The build's program folder, where the tests, the programs and the build's registry lie.
+QString programFolder();
+
+// The executables of the suite's programs (those of the launcher's list that this build has).
+QStringList builtPrograms();
+
+struct ProgramStart {
+    QString program;  // in the program folder
+    QStringList arguments;
+};
+
+// AsUser runs the programs as a user whom file permissions bind, even under root (see
+// without_file_capabilities.h), so that a read-only file is read-only to them too.
+enum class Permissions { AsStarted, AsUser };
+
+// Runs the programs at once, each in `environment` with standard input closed, and waits up to
+// `timeoutMs` for their end; a program still running then is killed. The runs come in the order
+// of `starts`.
+QList<ProgramRun> runPrograms(const QList<ProgramStart>& starts, const QProcessEnvironment& environment,
+                              Permissions permissions = Permissions::AsStarted, int timeoutMs = 60000);
+inline ProgramRun runProgram(const QString& program, const QStringList& arguments,
+                             const QProcessEnvironment& environment, int timeoutMs = 60000) {
+    return runPrograms({{program, arguments}}, environment, Permissions::AsStarted, timeoutMs).front();
+}
+
+// The files under `folder` (recursively, symbolic links not followed) changed at `since` or
+// later that hold any of `needles`; files that cannot be read are passed over.
+QStringList filesHolding(const QString& folder, const QList<QByteArray>& needles, const QDateTime& since);
+
+}  // namespace pubs::testing

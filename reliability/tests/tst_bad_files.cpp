@@ -1,0 +1,363 @@
+#include "platform/sql/embedded/embedded_database.h"
+#include "platform/sql/sqlite/sqlite_driver.h"
+#include "platform/sql/testing/reliability_figures.h"
+#include "reliability/tests/program_run.h"
+
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QLockFile>
+#include <QRandomGenerator>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+using namespace pubs;
+
+namespace {
+
+// The files a program of the suite opens, and what a user's machine can make of each.
+enum class Kind { Database, Settings, Registry, Library, DesktopDatabase };
+enum class Case { Missing, Empty, Truncated, RandomBytes, AnotherFormat, AnotherDatabase, ReadOnly, Locked, Folder };
+
+// What a program must do with the file:
+//   Tells    tell the user what is wrong, naming the file, end normally or go on without the
+//            file's help (Codepickdemo shows a read-only file's suspects for reading), and
+//            write nothing;
+//   Works    go on as with a sound file (a read-only file that is only read), and write nothing;
+//   Creates  go on and write, as its job is (pubs-admin creating a database that is missing).
+enum class Expect { Tells, Works, Creates };
+
+// The programs that run as the user would start them: every window program through
+// window_host, which prints what it showed; the tools with their command lines. These window
+// programs read the settings and open the database they name; Codepickdemo opens the desktop
+// database instead.
+const QStringList kWindowPrograms{QStringLiteral("penroll"),   QStringLiteral("quillbench"), QStringLiteral("deskfront"),
+                                  QStringLiteral("sheafsend"), QStringLiteral("transaction"), QStringLiteral("treeroll"),
+                                  QStringLiteral("tithelist"), QStringLiteral("inkhouse"),   QStringLiteral("inkhall"),
+                                  QStringLiteral("inkbind")};
+
+struct Run {
+    testing::ProgramStart start;
+    Expect expect;
+};
+
+QByteArray contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void write(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+// Every file under `folder` with its size, time and contents: what "nothing is written" compares.
+QStringList snapshot(const QString& folder) {
+    QStringList files;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        // A folder counts by its entries: a lock file that a program made and removed leaves none.
+        files.append(info.isDir() ? info.filePath() + u'/'
+                                  : QStringLiteral("%1 %2 %3 %4")
+                                        .arg(info.filePath())
+                                        .arg(info.size())
+                                        .arg(info.lastModified().toMSecsSinceEpoch())
+                                        .arg(QString::fromLatin1(QCryptographicHash::hash(
+                                            contents(info.filePath()), QCryptographicHash::Sha1).toHex())));
+    }
+    files.sort();
+    return files;
+}
+
+// A scratch installation of the suite's files: the settings, naming a database of its own, the
+// component registry naming a copy of Clerkhall, and a desktop database.
+class Machine {
+public:
+    Machine() {
+        QDir(root_.path()).mkpath(QStringLiteral("home"));
+        QDir(root_.path()).mkpath(QStringLiteral("data"));
+        QDir(root_.path()).mkpath(QStringLiteral("lib"));
+        sql::embedded::createDatabase(path(Kind::Database), sql::embedded::Contents::SampleData);
+        write(path(Kind::Settings), QStringLiteral("[server]\nprovider=SQLite\nlocation=%1\n").arg(path(Kind::Database)).toUtf8());
+        const QString built = QDir(testing::programFolder()).filePath(QStringLiteral("../lib/libclerkhall.so"));
+        QFile::copy(built, path(Kind::Library));
+        QByteArray registry = contents(QDir(testing::programFolder()).filePath(QStringLiteral("registry.ini")));
+        registry.replace(QFileInfo(built).canonicalFilePath().toUtf8(), path(Kind::Library).toUtf8());
+        write(path(Kind::Registry), registry);
+        const testing::ProgramRun made = testing::runProgram(
+            QStringLiteral("pubs-admin"), {QStringLiteral("create-codevalues"), path(Kind::DesktopDatabase)},
+            QProcessEnvironment::systemEnvironment());
+        QVERIFY2(made.exitCode == 0, made.output.constData());
+    }
+
+    QString root() const { return root_.path(); }
+    QString path(Kind kind) const {
+        switch (kind) {
+        case Kind::Database: return root_.filePath(QStringLiteral("data/pubs.db"));
+        case Kind::Settings: return root_.filePath(QStringLiteral("home/pubs-suite.conf"));
+        case Kind::Registry: return root_.filePath(QStringLiteral("home/registry.ini"));
+        case Kind::Library: return root_.filePath(QStringLiteral("lib/libclerkhall.so"));
+        case Kind::DesktopDatabase: return root_.filePath(QStringLiteral("home/CodeValues.mdb"));
+        }
+        return {};
+    }
+
+    QProcessEnvironment environment() const {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PUBS_SUITE_HOME"), root_.filePath(QStringLiteral("home")));
+        environment.insert(QStringLiteral("PUBS_COM_REGISTRY"), path(Kind::Registry));
+        environment.insert(QStringLiteral("HOME"), home_.path());
+        // The copy of Clerkhall finds the suite's libraries where the build keeps them.
+        environment.insert(QStringLiteral("LD_LIBRARY_PATH"), QDir(testing::programFolder()).filePath(QStringLiteral("../lib")));
+        environment.remove(QStringLiteral("PUBS_PASSWORD"));
+        return environment;
+    }
+
+private:
+    QTemporaryDir root_;
+    QTemporaryDir home_;  // the user's own, where Qt may keep caches
+};
+
+// Holds the file the way another program would while the case runs.
+class Lock {
+public:
+    Lock(Kind kind, const QString& path) {
+        if (kind == Kind::Database || kind == Kind::DesktopDatabase) {
+            // A writer in the middle of its commit: nobody may read.
+            database_ = std::make_unique<sql::SqliteDriver>(path, sql::SqliteDriver::OpenMode::ExistingFile);
+            database_->executeScript(QStringLiteral("BEGIN EXCLUSIVE"));
+        } else if (kind == Kind::Registry) {
+            // Another registration in progress.
+            lockFile_ = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
+            lockFile_->lock();
+        } else {
+            // An advisory lock, as an editor may hold one.
+            fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR);
+            struct flock whole {};
+            whole.l_type = F_WRLCK;
+            whole.l_whence = SEEK_SET;
+            ::fcntl(fd_, F_SETLK, &whole);
+        }
+    }
+    ~Lock() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+
+private:
+    std::unique_ptr<sql::SqliteDriver> database_;
+    std::unique_ptr<QLockFile> lockFile_;
+    int fd_ = -1;
+};
+
+// Makes the case of `kind`'s file out of the sound one.
+void spoil(const Machine& machine, Kind kind, Case what) {
+    const QString path = machine.path(kind);
+    const QByteArray sound = contents(path);
+    switch (what) {
+    case Case::Missing: QVERIFY(QFile::remove(path)); break;
+    case Case::Empty: write(path, {}); break;
+    case Case::Truncated:
+        // Half of a library is still the part that is loaded (the rest is debugging data): it
+        // is cut inside its code instead.
+        write(path, sound.left(kind == Kind::Library ? 16 * 1024 : sound.size() / 2));
+        break;
+    case Case::RandomBytes: {
+        QByteArray noise(4096, '\0');
+        QRandomGenerator random(4096);
+        random.fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+        write(path, noise);
+        break;
+    }
+    case Case::AnotherFormat:
+        // Text where a binary file belongs, a database where text belongs.
+        write(path, kind == Kind::Settings || kind == Kind::Registry ? contents(machine.path(Kind::Database))
+                                                                     : contents(machine.path(Kind::Settings)));
+        break;
+    case Case::AnotherDatabase:
+        write(path, contents(machine.path(kind == Kind::Database ? Kind::DesktopDatabase : Kind::Database)));
+        break;
+    case Case::ReadOnly: QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner)); break;
+    case Case::Locked: break;
+    case Case::Folder:
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkdir(path));
+        break;
+    }
+}
+
+// The programs that open `kind`'s file, and what each must do with `what`.
+QList<Run> runsFor(const Machine& machine, Kind kind, Case what) {
+    const auto windows = [&](Expect expect) {
+        QList<Run> runs;
+        for (const QString& program : kWindowPrograms)
+            runs.append({{QStringLiteral("window_host"), {program}}, expect});
+        return runs;
+    };
+    const auto sound = [&](Expect otherwise) {
+        return what == Case::ReadOnly || what == Case::Locked ? Expect::Works : otherwise;
+    };
+    const QString path = machine.path(kind);
+    switch (kind) {
+    case Kind::Database:
+        return windows(what == Case::ReadOnly ? Expect::Works : Expect::Tells) +
+               QList<Run>{{{QStringLiteral("pubs-admin"), {QStringLiteral("create-sqlite"), path}},
+                           what == Case::Missing ? Expect::Creates : Expect::Tells}};
+    case Kind::Settings:
+        // No settings file means the embedded database, made on first use. Cut short, the file
+        // names another database, which the launcher shows without opening it.
+        return windows(what == Case::Missing ? Expect::Creates : sound(Expect::Tells)) +
+               QList<Run>{{{QStringLiteral("window_host"), {QStringLiteral("pubs-suite")}},
+                           what == Case::Missing || what == Case::Truncated ? Expect::Works : sound(Expect::Tells)}};
+    case Kind::Registry: {
+        // Cut short, the registry still holds Clerkhall's entries whole (they come first), and
+        // a registration rewrites it.
+        Expect registration = Expect::Tells;
+        if (what == Case::Missing || what == Case::Empty || what == Case::Truncated)
+            registration = Expect::Creates;
+        return {{{QStringLiteral("window_host"), {QStringLiteral("deskfront")}},
+                 what == Case::Truncated ? Expect::Works : sound(Expect::Tells)},
+                {{QStringLiteral("regsvr"), {QStringLiteral("--registry"), path, machine.path(Kind::Library)}}, registration}};
+    }
+    case Kind::Library:
+        return {{{QStringLiteral("window_host"), {QStringLiteral("deskfront")}}, sound(Expect::Tells)},
+                {{QStringLiteral("regsvr"), {QStringLiteral("--registry"), machine.root() + QStringLiteral("/other.ini"), path}},
+                 what == Case::ReadOnly ? Expect::Creates : Expect::Tells}};
+    case Kind::DesktopDatabase:
+        return {{{QStringLiteral("window_host"), {QStringLiteral("codepickdemo"), QFileInfo(path).path()}},
+                 Expect::Tells},
+                {{QStringLiteral("pubs-admin"), {QStringLiteral("create-codevalues"), path}},
+                 what == Case::Missing ? Expect::Creates : Expect::Tells}};
+    }
+    return {};
+}
+
+QString kindName(Kind kind) {
+    const char* const names[] = {"database", "settings file", "component registry", "component library",
+                                 "desktop database"};
+    return QString::fromLatin1(names[int(kind)]);
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Kind)
+Q_DECLARE_METATYPE(Case)
+
+// Every program that opens a file of the suite, run as a user runs it on a file that cannot
+// serve: missing, empty, cut short, random bytes, a file of another format, read-only, locked by
+// another program, a folder in its place. Each ends normally; where it cannot go on it says so
+// in a message that names the file, and it writes nothing.
+class TestBadFiles : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void programsMeetingABadFile_data();
+    void programsMeetingABadFile();
+};
+
+void TestBadFiles::programsMeetingABadFile_data() {
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<Case>("what");
+    const std::pair<Case, const char*> cases[] = {
+        {Case::Missing, "missing"},       {Case::Empty, "empty"},       {Case::Truncated, "cut short"},
+        {Case::RandomBytes, "random bytes"}, {Case::AnotherFormat, "another format"},
+        {Case::AnotherDatabase, "another database"}, {Case::ReadOnly, "read-only"}, {Case::Locked, "locked"},
+        {Case::Folder, "a folder in its place"},
+    };
+    for (const Kind kind : {Kind::Database, Kind::Settings, Kind::Registry, Kind::Library, Kind::DesktopDatabase}) {
+        const bool database = kind == Kind::Database || kind == Kind::DesktopDatabase;
+        for (const auto& [what, name] : cases) {
+            // Only a database can be another one; nothing locks a library.
+            if ((what == Case::AnotherDatabase && !database) || (what == Case::Locked && kind == Kind::Library))
+                continue;
+            QTest::addRow("%s: %s", qPrintable(kindName(kind)), name) << kind << what;
+        }
+    }
+}
+
+void TestBadFiles::programsMeetingABadFile() {
+    QFETCH(Kind, kind);
+    QFETCH(Case, what);
+    const Machine machine;
+    if (QTest::currentTestFailed())
+        return;
+    const QString path = machine.path(kind);
+    spoil(machine, kind, what);
+    // A settings file cut inside its location names another database, which the message names:
+    // the suite cannot tell a cut from a typing error.
+    QStringList named{path};
+    if (kind == Kind::Settings && what == Case::Truncated)
+        named.append(QString::fromUtf8(contents(path)).section(QStringLiteral("location="), 1).trimmed());
+    QList<Run> runs = runsFor(machine, kind, what);
+    const QStringList before = snapshot(machine.root());
+    // Taken after the snapshot, which reads the file: closing any descriptor of a file drops the
+    // process's locks on it.
+    std::optional<Lock> lock;
+    if (what == Case::Locked)
+        lock.emplace(kind, path);
+
+    // All at once, but those that make the file after the others, which must still find it bad.
+    QList<testing::ProgramStart> finding, making;
+    for (const Run& run : runs)
+        (run.expect == Expect::Creates ? making : finding).append(run.start);
+    QList<testing::ProgramRun> results = testing::runPrograms(finding, machine.environment(), testing::Permissions::AsUser);
+    if (!making.isEmpty())
+        results += testing::runPrograms(making, machine.environment(), testing::Permissions::AsUser);
+    lock.reset();
+    const QStringList after = snapshot(machine.root());
+
+    std::stable_partition(runs.begin(), runs.end(), [](const Run& run) { return run.expect != Expect::Creates; });
+    int sound = 0;
+    QStringList faults;
+    for (qsizetype i = 0; i < runs.size(); ++i) {
+        const Run& run = runs[i];
+        const testing::ProgramRun& result = results[i];
+        const QString name = (QStringList{run.start.program} + run.start.arguments.mid(0, 1)).join(u' ');
+        const QString output = QString::fromUtf8(result.output);
+        const bool told = run.start.program == u"window_host"
+                              ? output.contains(QStringLiteral("message: ")) || output.contains(QStringLiteral("not usable"))
+                              : result.exitCode != 0;
+        QString fault;
+        if (!result.ended || result.exitStatus != QProcess::NormalExit)
+            fault = result.ended ? QStringLiteral("crashed") : QStringLiteral("did not end");
+        else if (run.expect == Expect::Tells && !told)
+            fault = QStringLiteral("went on without a word");
+        else if (run.expect == Expect::Tells &&
+                 std::none_of(named.begin(), named.end(), [&](const QString& name) { return output.contains(name); }))
+            fault = QStringLiteral("did not name the file");
+        else if (run.expect != Expect::Tells && told)
+            fault = QStringLiteral("refused a file it can use");
+        if (fault.isEmpty())
+            ++sound;
+        else
+            faults.append(QStringLiteral("%1 %2 (exit code %3): %4").arg(name, fault).arg(result.exitCode).arg(output.trimmed().left(200)));
+    }
+    const bool writes = std::any_of(runs.begin(), runs.end(), [](const Run& run) { return run.expect == Expect::Creates; });
+    if (!writes && after != before) {
+        QStringList changed;
+        for (const QString& file : after)
+            if (!before.contains(file))
+                changed.append(file.section(u' ', 0, 0));
+        faults.prepend(QStringLiteral("files were written: %1").arg(changed.join(QStringLiteral(", "))));
+    }
+    const auto expecting = [&runs](Expect expect) {
+        return std::count_if(runs.begin(), runs.end(), [expect](const Run& run) { return run.expect == expect; });
+    };
+    testing::recordFigure(QStringLiteral("Bad files"), QString::fromLatin1(QTest::currentDataTag()), runs.size(),
+                          sound,
+                          QStringLiteral("%1 to tell the user, naming the file; %2 to go on; %3 to make it, their job")
+                              .arg(expecting(Expect::Tells))
+                              .arg(expecting(Expect::Works))
+                              .arg(expecting(Expect::Creates)));
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+}
+
+QTEST_GUILESS_MAIN(TestBadFiles)
+#include "tst_bad_files.moc"
