@@ -6,7 +6,6 @@
 #include <QEvent>
 #include <QMetaMethod>
 #include <QShowEvent>
-#include <QWindow>
 
 namespace pubs::forms {
 
@@ -86,24 +85,16 @@ void RemoteDataControl::reportError(const sql::Error& error) {
 bool RemoteDataControl::eventFilter(QObject* watched, QEvent* event) {
     if (watched == window() && event->type() == QEvent::Close)
         windowClosing_ = true;
-    if (watched == window() && event->type() == QEvent::Show && !event->spontaneous() && isVisible() &&
-        !resultset_)
-        open();
     return DataControl::eventFilter(watched, event);
 }
 
-// Shown with its window, the control opens at the window's own show event, which comes once
-// the window has shown all its children: the message box of a failure runs an event loop of its
-// own, and run in the middle of that showing it deleted objects the showing went on to touch.
-// Shown into a window already on the screen, it opens at once.
 void RemoteDataControl::showEvent(QShowEvent* event) {
     DataControl::showEvent(event);
     if (event->spontaneous())
         return;  // the window came back from being minimised
     window()->installEventFilter(this);
     windowClosing_ = false;
-    const QWindow* shown = window()->windowHandle();
-    if ((window() == this || (shown && shown->isVisible())) && !resultset_)
+    if (!resultset_)
         open();
 }
 

@@ -470,8 +470,9 @@ void TestInkbind::errorBoxAnsweredAtShowLeavesTheWindowWhole() {
         }
     });
     FMain w;
-    QVERIFY(start(w));
-    QVERIFY(answered);
+    w.show();
+    QTRY_VERIFY(answered);
+    QVERIFY(w.isVisible());
     QVERIFY(!w.rdc->Resultset());
     w.mnuFileExit->trigger();
     QVERIFY(!w.isVisible());
