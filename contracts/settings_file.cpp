@@ -48,7 +48,9 @@ std::optional<QString> settingsFileProblem(const QString& path) {
     int number = 0;
     for (const QByteArray& raw : bytes.split('\n')) {
         ++number;
-        QStringDecoder utf8(QStringDecoder::Utf8);
+        // A decoder left to itself drops a byte order mark at the start of each line, which
+        // QSettings keeps as part of the key or section: the checker must see it.
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
         const QString line = utf8.decode(raw);
         if (utf8.hasError() || !std::all_of(line.begin(), line.end(), [](QChar c) { return isText(c.unicode()); }))
             return atLine(number, QStringLiteral("it is not UTF-8 text. Correct or remove the file."));
@@ -58,6 +60,8 @@ std::optional<QString> settingsFileProblem(const QString& path) {
         if (!text.startsWith(u';') && endsInLineJoin(line))
             return atLine(number, QStringLiteral("it ends with a backslash, which joins the next line to it. "
                                                  "Remove the backslash or double it."));
+        if (text.startsWith(QChar(0xFEFF)))
+            return atLine(number, QStringLiteral("it begins with an invisible byte order mark (U+FEFF). Remove it."));
         if (text.isEmpty() || text.startsWith(u';') || text.startsWith(u'#'))
             continue;
         if (text.startsWith(u'[')) {

@@ -46,11 +46,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!problem->contains(path))
             std::abort();
     } else {
-        // A '#' comment line is a key to QSettings, one the suite never reads.
+        // A '#' comment line is a key to QSettings, one the suite never reads; its backslashes
+        // become slashes of the key, so only the section in front is cut off.
         const QSettings settings(path, QSettings::IniFormat);
-        for (const QString& key : settings.allKeys())
-            if (!kKnownKeys.contains(key) && !key.section(u'/', -1).startsWith(u'#'))
+        for (const QString& key : settings.allKeys()) {
+            const QString own = key.startsWith(QLatin1String("server/")) ? key.mid(7) : key;
+            if (!kKnownKeys.contains(key) && !own.startsWith(u'#'))
                 std::abort();
+        }
         qputenv("PUBS_SUITE_HOME", QFile::encodeName(home));
         try {
             (void)pubs::settings::serverSettings();

@@ -74,6 +74,12 @@ void TestSettings::refusesUnusableSettings_data() {
     // QSettings ends a line at a lone carriage return too, so the key after it is a key of its own.
     QTest::newRow("misspelt key after a carriage return") << QByteArray("[server]\nprovider=SQLite\rprovidr=x\n")
                                                           << QStringLiteral("line 3: unknown key 'providr' in [server]");
+    // One byte order mark opens the file; QSettings reads a second one, or one opening any
+    // other line, as part of the section or key.
+    QTest::newRow("second byte order mark") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF[server]\nprovider=SQLite\n")
+                                            << QStringLiteral("line 1: it begins with an invisible byte order mark");
+    QTest::newRow("byte order mark opening a key") << QByteArray("[server]\n\xEF\xBB\xBFprovider=SQLite\n")
+                                                   << QStringLiteral("line 2: it begins with an invisible byte order mark");
     QTest::newRow("empty file") << QByteArray() << QStringLiteral("has no section [server]");
     QTest::newRow("folder") << QByteArray("<folder>") << QStringLiteral("cannot be read: it is a folder");
     QTest::newRow("password in the file") << QByteArray("[server]\nprovider=PostgreSQL\npassword=x\n") << QStringLiteral("holds a password");
