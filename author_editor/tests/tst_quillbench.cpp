@@ -509,8 +509,14 @@ void TestQuillbench::failedSaveOnSelectionKeepsTheEdits() {
 
     clickItem(w, kYellowhorse);
     QCOMPARE(messages.requests().size(), 1);
-    QVERIFY2(kErrorLines.match(messages.requests()[0].text).hasMatch(),
-             qPrintable(messages.requests()[0].text));
+    const QString& text = messages.requests()[0].text;
+    QVERIFY2(kErrorLines.match(text).hasMatch(), qPrintable(text));
+    // It says what is allowed, before the engine's own words; the server names no column.
+    QVERIFY2(text.contains(testing::currentEngine() == testing::TestEngine::PostgreSQL
+                               ? QStringLiteral("A value is too long: it may have at most 2 characters. (")
+                               : QStringLiteral("The value for state is too long: it may have at most 2 "
+                                                "characters. (CHECK constraint failed: length(state) <= 2)")),
+             qPrintable(text));
     // Back on the author being edited; for a new one, the author shown before New.
     QCOMPARE(w.penroll->key(w.penroll->selectedItem()), kWhitcombe);
     QCOMPARE(boxTexts(w), edits);
@@ -555,6 +561,7 @@ void TestQuillbench::refusedIdKeepsTheEditor() {
     QCOMPARE(messages.requests().size(), 1);
     const forms::MessageRequest& box = messages.requests()[0];
     QVERIFY2(kErrorLines.match(box.text).hasMatch(), qPrintable(box.text));
+    QVERIFY2(box.text.contains(QStringLiteral(" - A row with this au_id already exists")), qPrintable(box.text));
     QCOMPARE(box.title, QStringLiteral("Quillbench"));
     QCOMPARE(box.icon, forms::Icon::None);
     QCOMPARE(box.buttons, forms::Buttons::Ok);
