@@ -38,7 +38,8 @@ QString tooLong(const QString& column, int maxLength) {
     if (maxLength <= 0)
         return QStringLiteral("A value is too long for its column.");
     if (column.isEmpty())
-        return QStringLiteral("A value is too long: it may have at most %1 characters.").arg(maxLength);
+        return QStringLiteral("A value is too long: it may have at most %1 characters.")
+            .arg(maxLength);
     return QStringLiteral("The value for %1 is too long: it may have at most %2 characters.")
         .arg(column)
         .arg(maxLength);
@@ -46,7 +47,9 @@ QString tooLong(const QString& column, int maxLength) {
 
 QString wrongLength(const QString& column, int minLength, int maxLength) {
     if (minLength == maxLength)
-        return QStringLiteral("The value for %1 must have exactly %2 characters.").arg(column).arg(maxLength);
+        return QStringLiteral("The value for %1 must have exactly %2 characters.")
+            .arg(column)
+            .arg(maxLength);
     return QStringLiteral("The value for %1 must have %2 to %3 characters.")
         .arg(column)
         .arg(minLength)
@@ -71,22 +74,25 @@ QString duplicate(const QString& table, const QStringList& columns) {
 QString missingReference(const QStringList& columns, const QString& referencedTable) {
     if (columns.isEmpty() || referencedTable.isEmpty())
         return QStringLiteral("The change names a row that does not exist.");
-    return QStringLiteral("There is no row in %1 with this %2.").arg(referencedTable, listed(columns));
+    return QStringLiteral("There is no row in %1 with this %2.")
+        .arg(referencedTable, listed(columns));
 }
 
-QString stillReferenced(const QString& table, const QString& referencingTable, const QStringList& columns) {
-    if (table.isEmpty() || referencingTable.isEmpty())
-        return QStringLiteral("Other rows still refer to this row; change or delete them first.");
+QString stillReferenced(const QString& table, const QString& referencingTable,
+                        const QStringList& columns) {
     if (columns.isEmpty())
-        return QStringLiteral("Rows of %1 still refer to this row of %2; change or delete them first.")
+        return QStringLiteral(
+                   "Rows of %1 still refer to this row of %2; change or delete them first.")
             .arg(referencingTable, table);
-    return QStringLiteral("Rows of %1 still refer to this row of %2 by its %3; change or delete them first.")
+    return QStringLiteral(
+               "Rows of %1 still refer to this row of %2 by its %3; change or delete them first.")
         .arg(referencingTable, table, listed(columns));
 }
 
 QString brokenReference() {
-    return QStringLiteral("The change names a row that does not exist, or removes or renumbers a row "
-                          "that other rows still refer to.");
+    return QStringLiteral(
+        "The change names a row that does not exist, or removes or renumbers a row "
+        "that other rows still refer to.");
 }
 
 QString brokenRule(const QString& table) {

@@ -53,7 +53,8 @@ QString wrongLength(const QString& column, int minLength, int maxLength);
 QString missingValue(const QString& table, const QString& column);
 QString duplicate(const QString& table, const QStringList& columns);
 QString missingReference(const QStringList& columns, const QString& referencedTable);
-QString stillReferenced(const QString& table, const QString& referencingTable, const QStringList& columns);
+QString stillReferenced(const QString& table, const QString& referencingTable,
+                        const QStringList& columns);
 QString brokenReference();
 QString brokenRule(const QString& table);
 // The description: the sentence, then the engine's own text in parentheses, kept whole for

@@ -75,22 +75,22 @@ Refusal checkRefusal(const QString& message) {
 // an empty sentence for anything else.
 Refusal refusalOf(int extended, const QString& message) {
     switch (extended) {
-    case SQLITE_CONSTRAINT_NOTNULL: {
-        const auto [table, columns] = namedColumns(message);
-        return {status::kIntegrityViolation, refusal::missingValue(table, columns.value(0))};
-    }
-    case SQLITE_CONSTRAINT_UNIQUE:
-    case SQLITE_CONSTRAINT_PRIMARYKEY: {
-        const auto [table, columns] = namedColumns(message);
-        return {status::kIntegrityViolation, refusal::duplicate(table, columns)};
-    }
-    // The engine names neither the columns nor the tables of a broken reference.
-    case SQLITE_CONSTRAINT_FOREIGNKEY:
-        return {status::kIntegrityViolation, refusal::brokenReference()};
-    case SQLITE_CONSTRAINT_CHECK:
-        return checkRefusal(message);
-    default:
-        return {statusFor(extended), {}};
+        case SQLITE_CONSTRAINT_NOTNULL: {
+            const auto [table, columns] = namedColumns(message);
+            return {status::kIntegrityViolation, refusal::missingValue(table, columns.value(0))};
+        }
+        case SQLITE_CONSTRAINT_UNIQUE:
+        case SQLITE_CONSTRAINT_PRIMARYKEY: {
+            const auto [table, columns] = namedColumns(message);
+            return {status::kIntegrityViolation, refusal::duplicate(table, columns)};
+        }
+        // The engine names neither the columns nor the tables of a broken reference.
+        case SQLITE_CONSTRAINT_FOREIGNKEY:
+            return {status::kIntegrityViolation, refusal::brokenReference()};
+        case SQLITE_CONSTRAINT_CHECK:
+            return checkRefusal(message);
+        default:
+            return {statusFor(extended), {}};
     }
 }
 
@@ -126,10 +126,13 @@ void throwSqliteError(sqlite3* db, int rc) {
     const int extended = db ? sqlite3_extended_errcode(db) : rc;
     const QString message = describe(db, rc);
     const Refusal refused = refusalOf(extended, message);
-    throw Error({{refused.number,
-                  refused.sentence.isEmpty() ? message : refusal::describe(refused.sentence, message),
-                  kSqliteSource, {}, extended}},
-                Error::Origin::Provider);
+    throw Error(
+        {{refused.number,
+          refused.sentence.isEmpty() ? message : refusal::describe(refused.sentence, message),
+          kSqliteSource,
+          {},
+          extended}},
+        Error::Origin::Provider);
 }
 
 }  // namespace pubs::sql
