@@ -10,8 +10,6 @@ namespace {
 
 qint32 statusFor(int rc) {
     switch (rc & 0xff) {
-    case SQLITE_CONSTRAINT:
-        return status::kIntegrityViolation;
     case SQLITE_TOOBIG:
         return status::kTooLong;
     case SQLITE_BUSY:
@@ -71,26 +69,25 @@ Refusal checkRefusal(const QString& message) {
     return {status::kIntegrityViolation, refusal::brokenRule({})};
 }
 
-// What a refused write means in plain words, from the extended code and the engine's message;
-// an empty sentence for anything else.
+// What a refused write means in plain words, from the extended code and the engine's message.
 Refusal refusalOf(int extended, const QString& message) {
     switch (extended) {
-        case SQLITE_CONSTRAINT_NOTNULL: {
-            const auto [table, columns] = namedColumns(message);
-            return {status::kIntegrityViolation, refusal::missingValue(table, columns.value(0))};
-        }
-        case SQLITE_CONSTRAINT_UNIQUE:
-        case SQLITE_CONSTRAINT_PRIMARYKEY: {
-            const auto [table, columns] = namedColumns(message);
-            return {status::kIntegrityViolation, refusal::duplicate(table, columns)};
-        }
-        // The engine names neither the columns nor the tables of a broken reference.
-        case SQLITE_CONSTRAINT_FOREIGNKEY:
-            return {status::kIntegrityViolation, refusal::brokenReference()};
-        case SQLITE_CONSTRAINT_CHECK:
-            return checkRefusal(message);
-        default:
-            return {statusFor(extended), {}};
+    case SQLITE_CONSTRAINT_NOTNULL: {
+        const auto [table, columns] = namedColumns(message);
+        return {status::kIntegrityViolation, refusal::missingValue(table, columns.value(0))};
+    }
+    case SQLITE_CONSTRAINT_UNIQUE:
+    case SQLITE_CONSTRAINT_PRIMARYKEY: {
+        const auto [table, columns] = namedColumns(message);
+        return {status::kIntegrityViolation, refusal::duplicate(table, columns)};
+    }
+    // The engine names neither the columns nor the tables of a broken reference.
+    case SQLITE_CONSTRAINT_FOREIGNKEY:
+        return {status::kIntegrityViolation, refusal::brokenReference()};
+    case SQLITE_CONSTRAINT_CHECK:
+        return checkRefusal(message);
+    default:  // a trigger's or another refusal, with nothing plainer to say
+        return {status::kIntegrityViolation, {}};
     }
 }
 
@@ -125,14 +122,11 @@ QString describe(sqlite3* db, int rc) {
 void throwSqliteError(sqlite3* db, int rc) {
     const int extended = db ? sqlite3_extended_errcode(db) : rc;
     const QString message = describe(db, rc);
-    const Refusal refused = refusalOf(extended, message);
-    throw Error(
-        {{refused.number,
-          refused.sentence.isEmpty() ? message : refusal::describe(refused.sentence, message),
-          kSqliteSource,
-          {},
-          extended}},
-        Error::Origin::Provider);
+    const Refusal refused = (rc & 0xff) == SQLITE_CONSTRAINT ? refusalOf(extended, message)
+                                                             : Refusal{statusFor(rc), {}};
+    const QString description =
+        refused.sentence.isEmpty() ? message : refusal::describe(refused.sentence, message);
+    throw Error({{refused.number, description, kSqliteSource, {}, extended}}, Error::Origin::Provider);
 }
 
 }  // namespace pubs::sql
