@@ -5,6 +5,7 @@
 #include "platform/forms/testing/message_recorder.h"
 #include "platform/forms/testing/user_input.h"
 #include "platform/forms/twips.h"
+#include "platform/sql/error.h"
 #include "platform/sql/testing/fault_injecting_driver.h"
 #include "platform/sql/testing/test_database.h"
 
@@ -485,15 +486,29 @@ void TestQuillbench::recordsetWritesTheIdOnlyWhenChanged() {
 void TestQuillbench::failedSaveOnSelectionKeepsTheEdits_data() {
     QTest::addColumn<bool>("useExecute");
     QTest::addColumn<bool>("newAuthor");
-    QTest::newRow("edit, recordset") << false << false;
-    QTest::newRow("edit, statement") << true << false;
-    QTest::newRow("new, recordset") << false << true;
-    QTest::newRow("new, statement") << true << true;
+    QTest::addColumn<QString>("column");  // of the box given a value too long
+    QTest::addColumn<int>("maxLength");
+    QTest::addColumn<QString>("corrected");
+    // Whether the message names the column on the server too: it does when no other value of
+    // the row is longer than the limit.
+    QTest::addColumn<bool>("namedByServer");
+    QTest::newRow("edit, recordset") << false << false << "state" << 2 << "MA" << false;
+    QTest::newRow("edit, statement") << true << false << "state" << 2 << "MA" << false;
+    QTest::newRow("new, recordset") << false << true << "state" << 2 << "MA" << false;
+    QTest::newRow("new, statement") << true << true << "state" << 2 << "MA" << false;
+    QTest::newRow("last name, edit, recordset")
+        << false << false << "au_lname" << 40 << "Whitcombe-Able" << true;
+    QTest::newRow("last name, new, statement")
+        << true << true << "au_lname" << 40 << "Whitcombe-Able" << true;
 }
 
 void TestQuillbench::failedSaveOnSelectionKeepsTheEdits() {
     QFETCH(bool, useExecute);
     QFETCH(bool, newAuthor);
+    QFETCH(QString, column);
+    QFETCH(int, maxLength);
+    QFETCH(QString, corrected);
+    QFETCH(bool, namedByServer);
     PUBS_TEST_DATABASE(db);
     forms::MessageRecorder messages;
     frmAuthors w;
@@ -503,25 +518,42 @@ void TestQuillbench::failedSaveOnSelectionKeepsTheEdits() {
     clickItem(w, kWhitcombe);
     if (newAuthor)
         typeNewAuthor(w, kNewId);
-    retype(w.txtState, QStringLiteral("TOO LONG"));
+    QLineEdit* box = column == QLatin1String("state") ? w.txtState : w.txtLastName;
+    retype(box, QString(maxLength + 1, u'X'));
     const QStringList edits = boxTexts(w);
     const QString state = stateOf(w);
+    const QVariantMap before = authorRow(*db, edits[0]);
 
     clickItem(w, kYellowhorse);
     QCOMPARE(messages.requests().size(), 1);
-    QVERIFY2(kErrorLines.match(messages.requests()[0].text).hasMatch(),
-             qPrintable(messages.requests()[0].text));
+    const QString& text = messages.requests()[0].text;
+    QVERIFY2(kErrorLines.match(text).hasMatch(), qPrintable(text));
+    // It says what is allowed, and for which column, before the engine's own words.
+    const bool server = testing::currentEngine() == testing::TestEngine::PostgreSQL;
+    QVERIFY2(text.contains(
+                 QStringLiteral(" - ") +
+                 sql::refusal::tooLong(!server || namedByServer ? column : QString(), maxLength) +
+                 QStringLiteral(" (")),
+             qPrintable(text));
+    QVERIFY2(
+        text.contains(
+            server ? QStringLiteral("value too long for type character varying(%1)").arg(maxLength)
+                   : QStringLiteral("CHECK constraint failed: length(%1) <= %2")
+                         .arg(column)
+                         .arg(maxLength)),
+        qPrintable(text));
+    QCOMPARE(authorRow(*db, edits[0]), before);
     // Back on the author being edited; for a new one, the author shown before New.
     QCOMPARE(w.penroll->key(w.penroll->selectedItem()), kWhitcombe);
     QCOMPARE(boxTexts(w), edits);
     QCOMPARE(stateOf(w), state);
 
     // Corrected, the same edits save.
-    retype(w.txtState, QStringLiteral("MA"));
+    retype(box, corrected);
     click(w.cmdUpdate);
     QCOMPARE(messages.requests().size(), 1);
     QCOMPARE(stateOf(w), QStringLiteral("Viewing"));
-    QCOMPARE(authorRow(*db, edits[0]).value("state").toString(), QStringLiteral("MA"));
+    QCOMPARE(authorRow(*db, edits[0]).value(column).toString(), corrected);
 }
 
 void TestQuillbench::refusedIdKeepsTheEditor_data() {
@@ -555,6 +587,8 @@ void TestQuillbench::refusedIdKeepsTheEditor() {
     QCOMPARE(messages.requests().size(), 1);
     const forms::MessageRequest& box = messages.requests()[0];
     QVERIFY2(kErrorLines.match(box.text).hasMatch(), qPrintable(box.text));
+    QVERIFY2(box.text.contains(QStringLiteral(" - A row with this au_id already exists")),
+             qPrintable(box.text));
     QCOMPARE(box.title, QStringLiteral("Quillbench"));
     QCOMPARE(box.icon, forms::Icon::None);
     QCOMPARE(box.buttons, forms::Buttons::Ok);

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <exception>
 
@@ -42,6 +43,24 @@ private:
     Origin origin_;
     QByteArray what_;
 };
+
+// The plain words for a write the database refused, the same on every engine. Each driver
+// recognises the refusal and reads the names from its engine's message; a name or limit the
+// engine did not give is passed empty (or 0) and the sentence does without it.
+namespace refusal {
+QString tooLong(const QString& column, int maxLength);
+QString wrongLength(const QString& column, int minLength, int maxLength);
+QString missingValue(const QString& table, const QString& column);
+QString duplicate(const QString& table, const QStringList& columns);
+QString missingReference(const QStringList& columns, const QString& referencedTable);
+QString stillReferenced(const QString& table, const QString& referencingTable,
+                        const QStringList& columns);
+QString brokenReference();
+QString brokenRule(const QString& table);
+// The description: the sentence, then the engine's own text in parentheses, kept whole for
+// whoever has to look further.
+QString describe(const QString& sentence, const QString& engineText);
+}  // namespace refusal
 
 // Status codes the layer reports, with the values the programs were written against.
 namespace status {

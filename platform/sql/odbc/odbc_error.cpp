@@ -1,5 +1,7 @@
 #include "platform/sql/odbc/odbc_error.h"
 
+#include <QRegularExpression>
+
 #include <sqlext.h>
 
 #include <algorithm>
@@ -27,7 +29,59 @@ qint32 odbcStatus(const QString& sqlState, const QString& message) {
     return status::kErrorsInCommand;
 }
 
-QList<ErrorRecord> odbcDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle, const QString& source) {
+namespace {
+
+QString captured(const QRegularExpression& pattern, const QString& message, int group = 1) {
+    return pattern.match(message).captured(group);
+}
+
+// "Key (au_id, title_id)=(...)" in PostgreSQL's detail line: the key's columns.
+QStringList keyColumns(const QString& message) {
+    static const QRegularExpression key(QStringLiteral(R"re(Key \((.+?)\)=\()re"));
+    const QString columns = captured(key, message);
+    return columns.isEmpty() ? QStringList() : columns.split(QLatin1String(", "));
+}
+
+// The plain words for a write the server refused, by its SQLSTATE, with the names that
+// PostgreSQL's message and detail give; empty for any other failure. A message in another
+// language or from another server gives no names, and the sentence does without them.
+QString refusalSentence(const QString& sqlState, const QString& message,
+                        const TooLongColumn& tooLongColumn) {
+    if (sqlState == QLatin1String("22001")) {
+        // "value too long for type character varying(40)": the server names no column.
+        static const QRegularExpression limit(
+            QStringLiteral(R"re(too long for type [^(\n]*\((\d+)\))re"));
+        const int maxLength = captured(limit, message).toInt();
+        return refusal::tooLong(
+            maxLength > 0 && tooLongColumn ? tooLongColumn(maxLength) : QString(), maxLength);
+    }
+    static const QRegularExpression relation(QStringLiteral(R"re(relation "([^"]+)")re"));
+    if (sqlState == QLatin1String("23502")) {
+        static const QRegularExpression column(
+            QStringLiteral(R"re(null value in column "([^"]+)")re"));
+        return refusal::missingValue(captured(relation, message), captured(column, message));
+    }
+    if (sqlState == QLatin1String("23505"))
+        return refusal::duplicate({}, keyColumns(message));
+    if (sqlState == QLatin1String("23503")) {
+        // Either a row names one that is missing, or a row that others name was removed.
+        static const QRegularExpression missing(
+            QStringLiteral(R"re(is not present in table "([^"]+)")re"));
+        static const QRegularExpression removed(QStringLiteral(
+            R"re(on table "([^"]+)" violates foreign key constraint "[^"]*" on table "([^"]+)")re"));
+        if (const auto m = removed.match(message); m.hasMatch())
+            return refusal::stillReferenced(m.captured(1), m.captured(2), keyColumns(message));
+        return refusal::missingReference(keyColumns(message), captured(missing, message));
+    }
+    if (sqlState == QLatin1String("23514"))
+        return refusal::brokenRule(captured(relation, message));
+    return {};
+}
+
+}  // namespace
+
+QList<ErrorRecord> odbcDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle, const QString& source,
+                                   const TooLongColumn& tooLongColumn) {
     QList<ErrorRecord> records;
     // psqlODBC splits a message longer than the first buffer it is given into several
     // records, so the buffer is large from the start and grows for a longer message.
@@ -50,7 +104,10 @@ QList<ErrorRecord> odbcDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle, con
             QString::fromUtf16(reinterpret_cast<const char16_t*>(text.data()),
                                qMin<qsizetype>(length, qsizetype(text.size()) - 1))
                 .trimmed();
-        records.append({odbcStatus(sqlState, message), message, source, sqlState, native});
+        const QString sentence = refusalSentence(sqlState, message, tooLongColumn);
+        records.append({odbcStatus(sqlState, message),
+                        sentence.isEmpty() ? message : refusal::describe(sentence, message), source,
+                        sqlState, native});
     }
     return records;
 }
@@ -69,9 +126,11 @@ ErrorRecord connectionLostRecord(const QString& source) {
             source, QStringLiteral("08S01"), 0};
 }
 
-void throwOdbcError(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle, const QString& source) {
-    QList<ErrorRecord> records =
-        rc == SQL_INVALID_HANDLE ? QList<ErrorRecord>() : odbcDiagnostics(handleType, handle, source);
+void throwOdbcError(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle, const QString& source,
+                    const TooLongColumn& tooLongColumn) {
+    QList<ErrorRecord> records = rc == SQL_INVALID_HANDLE
+                                     ? QList<ErrorRecord>()
+                                     : odbcDiagnostics(handleType, handle, source, tooLongColumn);
     if (records.isEmpty())
         records.append({status::kFail,
                         QStringLiteral("The ODBC call failed without a message (return code %1).").arg(rc),

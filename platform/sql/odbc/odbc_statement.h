@@ -65,6 +65,7 @@ private:
     SQLHSTMT handle() const { return statement_->get(); }
     SQLRETURN check(SQLRETURN rc) const;
     void bindParameters();
+    QString tooLongColumn(int maxLength) const;
     void openResult();
     void describeColumns();
     void readGetDataColumns();

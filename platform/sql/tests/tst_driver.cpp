@@ -21,6 +21,8 @@ private Q_SLOTS:
     void rollbackUndoesWrites();
     void constraintFailureCarriesNumberDescriptionAndSource();
     void foreignKeysRefuseDeletingAnAuthorWithTitles();
+    void refusedWriteSaysWhatToFixAndKeepsTheEngineText_data();
+    void refusedWriteSaysWhatToFixAndKeepsTheEngineText();
     void moneyIsExactOnEveryEngine();
     void aStatementPreparedAgainStartsClean();
 };
@@ -123,6 +125,142 @@ void TestDriver::foreignKeysRefuseDeletingAnAuthorWithTitles() {
     auto remove = driver->prepare(QStringLiteral("DELETE FROM authors WHERE au_id = ?"));
     remove->bind(0, QStringLiteral("102-45-7731"), ParamType::Text);
     QVERIFY_THROWS_EXCEPTION(sql::Error, remove->execute());
+}
+
+void TestDriver::refusedWriteSaysWhatToFixAndKeepsTheEngineText_data() {
+    QTest::addColumn<QString>("write");
+    QTest::addColumn<QStringList>("values");  // bound as texts
+    QTest::addColumn<qint32>("number");
+    // What each engine says: its plain sentence, then a part of its own text. SQLite names no
+    // table of a broken reference; the server names no column of a value too long, which the
+    // driver finds when only one bound value is longer than the limit.
+    QTest::addColumn<QString>("sqliteSentence");
+    QTest::addColumn<QString>("sqliteText");
+    QTest::addColumn<QString>("serverSentence");
+    QTest::addColumn<QString>("serverText");
+    // A query whose one value shows the data as it was.
+    QTest::addColumn<QString>("check");
+    QTest::addColumn<QString>("unchanged");
+    const QString ashby = QStringLiteral(" FROM authors WHERE au_id = '102-45-7731'");
+    const QString longName(41, u'x');
+    const QString lnameTooLong =
+        QStringLiteral("The value for au_lname is too long: it may have at most 40 characters.");
+    QTest::newRow("too long") << "UPDATE authors SET au_lname = ? WHERE au_id = ?"
+                              << QStringList{longName, "102-45-7731"} << sql::status::kTooLong
+                              << lnameTooLong << "CHECK constraint failed: length(au_lname) <= 40"
+                              << lnameTooLong << "value too long for type character varying(40)"
+                              << "SELECT au_lname" + ashby << "Ashby";
+    QTest::newRow("two values too long")
+        << "UPDATE authors SET au_lname = ?, address = ? WHERE au_id = ?"
+        << QStringList{longName, longName, "102-45-7731"} << sql::status::kTooLong << lnameTooLong
+        << "CHECK constraint failed: length(au_lname) <= 40"
+        << "A value is too long: it may have at most 40 characters."
+        << "value too long for type character varying(40)"
+        << "SELECT address" + ashby << "14 Larkspur Lane";
+    QTest::newRow("too long, with a value written as a literal")
+        << "INSERT INTO authors (au_id, au_lname, au_fname, phone, contract) VALUES (?, ?, ?, ?, "
+           "TRUE)"
+        << QStringList{"900-00-0001", "L", QString(21, u'f'), "0"} << sql::status::kTooLong
+        << "The value for au_fname is too long: it may have at most 20 characters."
+        << "CHECK constraint failed: length(au_fname) <= 20"
+        << "A value is too long: it may have at most 20 characters."
+        << "value too long for type character varying(20)"
+        << "SELECT count(*) FROM authors WHERE au_id = '900-00-0001'"
+        << "0";
+    QTest::newRow("not null") << "UPDATE authors SET au_fname = NULL WHERE au_id = '102-45-7731'"
+                              << QStringList() << sql::status::kIntegrityViolation
+                              << "au_fname must have a value: every row of authors needs one."
+                              << "NOT NULL constraint failed: authors.au_fname"
+                              << "au_fname must have a value: every row of authors needs one."
+                              << "null value in column \"au_fname\""
+                              << "SELECT au_fname" + ashby << "Miriam";
+    QTest::newRow("duplicate key")
+        << "INSERT INTO authors (au_id, au_lname, au_fname, phone, contract) "
+           "VALUES ('102-45-7731', 'Other', 'O', '0', TRUE)"
+        << QStringList() << sql::status::kIntegrityViolation
+        << "A row with this au_id already exists in authors."
+        << "UNIQUE constraint failed: authors.au_id"
+        << "A row with this au_id already exists."
+        << "Key (au_id)=(102-45-7731) already exists."
+        << "SELECT au_lname" + ashby << "Ashby";
+    QTest::newRow("duplicate key of two columns")
+        << "INSERT INTO titleauthor (au_id, title_id) VALUES ('102-45-7731', 'BU1032')"
+        << QStringList() << sql::status::kIntegrityViolation
+        << "A row with this au_id and title_id already exists in titleauthor."
+        << "UNIQUE constraint failed: titleauthor.au_id, titleauthor.title_id"
+        << "A row with this au_id and title_id already exists."
+        << "duplicate key value violates unique constraint"
+        << "SELECT au_ord FROM titleauthor WHERE au_id = '102-45-7731' AND title_id = 'BU1032'"
+        << "1";
+    const QString broken = sql::refusal::brokenReference();
+    const QString bu1032 = QStringLiteral(" FROM titles WHERE title_id = 'BU1032'");
+    QTest::newRow("names a missing row")
+        << "UPDATE titles SET pub_id = '9999' WHERE title_id = 'BU1032'" << QStringList()
+        << sql::status::kIntegrityViolation << broken << "FOREIGN KEY constraint failed"
+        << "There is no row in publishers with this pub_id."
+        << "is not present in table \"publishers\""
+        << "SELECT pub_id" + bu1032 << "1389";
+    QTest::newRow("removes a row others name")
+        << "DELETE FROM publishers WHERE pub_id = '1389'" << QStringList()
+        << sql::status::kIntegrityViolation << broken << "FOREIGN KEY constraint failed"
+        << "Rows of titles still refer to this row of publishers by its pub_id; change or delete "
+           "them first."
+        << "is still referenced from table \"titles\""
+        << "SELECT pub_name FROM publishers WHERE pub_id = '1389'"
+        << "Algorithmic Orchard";
+    QTest::newRow("empty key") << "INSERT INTO authors (au_id, au_lname, au_fname, phone, "
+                                  "contract) VALUES ('', 'E', 'E', '0', TRUE)"
+                               << QStringList() << sql::status::kIntegrityViolation
+                               << "The value for au_id must have 1 to 11 characters."
+                               << "CHECK constraint failed: length(au_id) BETWEEN 1 AND 11"
+                               << "A value is not allowed: it breaks a rule of authors."
+                               << "violates check constraint"
+                               << "SELECT count(*) FROM authors WHERE au_id = ''"
+                               << "0";
+    QTest::newRow("code of the wrong length")
+        << "INSERT INTO States (StateCode, StateName) VALUES ('C', 'Short')" << QStringList()
+        << sql::status::kIntegrityViolation
+        << "The value for StateCode must have exactly 2 characters."
+        << "CHECK constraint failed: length(StateCode) = 2"
+        << "A value is not allowed: it breaks a rule of states."
+        << "violates check constraint"
+        << "SELECT count(*) FROM States WHERE StateCode = 'C'"
+        << "0";
+}
+
+// A write the database refuses says in plain words what to fix, naming the column, table and
+// limit where the engine gives them, keeps the engine's own text, and leaves the data as it was.
+void TestDriver::refusedWriteSaysWhatToFixAndKeepsTheEngineText() {
+    QFETCH(QString, write);
+    QFETCH(QStringList, values);
+    QFETCH(qint32, number);
+    QFETCH(QString, sqliteSentence);
+    QFETCH(QString, sqliteText);
+    QFETCH(QString, serverSentence);
+    QFETCH(QString, serverText);
+    QFETCH(QString, check);
+    QFETCH(QString, unchanged);
+    PUBS_TEST_DATABASE(db);
+    const bool server = testing::currentEngine() == testing::TestEngine::PostgreSQL;
+    const QString sentence = server ? serverSentence : sqliteSentence;
+    const QString engineText = server ? serverText : sqliteText;
+    auto driver = db->openDriver();
+    try {
+        auto st = driver->prepare(write);
+        for (int i = 0; i < values.size(); ++i) st->bind(i, values[i], ParamType::Text);
+        st->execute();
+        QFAIL("the write was accepted");
+    } catch (const sql::Error& error) {
+        const QString description = error.first().description;
+        QCOMPARE(error.first().number, number);
+        QVERIFY2(description.startsWith(sentence + QStringLiteral(" (")), qPrintable(description));
+        QVERIFY2(description.contains(engineText), qPrintable(description));
+        QVERIFY2(description.endsWith(u')'), qPrintable(description));
+    }
+    auto read = driver->prepare(check);
+    read->execute();
+    QVERIFY(read->fetch());
+    QCOMPARE(read->value(0).toString(), unchanged);
 }
 
 // Money goes in and comes out as a Currency on both engines, though the embedded database
