@@ -93,7 +93,9 @@ QList<ErrorRecord> odbcDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle, con
         SQLRETURN rc = SQLGetDiagRecW(handleType, handle, number, state, &native, text.data(),
                                       SQLSMALLINT(text.size()), &length);
         if (rc == SQL_SUCCESS_WITH_INFO && length >= SQLSMALLINT(text.size())) {
-            text.resize(size_t(length) + 1);
+            // The buffer's size is an SQLSMALLINT: a message of its longest loses its last
+            // character rather than the size turning negative.
+            text.resize(std::min<size_t>(size_t(length) + 1, 32767));
             rc = SQLGetDiagRecW(handleType, handle, number, state, &native, text.data(),
                                 SQLSMALLINT(text.size()), &length);
         }

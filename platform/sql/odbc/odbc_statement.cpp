@@ -2,12 +2,12 @@
 
 #include "platform/sql/currency.h"
 #include "platform/sql/odbc/odbc_error.h"
+#include "platform/sql/odbc/postgres_statements.h"
 
 #include <sqlext.h>
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 
 namespace pubs::sql {
 
@@ -53,125 +53,6 @@ QByteArray utf16Bytes(const QString& text) {
 template <typename T>
 QByteArray scalarBytes(T value) {
     return QByteArray(reinterpret_cast<const char*>(&value), sizeof value);
-}
-
-// One token of a statement, as far as writtenColumns() needs it: a word or a name (unquoted),
-// a parameter marker, one punctuation character, or a literal (its text does not matter).
-struct Token {
-    enum Kind { Word, Marker, Punct, Literal } kind;
-    QString text;
-    bool is(QLatin1String word) const {
-        return kind == Word && text.compare(word, Qt::CaseInsensitive) == 0;
-    }
-    bool is(char16_t c) const { return kind == Punct && text.size() == 1 && text[0] == c; }
-};
-
-// The tokens of `sql`; quoted names ("a""b", [a]) are words without their quotes.
-QList<Token> tokens(QStringView sql) {
-    QList<Token> out;
-    qsizetype i = 0;
-    const qsizetype n = sql.size();
-    const auto quoted = [&](char16_t close) {
-        QString text;
-        for (++i; i < n; ++i) {
-            if (sql[i] == close) {
-                if (i + 1 < n && sql[i + 1] == close && close != u']') {
-                    text += close;
-                    ++i;
-                    continue;
-                }
-                ++i;
-                break;
-            }
-            text += sql[i];
-        }
-        return text;
-    };
-    while (i < n) {
-        const QChar c = sql[i];
-        if (c.isSpace()) {
-            ++i;
-        } else if (sql.mid(i).startsWith(u"--")) {
-            while (i < n && sql[i] != u'\n') ++i;
-        } else if (sql.mid(i).startsWith(u"/*")) {
-            const qsizetype end = sql.indexOf(u"*/", i + 2);
-            i = end < 0 ? n : end + 2;
-        } else if (c == u'\'') {
-            out.append({Token::Literal, quoted(u'\'')});
-        } else if (c == u'"' || c == u'[') {
-            out.append({Token::Word, quoted(c == u'"' ? u'"' : u']')});
-        } else if (c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'.') {
-            const qsizetype start = i;
-            while (i < n && (sql[i].isLetterOrNumber() || sql[i] == u'_' || sql[i] == u'$' ||
-                             sql[i] == u'.'))
-                ++i;
-            out.append({Token::Word, sql.mid(start, i - start).toString()});
-        } else {
-            out.append({c == u'?' ? Token::Marker : Token::Punct, QString(c)});
-            ++i;
-        }
-    }
-    return out;
-}
-
-// The tokens of a parenthesised list "(a, b, c)" that starts at `at`, when each item is one
-// token of `kind`; `at` moves past the closing parenthesis.
-std::optional<QList<Token>> singleTokens(const QList<Token>& all, qsizetype& at, Token::Kind kind) {
-    if (at >= all.size() || !all[at].is(u'('))
-        return std::nullopt;
-    QList<Token> items;
-    for (++at; at + 1 < all.size() && all[at].kind == kind; at += 2) {
-        items.append(all[at]);
-        if (all[at + 1].is(u')')) {
-            at += 2;
-            return items;
-        }
-        if (!all[at + 1].is(u','))
-            break;
-    }
-    return std::nullopt;
-}
-
-// For each parameter marker of an INSERT INTO t (columns) VALUES (values) or an UPDATE t SET
-// column = value, ... WHERE ...: the column it is the value of, or an empty text (a marker of
-// the WHERE part). Empty when the statement is of another form or writes any value that is not
-// a bare marker: a value too long may then be one that no parameter holds.
-QStringList writtenColumns(QStringView sql) {
-    const QList<Token> all = tokens(sql);
-    if (all.isEmpty())
-        return {};
-    QStringList columns;
-    qsizetype at = 0;
-    if (all[0].is(QLatin1String("insert"))) {
-        while (at < all.size() && !all[at].is(u'(')) ++at;
-        const auto names = singleTokens(all, at, Token::Word);
-        if (!names || at >= all.size() || !all[at].is(QLatin1String("values")))
-            return {};
-        ++at;
-        const auto markers = singleTokens(all, at, Token::Marker);
-        if (!markers || markers->size() != names->size() || at != all.size())
-            return {};
-        for (const Token& name : *names) columns.append(name.text);
-        return columns;
-    }
-    if (!all[0].is(QLatin1String("update")))
-        return {};
-    while (at < all.size() && !all[at].is(QLatin1String("set"))) ++at;
-    for (++at;; at += 4) {
-        if (at + 2 >= all.size() || all[at].kind != Token::Word || !all[at + 1].is(u'=') ||
-            all[at + 2].kind != Token::Marker)
-            return {};
-        columns.append(all[at].text);
-        if (at + 3 >= all.size() || !all[at + 3].is(u','))
-            break;
-    }
-    at += 3;
-    if (at < all.size() && !all[at].is(QLatin1String("where")))
-        return {};
-    for (; at < all.size(); ++at)
-        if (all[at].kind == Token::Marker)
-            columns.append(QString());
-    return columns;
 }
 
 template <typename T>

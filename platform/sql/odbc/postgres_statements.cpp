@@ -1,5 +1,7 @@
 #include "platform/sql/odbc/postgres_statements.h"
 
+#include <optional>
+
 namespace pubs::sql {
 
 namespace {
@@ -21,38 +23,55 @@ bool dollarTagPart(QChar c) {
     return nameStart(c) || digit(c);
 }
 
+struct PostgresToken {
+    enum Kind { Name, QuotedName, Marker, Literal, Punctuation, Unended } kind;
+    QStringView text;
+    bool is(char16_t c) const { return kind == Punctuation && text.size() == 1 && text.front() == c; }
+};
+
 // One pass of the lexer; `backslashEscapes` is standard_conforming_strings off, when a
 // backslash in a '...' literal escapes the next character as it always does in E'...'.
 class Scanner {
 public:
     Scanner(QStringView sql, bool backslashEscapes) : s_(sql), backslashEscapes_(backslashEscapes) {}
 
-    bool several() {
-        bool ended = false;  // a ';' ended the first statement
+    // One token from i_ (spaces and comments skipped): nullopt at the end.
+    std::optional<PostgresToken> next() {
         while (i_ < s_.size()) {
-            const QChar c = s_[i_];
-            if (space(c)) {
+            if (space(s_[i_])) {
                 ++i_;
             } else if (startsWith(u"--")) {
                 while (i_ < s_.size() && s_[i_] != u'\n' && s_[i_] != u'\r')
                     ++i_;
             } else if (startsWith(u"/*")) {
+                const qsizetype start = i_;
                 if (!skipBlockComment())
-                    return true;
-            } else if (ended) {
-                return true;
-            } else if (c == u';') {
-                ended = true;
-                ++i_;
-            } else if (!skipToken()) {
-                return true;
+                    return PostgresToken{PostgresToken::Unended, s_.sliced(start)};
+            } else {
+                const qsizetype start = i_;
+                const bool ended = skipToken();
+                const QStringView text = s_.sliced(start, i_ - start);
+                return PostgresToken{ended ? kindOf(text) : PostgresToken::Unended, text};
             }
         }
-        return false;
+        return std::nullopt;
     }
 
 private:
     bool startsWith(QStringView text) const { return s_.sliced(i_).startsWith(text); }
+
+    static PostgresToken::Kind kindOf(QStringView token) {
+        const QChar c = token.front();
+        if (c == u'"')
+            return PostgresToken::QuotedName;
+        if (c == u'?' && token.size() == 1)
+            return PostgresToken::Marker;
+        if (nameStart(c) && !token.contains(u'\'') && !token.contains(u'"'))
+            return PostgresToken::Name;
+        if (nameStart(c) || digit(c) || c == u'\'' || c == u'$')
+            return PostgresToken::Literal;  // a number, a quoted literal, a $n
+        return PostgresToken::Punctuation;
+    }
 
     // Comments nest.
     bool skipBlockComment() {
@@ -140,10 +159,107 @@ private:
     qsizetype i_ = 0;
 };
 
+// A statement ends at a ';' outside literals, quoted names and comments; anything after it,
+// or a token that does not end, makes more.
+bool several(Scanner scanner) {
+    bool ended = false;
+    while (const auto token = scanner.next()) {
+        if (ended || token->kind == PostgresToken::Unended)
+            return true;
+        ended = token->is(u';');
+    }
+    return false;
+}
+
+bool isWord(const PostgresToken& token, QStringView word) {
+    return token.kind == PostgresToken::Name && token.text.compare(word, Qt::CaseInsensitive) == 0;
+}
+
+bool isColumn(const PostgresToken& token) {
+    return token.kind == PostgresToken::Name || token.kind == PostgresToken::QuotedName;
+}
+
+bool isMarker(const PostgresToken& token) {
+    return token.kind == PostgresToken::Marker;
+}
+
+// The items of a parenthesised list "(a, b, c)" that starts at `at`, each one token that
+// `fits`; `at` moves past the closing parenthesis.
+std::optional<QList<PostgresToken>> listOf(const QList<PostgresToken>& all, qsizetype& at,
+                                           bool (*fits)(const PostgresToken&)) {
+    if (at >= all.size() || !all[at].is(u'('))
+        return std::nullopt;
+    QList<PostgresToken> items;
+    for (++at; at + 1 < all.size() && fits(all[at]); at += 2) {
+        items.append(all[at]);
+        if (all[at + 1].is(u')')) {
+            at += 2;
+            return items;
+        }
+        if (!all[at + 1].is(u','))
+            break;
+    }
+    return std::nullopt;
+}
+
+// A column as the statement names it: "a""b" is a"b.
+QString columnName(const PostgresToken& token) {
+    if (token.kind != PostgresToken::QuotedName)
+        return token.text.toString();
+    return token.text.sliced(1, token.text.size() - 2).toString().replace(QStringLiteral("\"\""), QStringLiteral("\""));
+}
+
 }  // namespace
 
 bool holdsSeveralPostgresStatements(QStringView sql) {
-    return Scanner(sql, false).several() || Scanner(sql, true).several();
+    return several(Scanner(sql, false)) || several(Scanner(sql, true));
+}
+
+QStringList writtenColumns(QStringView sql) {
+    QList<PostgresToken> all;
+    Scanner scanner(sql, false);
+    while (const auto token = scanner.next()) {
+        if (token->kind == PostgresToken::Unended)
+            return {};
+        all.append(*token);
+    }
+    if (all.isEmpty())
+        return {};
+    QStringList columns;
+    qsizetype at = 0;
+    if (isWord(all[0], u"insert")) {
+        while (at < all.size() && !all[at].is(u'('))
+            ++at;
+        const auto names = listOf(all, at, isColumn);
+        if (!names || at >= all.size() || !isWord(all[at], u"values"))
+            return {};
+        ++at;
+        const auto markers = listOf(all, at, isMarker);
+        if (!markers || markers->size() != names->size() || at != all.size())
+            return {};
+        for (const PostgresToken& name : *names)
+            columns.append(columnName(name));
+        return columns;
+    }
+    if (!isWord(all[0], u"update"))
+        return {};
+    while (at < all.size() && !isWord(all[at], u"set"))
+        ++at;
+    for (++at;; at += 4) {
+        if (at + 2 >= all.size() || !isColumn(all[at]) || !all[at + 1].is(u'=') ||
+            !isMarker(all[at + 2]))
+            return {};
+        columns.append(columnName(all[at]));
+        if (at + 3 >= all.size() || !all[at + 3].is(u','))
+            break;
+    }
+    at += 3;
+    if (at < all.size() && !isWord(all[at], u"where"))
+        return {};
+    for (; at < all.size(); ++at)
+        if (isMarker(all[at]))
+            columns.append(QString());
+    return columns;
 }
 
 }  // namespace pubs::sql

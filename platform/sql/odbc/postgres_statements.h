@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QStringView>
 
 namespace pubs::sql {
@@ -18,5 +19,15 @@ namespace pubs::sql {
 //   holdsSeveralPostgresStatements(u"select $$;$$, E'\\';', \"a;b\" -- ;")   // false
 //   holdsSeveralPostgresStatements(u"select '\\' ; delete from t; select '") // true
 bool holdsSeveralPostgresStatements(QStringView sql);
+
+// For each parameter marker of an INSERT INTO t (columns) VALUES (markers) or an UPDATE t SET
+// column = marker, ... [WHERE ...]: the column it is the value of, or an empty text for a marker
+// of the WHERE part. Empty when the statement has another form or writes a value that is no
+// bare marker, since a value too long may then be one that no parameter holds:
+//
+//   writtenColumns(u"update authors set au_lname = ?, \"City\" = ? where au_id = ?")
+//                                                        // {"au_lname", "City", ""}
+//   writtenColumns(u"update authors set au_lname = upper(?)")   // {}
+QStringList writtenColumns(QStringView sql);
 
 }  // namespace pubs::sql

@@ -27,6 +27,8 @@ private Q_SLOTS:
     void keepsEveryDiagnosticRecordInOrder();
     void severalPostgresStatementsAreFound_data();
     void severalPostgresStatementsAreFound();
+    void writtenColumnsOfAStatement_data();
+    void writtenColumnsOfAStatement();
     void driverLogsOnKeepThePasswordBack_data();
     void driverLogsOnKeepThePasswordBack();
 };
@@ -211,6 +213,28 @@ void TestOdbcConnect::severalPostgresStatementsAreFound() {
     QFETCH(QString, sql);
     QFETCH(bool, several);
     QCOMPARE(sql::holdsSeveralPostgresStatements(sql), several);
+}
+
+// The columns the markers of a write stand for, which name a value too long for the server.
+void TestOdbcConnect::writtenColumnsOfAStatement_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QStringList>("columns");
+    QTest::newRow("update") << "UPDATE authors SET au_lname = ?, \"Ci\"\"ty\" = ? WHERE au_id = ? AND phone = ?"
+                            << QStringList{"au_lname", "Ci\"ty", {}, {}};
+    QTest::newRow("insert") << "insert into authors (au_id, /* ? */ au_lname) values (?, ?) -- ?"
+                            << QStringList{"au_id", "au_lname"};
+    QTest::newRow("a value that is no marker") << "UPDATE authors SET au_lname = upper(?) WHERE au_id = ?"
+                                               << QStringList();
+    QTest::newRow("a literal value") << "INSERT INTO authors (au_id, au_lname) VALUES (?, 'x?')" << QStringList();
+    QTest::newRow("fewer values than columns") << "INSERT INTO authors (au_id, au_lname) VALUES (?)" << QStringList();
+    QTest::newRow("a select") << "SELECT ? FROM authors" << QStringList();
+    QTest::newRow("a literal that does not end") << "UPDATE authors SET au_lname = ? WHERE au_id = 'x" << QStringList();
+}
+
+void TestOdbcConnect::writtenColumnsOfAStatement() {
+    QFETCH(QString, sql);
+    QFETCH(QStringList, columns);
+    QCOMPARE(sql::writtenColumns(sql), columns);
 }
 
 void TestOdbcConnect::driverLogsOnKeepThePasswordBack_data() {

@@ -107,6 +107,10 @@ void TestOdbcDriver::statementFailureKeepsStateAndStatus_data() {
     QTest::newRow("notice, then error")
         << "DO $$ BEGIN RAISE NOTICE 'first a notice'; RAISE EXCEPTION 'then the error'; END $$"
         << kErrorsInCommand << "P0001" << "then the error";
+    // Longer than the largest buffer an ODBC call can be given.
+    QTest::newRow("message of 40000 characters")
+        << "DO $$ BEGIN RAISE EXCEPTION 'long %', repeat('x', 40000); END $$" << kErrorsInCommand << "P0001"
+        << "long " + QString(1000, u'x');
 }
 
 void TestOdbcDriver::statementFailureKeepsStateAndStatus() {
