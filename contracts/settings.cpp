@@ -208,7 +208,11 @@ void connectWithLogin(sql::ConnectInfo login, const std::function<void(const sql
         } catch (const sql::Error& error) {
             if (error.first().number != sql::status::kLoginFailed || !loginPrompt())
                 throw;
-            LoginRequest request{login.location, login.user, {}, false, error.first().description};
+            // Refused without any password is no wrong password: the prompt asks for one.
+            const QString reason = login.password.isEmpty()
+                                       ? QStringLiteral("Enter the password of user '%1'.").arg(login.user)
+                                       : error.first().description;
+            LoginRequest request{login.location, login.user, {}, false, reason};
             if (!loginPrompt()(request))
                 throw;
             login.user = request.user;

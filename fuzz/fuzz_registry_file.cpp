@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto found = registry.findClass(kClass);
     if (!found || found->library != library || registry.findProgId(u"fuzz.component") != kClass)
         std::abort();
-    registry.unregisterServer({kClass}, kTypeLibrary);
+    registry.unregisterServer(library, {kClass}, kTypeLibrary);
     if (!registeredBefore && !sameRegistry(original, path))
         std::abort();
     QFile::remove(path);

@@ -16,9 +16,12 @@ foreach(entry IN LISTS PUBS_DESKTOP_ENTRIES)
   if(count GREATER 5)
     list(GET fields 5 ENTRY_EXTRA)
   endif()
-  # A quoted argument of Exec escapes ", `, $ and \ with a backslash.
+  # A quoted argument of Exec escapes ", `, $ and \ with a backslash; readers undo the value's
+  # own escapes first, so each backslash is then doubled. % starts a field code: %% is one %.
   set(path "${CMAKE_INSTALL_PREFIX}/${PUBS_INSTALL_BINDIR}/${executable}")
   string(REGEX REPLACE "([\"`$\\\\])" "\\\\\\1" path "${path}")
+  string(REPLACE "\\" "\\\\" path "${path}")
+  string(REPLACE "%" "%%" path "${path}")
   set(ENTRY_EXEC "\"${path}\"")
   configure_file("${PUBS_DESKTOP_TEMPLATE}" "${PUBS_DESKTOP_STAGING}/${file}.desktop" @ONLY)
   file(INSTALL "${PUBS_DESKTOP_STAGING}/${file}.desktop"

@@ -111,6 +111,9 @@ void TestRdo::missingPasswordIsAskedWithTheDataSourcesUser() {
     int asked = 0;
     settings::setLoginPrompt([&](settings::LoginRequest& request) {
         ++asked;
+        // Nothing was tried but no password: the prompt asks for it, it does not call it wrong.
+        if (request.reason != QStringLiteral("Enter the password of user '%1'.").arg(db->connectInfo().user))
+            return false;
         if (request.user != db->connectInfo().user)
             return false;
         request.password = db->connectInfo().password;

@@ -20,7 +20,9 @@ private Q_SLOTS:
     void uninstallRemovesTheSuiteAndKeepsTheUsersFiles();
 
 private:
-    QString prefixPath(const QString& relative) const { return QDir(prefix_.path()).filePath(relative); }
+    // A prefix with the characters an entry's Exec must escape.
+    QString prefix() const { return QDir(prefix_.path()).filePath(QStringLiteral("100% $uite \"q\"")); }
+    QString prefixPath(const QString& relative) const { return QDir(prefix()).filePath(relative); }
     QString homePath(const QString& relative) const { return QDir(home_.path()).filePath(relative); }
     static QString run(const QString& program, const QStringList& arguments, const QProcessEnvironment& env);
 
@@ -28,6 +30,45 @@ private:
     QTemporaryDir home_;
     QProcessEnvironment env_ = QProcessEnvironment::systemEnvironment();
 };
+
+namespace {
+
+// The program an entry's Exec starts, read as a desktop reads it: the value's escapes first,
+// then those of its quoted argument, then %% as a percent sign.
+QString execProgram(const QString& entryPath) {
+    QFile file(entryPath);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    QString value;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n'))
+        if (line.startsWith(u"Exec="))
+            value = line.mid(5);
+    QString unescaped;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] == u'\\' && i + 1 < value.size()) {
+            const QChar next = value[++i];
+            unescaped += next == u's' ? QChar(u' ') : next == u'\\' ? next : QChar(u'?');
+        } else {
+            unescaped += value[i];
+        }
+    }
+    if (!unescaped.startsWith(u'"') || !unescaped.endsWith(u'"'))
+        return {};
+    QString argument;
+    for (qsizetype i = 1; i + 1 < unescaped.size(); ++i) {
+        if (unescaped[i] == u'\\' && i + 2 < unescaped.size())
+            argument += unescaped[++i];
+        else if (unescaped[i] == u'%' && i + 2 < unescaped.size() && unescaped[i + 1] == u'%')
+            argument += unescaped[i++];
+        else if (QStringLiteral("\"`$%").contains(unescaped[i]))
+            return {};  // must have been escaped
+        else
+            argument += unescaped[i];
+    }
+    return argument;
+}
+
+}  // namespace
 
 QString TestInstall::run(const QString& program, const QStringList& arguments, const QProcessEnvironment& env) {
     QProcess process;
@@ -50,7 +91,7 @@ void TestInstall::initTestCase() {
     conf.write("[server]\nprovider=SQLite\n");
     const QString output = run(QStringLiteral("cmake"),
                                {QStringLiteral("--install"), QStringLiteral(PUBS_BUILD_DIR),
-                                QStringLiteral("--prefix"), prefix_.path()},
+                                QStringLiteral("--prefix"), prefix()},
                                env_);
     QVERIFY2(!output.startsWith(u"FAILED"), qPrintable(output));
 }
@@ -73,8 +114,9 @@ void TestInstall::installsProgramsEntriesAndIcons() {
         QVERIFY2(output.isEmpty(), qPrintable(entry + QStringLiteral(": ") + output));
         QSettings desktop(path, QSettings::IniFormat);
         desktop.beginGroup(QStringLiteral("Desktop Entry"));
-        const QString exec = desktop.value(QStringLiteral("Exec")).toString().remove(u'"');
-        QVERIFY2(QFileInfo(exec).isExecutable(), qPrintable(entry + QStringLiteral(": ") + exec));
+        const QString exec = execProgram(path);
+        QVERIFY2(exec.startsWith(prefix()) && QFileInfo(exec).isExecutable(),
+                 qPrintable(entry + QStringLiteral(": ") + exec));
         QVERIFY2(QFileInfo::exists(prefixPath(QStringLiteral("share/icons/hicolor/scalable/apps/") +
                                               desktop.value(QStringLiteral("Icon")).toString() +
                                               QStringLiteral(".svg"))),
@@ -107,7 +149,7 @@ void TestInstall::installedProgramsUseTheInstalledLibrariesAndComponents() {
 
 void TestInstall::uninstallRemovesTheSuiteAndKeepsTheUsersFiles() {
     const QString output = run(QStringLiteral(PUBS_SOURCE_DIR "/scripts/setup"),
-                               {QStringLiteral("uninstall"), prefix_.path()}, env_);
+                               {QStringLiteral("uninstall"), prefix()}, env_);
     QVERIFY2(!output.startsWith(u"FAILED"), qPrintable(output));
     QDirIterator left(prefix_.path(), QDir::Files, QDirIterator::Subdirectories);
     while (left.hasNext()) {

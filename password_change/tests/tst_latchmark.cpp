@@ -334,6 +334,8 @@ void TestLatchmark::failuresShowTheErrorAndKeepTheTexts() {
     QCOMPARE(shown, QString::number(errors.Item(0).Number()) + QStringLiteral("\r\n") + errors.Item(0).Description());
     if (reachable)
         QVERIFY2(shown.contains(QLatin1String("sp_password")), qPrintable(shown));
+    else if (!embedded)  // the server of a data source is named in its definition
+        QVERIFY2(shown.contains(QLatin1String("in its entry of odbc.ini")), qPrintable(shown));
     for (const rdo::rdoError& error : errors)
         QVERIFY(!error.Description().contains(kOld) && !error.Description().contains(newPassword));
     QVERIFY(!shown.contains(kOld) && !shown.contains(newPassword));

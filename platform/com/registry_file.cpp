@@ -140,14 +140,22 @@ void RegistryFile::registerServer(const std::vector<ClassRegistration>& classes,
     });
 }
 
-void RegistryFile::unregisterServer(const std::vector<Guid>& classes, const std::optional<Guid>& typeLibrary) {
+void RegistryFile::unregisterServer(const QString& library, const std::vector<Guid>& classes,
+                                    const std::optional<Guid>& typeLibrary) {
+    const QString canonical = QFileInfo(library).canonicalFilePath();
+    const auto names = [&](const QString& registered) {
+        return registered == library || (!canonical.isEmpty() && QFileInfo(registered).canonicalFilePath() == canonical);
+    };
     rewrite(path_, [&](detail::IniFile& file) {
+        const auto removeOwn = [&](QStringView kind, const Guid& id) {
+            for (const QString& name : file.sectionNames())
+                if (sectionId(name, kind) == id && names(file.value(name, u"Library").value_or(QString())))
+                    file.removeSection(name);
+        };
         for (const Guid& clsid : classes)
-            while (const auto section = findSection(file, u"Class", clsid))
-                file.removeSection(*section);
+            removeOwn(u"Class", clsid);
         if (typeLibrary)
-            while (const auto section = findSection(file, u"TypeLib", *typeLibrary))
-                file.removeSection(*section);
+            removeOwn(u"TypeLib", *typeLibrary);
     });
 }
 

@@ -64,7 +64,10 @@ public:
     // Throws ComError(kRegistryWriteError) when the file cannot be written.
     void registerServer(const std::vector<ClassRegistration>& classes,
                         const std::optional<TypeLibraryRegistration>& typeLibrary);
-    void unregisterServer(const std::vector<Guid>& classes, const std::optional<Guid>& typeLibrary);
+    // Removes the entries of these classes and this type library that name `library`; entries
+    // that name another file stay (another copy of the suite registered the classes since).
+    void unregisterServer(const QString& library, const std::vector<Guid>& classes,
+                          const std::optional<Guid>& typeLibrary);
 
 private:
     QString path_;

@@ -50,13 +50,13 @@ Status serverRegister(const ServerDefinition& server, const void* addressInLibra
     });
 }
 
-Status serverUnregister(const ServerDefinition& server) noexcept {
+Status serverUnregister(const ServerDefinition& server, const void* addressInLibrary) noexcept {
     return callAtBoundary(Guid{}, [&] {
         std::vector<Guid> classes;
         for (const ServerClass& entry : server.classes)
             classes.push_back(entry.clsid);
         RegistryFile(registryPath())
-            .unregisterServer(classes, server.typeLibrary ? std::optional(server.typeLibrary->id) : std::nullopt);
+            .unregisterServer(libraryPath(addressInLibrary), classes, server.typeLibrary ? std::optional(server.typeLibrary->id) : std::nullopt);
     });
 }
 

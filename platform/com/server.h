@@ -43,7 +43,7 @@ Status serverGetClassObject(const ServerDefinition& server, const Guid& clsid, c
                             void** object) noexcept;
 // `addressInLibrary` is any address inside the library, for it to find its own path.
 Status serverRegister(const ServerDefinition& server, const void* addressInLibrary) noexcept;
-Status serverUnregister(const ServerDefinition& server) noexcept;
+Status serverUnregister(const ServerDefinition& server, const void* addressInLibrary) noexcept;
 }  // namespace detail
 
 }  // namespace pubs::com
@@ -76,5 +76,6 @@ Status serverUnregister(const ServerDefinition& server) noexcept;
                                                    &::pubs::com::detail::moduleUseCount);           \
     }                                                                                               \
     extern "C" PUBS_COM_VISIBLE ::pubs::com::Status DllUnregisterServer() {                         \
-        return ::pubs::com::detail::serverUnregister(definition());                                 \
+        return ::pubs::com::detail::serverUnregister(definition(),                                  \
+                                                     &::pubs::com::detail::moduleUseCount);         \
     }

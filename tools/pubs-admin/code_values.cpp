@@ -5,6 +5,7 @@
 #include "platform/sql/sqlite/sqlite_database_file.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -110,6 +111,9 @@ QString createCodeValues(const QString& path, Existing existing) {
     if (existing == Existing::Refuse && QFileInfo::exists(target))
         throw sql::Error::layer(sql::status::kFileExists, QStringLiteral("The file '%1' exists already.").arg(target),
                                 QStringLiteral("pubs-admin"));
+    // Said of the file asked for: the engine would name the partial file beside it.
+    if (!QFileInfo(target).dir().exists())
+        fail(QStringLiteral("The file '%1' cannot be written: its folder does not exist.").arg(target));
     // A name of this run's own beside the target: a run killed before it could clean up left
     // it under its own number, which no later run takes for a file of its own.
     const QString partial = target + QStringLiteral(".partial-%1").arg(QCoreApplication::applicationPid());

@@ -78,6 +78,16 @@ const QCommandLineOption kHost(QStringLiteral("host"), QStringLiteral("The serve
 const QCommandLineOption kDatabase(QStringLiteral("database"), QStringLiteral("The database (pubs)."),
                                    QStringLiteral("NAME"), QStringLiteral("pubs"));
 
+// What create-server and define-dsn both need: a host and a user that are not blank, and no
+// argument besides the options.
+void requireServerOptions(const QCommandLineParser& parser, const QString& command, const QCommandLineOption& user) {
+    if (!parser.positionalArguments().isEmpty())
+        throw UsageError{QStringLiteral("%1 takes no argument besides its options: '%2'.")
+                             .arg(command, parser.positionalArguments().front())};
+    if (parser.value(kHost).trimmed().isEmpty() || parser.value(user).trimmed().isEmpty())
+        throw UsageError{QStringLiteral("%1 needs --host and --user.").arg(command)};
+}
+
 // The --authors count, or -1 when the sample data is wanted.
 qint64 syntheticAuthors(const QCommandLineParser& parser) {
     if (!parser.isSet(kAuthors))
@@ -182,8 +192,7 @@ void createServer(const QStringList& arguments) {
                                   QStringLiteral("U"));
     parser.addOptions({host, user, database, kAuthors});
     parse(parser, arguments);
-    if (!parser.isSet(host) || !parser.isSet(user) || !parser.positionalArguments().isEmpty())
-        throw UsageError{QStringLiteral("create-server needs --host and --user.")};
+    requireServerOptions(parser, QStringLiteral("create-server"), user);
     // The name stands in CREATE DATABASE, where no value can be bound.
     const QString name = parser.value(database);
     if (!QRegularExpression(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$")).match(name).hasMatch())
@@ -235,8 +244,7 @@ void defineDsn(const QStringList& arguments) {
                                   QStringLiteral("U"));
     parser.addOptions({host, user, database});
     parse(parser, arguments);
-    if (!parser.isSet(host) || !parser.isSet(user) || !parser.positionalArguments().isEmpty())
-        throw UsageError{QStringLiteral("define-dsn needs --host and --user.")};
+    requireServerOptions(parser, QStringLiteral("define-dsn"), user);
     const ConnectInfo info{QStringLiteral("PostgreSQL"), parser.value(host), parser.value(database),
                            parser.value(user), {}};
     definePostgresDataSource(QStringLiteral("pubs"), info);

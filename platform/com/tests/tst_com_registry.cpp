@@ -48,6 +48,7 @@ private Q_SLOTS:
     void registerThenUnregisterRestoresTheFile_data();
     void registerThenUnregisterRestoresTheFile();
     void registeringAgainReplacesTheEntriesInPlace();
+    void unregisteringLeavesAnotherCopysEntries();
     void regsvrReportsFailures_data();
     void regsvrReportsFailures();
     void regsvrRefusesToOverwriteADamagedRegistry();
@@ -124,6 +125,21 @@ void TestComRegistry::registeringAgainReplacesTheEntriesInPlace() {
     const QByteArray once = registry.read();
     QCOMPARE(runRegsvr(arguments).exitCode, 0);
     QCOMPARE(registry.read(), once);
+}
+
+// Two installs register the same classes; uninstalling the one that registered first must not
+// take the classes away from the other, which registered them last.
+void TestComRegistry::unregisteringLeavesAnotherCopysEntries() {
+    ScopedRegistry registry;
+    const QByteArray other = QStringLiteral("[Class %1]\nLibrary=/opt/other/libcounter.so\nThreadingModel=Apartment\n\n"
+                                            "[TypeLib %2]\nName=PubsComTest\nVersion=1.0\nLibrary=/opt/other/libcounter.so\n")
+                                 .arg(kCounterClassId.toString(), kTypeLibraryId.toString())
+                                 .toUtf8();
+    registry.write(other);
+    const RegsvrRun run =
+        runRegsvr({QStringLiteral("-u"), QStringLiteral("--registry"), registry.path(), testComponent()});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.output));
+    QCOMPARE(registry.read(), other);
 }
 
 void TestComRegistry::regsvrReportsFailures_data() {

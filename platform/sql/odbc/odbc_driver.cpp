@@ -170,6 +170,9 @@ Error connectError(QList<ErrorRecord> records, const OdbcTarget& target, const Q
         record.description = withoutSecrets(record.description, connectionText);
     QString what;
     qint32 number = status::kFail;
+    // A data source names its server in odbc.ini, a connection of the suite in its settings.
+    const QString whereServerIsNamed =
+        target.driverName.isEmpty() ? QStringLiteral("its entry of odbc.ini") : QStringLiteral("the settings");
     if (anyRecord(records, [](const ErrorRecord& r) {
             return r.sqlState == QLatin1String("IM002") || r.sqlState == QLatin1String("IM003") ||
                    r.description.contains(QLatin1String("Can't open lib"));
@@ -185,8 +188,8 @@ Error connectError(QList<ErrorRecord> records, const OdbcTarget& target, const Q
                    return r.sqlState == QLatin1String("HYT00") || r.description.contains(QLatin1String("timeout expired"));
                })) {
         what = QStringLiteral("%1 did not answer within %2 seconds: check that the server is running and "
-                              "that the server name and port in the settings are its own.")
-                   .arg(target.server).arg(kLoginTimeoutSeconds);
+                              "that the server name and port in %3 are its own.")
+                   .arg(target.server).arg(kLoginTimeoutSeconds).arg(whereServerIsNamed);
     } else if (anyRecord(records, [](const ErrorRecord& r) { return r.number == status::kLoginFailed; })) {
         number = status::kLoginFailed;
         what = QStringLiteral("%1 refused the login of user '%2': check the user name and password.")
@@ -199,8 +202,8 @@ Error connectError(QList<ErrorRecord> records, const OdbcTarget& target, const Q
                    : QStringLiteral("%1 has no database '%2'; create it with pubs-admin create-server.")
                          .arg(target.server, missing);
     } else {
-        what = QStringLiteral("Cannot reach %1: check the server name and port in the settings and "
-                              "that the server is running.").arg(target.server);
+        what = QStringLiteral("Cannot reach %1: check the server name and port in %2 and that the server "
+                              "is running.").arg(target.server, whereServerIsNamed);
     }
     what[0] = what[0].toUpper();
     records.prepend({number, what, target.source, records.isEmpty() ? QString() : records.front().sqlState, 0});

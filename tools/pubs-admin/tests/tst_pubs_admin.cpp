@@ -70,6 +70,13 @@ void TestPubsAdmin::refusesBadCommandLines_data() {
     QTest::newRow("no host") << QStringList({"create-server", "--user", "sa"}) << "create-server needs --host and --user.";
     QTest::newRow("data source without a user") << QStringList({"define-dsn", "--host", "db"})
                                                 << "define-dsn needs --host and --user.";
+    QTest::newRow("data source with an empty user") << QStringList({"define-dsn", "--host", "db", "--user", ""})
+                                                    << "define-dsn needs --host and --user.";
+    QTest::newRow("server with a blank host") << QStringList({"create-server", "--host", " ", "--user", "sa"})
+                                              << "create-server needs --host and --user.";
+    QTest::newRow("an argument besides the options")
+        << QStringList({"define-dsn", "--host", "db", "--user", "sa", "pubs"})
+        << "define-dsn takes no argument besides its options: 'pubs'.";
     QTest::newRow("quote in the name") << QStringList({"create-server", "--host", "db", "--user", "sa", "--database", "pubs\"; DROP"})
                                        << "may only hold letters, digits and _.";
 }
@@ -77,7 +84,11 @@ void TestPubsAdmin::refusesBadCommandLines_data() {
 void TestPubsAdmin::refusesBadCommandLines() {
     QFETCH(QStringList, arguments);
     QFETCH(QString, message);
-    const Run run = pubsAdmin(arguments);
+    // A command line that is wrongly taken writes a data source of its own, not the user's.
+    const QTemporaryDir home;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ODBCINI"), home.filePath(QStringLiteral("odbc.ini")));
+    const Run run = pubsAdmin(arguments, environment);
     QCOMPARE(run.exitCode, 2);
     QVERIFY2(run.output.contains(message), qPrintable(run.output));
     QVERIFY(run.output.contains(QLatin1String("Usage: pubs-admin")));

@@ -29,6 +29,7 @@ class TestPubsAdminCodeValues : public QObject {
 private Q_SLOTS:
     void writesTheSampleDesktopDatabase();
     void refusesOrReplacesAnExistingFile();
+    void aMissingFolderIsNamedAsAsked();
     void theBuildWritesItBesideThePrograms();
 };
 
@@ -76,6 +77,16 @@ void TestPubsAdminCodeValues::refusesOrReplacesAnExistingFile() {
     const Run usage = pubsAdmin({"create-codevalues"});
     QCOMPARE(usage.exitCode, 2);
     QVERIFY2(usage.output.contains(u"create-codevalues needs one PATH."), qPrintable(usage.output));
+}
+
+void TestPubsAdminCodeValues::aMissingFolderIsNamedAsAsked() {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("missing/CodeValues.mdb"));
+    const Run run = pubsAdmin({"create-codevalues", path});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.output.contains(QStringLiteral("'%1' cannot be written: its folder does not exist.").arg(path)),
+             qPrintable(run.output));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
 void TestPubsAdminCodeValues::theBuildWritesItBesideThePrograms() {
