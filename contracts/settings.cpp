@@ -213,8 +213,14 @@ void connectWithLogin(sql::ConnectInfo login, const std::function<void(const sql
                                        ? QStringLiteral("Enter the password of user '%1'.").arg(login.user)
                                        : error.first().description;
             LoginRequest request{login.location, login.user, {}, false, reason};
-            if (!loginPrompt()(request))
-                throw;
+            if (!loginPrompt()(request)) {
+                if (!login.password.isEmpty())
+                    throw;  // the refusal of the password tried says what to check
+                sql::ErrorRecord cancelled = error.first();
+                cancelled.description =
+                    QStringLiteral("The login of user '%1' was cancelled before a password was given.").arg(login.user);
+                throw sql::Error({cancelled}, error.origin());
+            }
             login.user = request.user;
             login.password = request.password;
             if (request.remember)

@@ -84,6 +84,9 @@ void TestLoginDialog::refusedLoginIsAskedAndRetried() {
             QFAIL("a cancelled login opened the connection");
         } catch (const sql::Error& error) {
             QCOMPARE(error.first().number, sql::status::kLoginFailed);
+            // No password was tried, so the refusal's "check the password" would mislead.
+            QCOMPARE(error.first().description,
+                     QStringLiteral("The login of user '%1' was cancelled before a password was given.").arg(login->user()));
             QVERIFY(!error.text().contains(password));
         }
     }
