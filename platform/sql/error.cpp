@@ -95,6 +95,12 @@ QString brokenReference() {
         "that other rows still refer to.");
 }
 
+QString outOfRange(const QString& column) {
+    if (column.isEmpty())
+        return QStringLiteral("A number is outside the range its column can hold.");
+    return QStringLiteral("The value for %1 is outside the range its column can hold.").arg(column);
+}
+
 QString brokenRule(const QString& table) {
     if (table.isEmpty())
         return QStringLiteral("A value is not allowed: it breaks a rule of the database.");

@@ -56,6 +56,7 @@ QString missingReference(const QStringList& columns, const QString& referencedTa
 QString stillReferenced(const QString& table, const QString& referencingTable,
                         const QStringList& columns);
 QString brokenReference();
+QString outOfRange(const QString& column);
 QString brokenRule(const QString& table);
 // The description: the sentence, then the engine's own text in parentheses, kept whole for
 // whoever has to look further.

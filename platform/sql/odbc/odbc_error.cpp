@@ -55,6 +55,9 @@ QString refusalSentence(const QString& sqlState, const QString& message,
         return refusal::tooLong(
             maxLength > 0 && tooLongColumn ? tooLongColumn(maxLength) : QString(), maxLength);
     }
+    // "numeric field overflow", "integer out of range": the server names no column.
+    if (sqlState == QLatin1String("22003"))
+        return refusal::outOfRange({});
     static const QRegularExpression relation(QStringLiteral(R"re(relation "([^"]+)")re"));
     if (sqlState == QLatin1String("23502")) {
         static const QRegularExpression column(
