@@ -222,7 +222,7 @@ void TestDriver::refusedWriteSaysWhatToFixAndKeepsTheEngineText_data() {
                                << QStringList() << sql::status::kIntegrityViolation
                                << "The value for au_id must have 1 to 11 characters."
                                << "CHECK constraint failed: length(au_id) BETWEEN 1 AND 11"
-                               << "A value is not allowed: it breaks a rule of authors."
+                               << "The value for au_id is not allowed: it breaks a rule of authors."
                                << "violates check constraint"
                                << "SELECT count(*) FROM authors WHERE au_id = ''"
                                << "0";
@@ -231,7 +231,7 @@ void TestDriver::refusedWriteSaysWhatToFixAndKeepsTheEngineText_data() {
         << sql::status::kIntegrityViolation
         << "The value for StateCode must have exactly 2 characters."
         << "CHECK constraint failed: length(StateCode) = 2"
-        << "A value is not allowed: it breaks a rule of states."
+        << "The value for statecode is not allowed: it breaks a rule of states."
         << "violates check constraint"
         << "SELECT count(*) FROM States WHERE StateCode = 'C'"
         << "0";
