@@ -9,6 +9,7 @@
 #include "platform/forms/testing/user_input.h"
 #include "platform/forms/twips.h"
 #include "platform/sql/currency.h"
+#include "platform/sql/error.h"
 #include "platform/sql/testing/fault_injecting_driver.h"
 #include "platform/sql/testing/test_database.h"
 
@@ -92,6 +93,7 @@ private Q_SLOTS:
     void typedAmount();
     void destinationDeletedBehindItsBackRollsTheDebitBack();
     void failureTailShowsEveryProviderError();
+    void creditPastTheLargestBalanceSaysSoAndMovesNothing();
     void withoutBothSelectionsNothingHappens();
     void enterInTheAmountAsksForTheTransfer();
     void unreachableDatabaseAtLoad();
@@ -328,6 +330,31 @@ void TestTransaction::failureTailShowsEveryProviderError() {
     choose(w, QStringLiteral("k2"), QStringLiteral("k1"));
     forms::click(w.cmdTransfer);
     QCOMPARE(messages.requests().back().text, QStringLiteral("Insufficient funds."));
+    QCOMPARE(balances(*db), before);
+}
+
+// The destination's balance would pass what the column holds: the credit is refused, the box
+// says so in plain words before the engine's text, and the debit goes back with it.
+void TestTransaction::creditPastTheLargestBalanceSaysSoAndMovesNothing() {
+    PUBS_TEST_DATABASE(db);
+    auto set = db->openDriver()->prepare(
+        QStringLiteral("update Accounts set Balance = ? where AccountId = 7"));
+    set->bind(0, QVariant::fromValue(*Currency::parse(u"9999999999.50")));
+    set->execute();
+    forms::MessageRecorder messages(Answer::Yes);
+    frmMain w;
+    QVERIFY(start(w));
+    const QMap<QString, Currency> before = balances(*db);
+    choose(w, QStringLiteral("k5"), QStringLiteral("k7"));
+    typeAmount(w, QStringLiteral("99999"));
+    forms::click(w.cmdTransfer);
+    QCOMPARE(messages.requests().size(), 2);
+    const QString text = messages.requests()[1].text;
+    const QString column =
+        testing::currentEngine() == testing::TestEngine::SQLite ? QStringLiteral("Balance") : QString();
+    QVERIFY2(text.contains(QStringLiteral(" - ") + sql::refusal::outOfRange(column) +
+                           QStringLiteral(" (")),
+             qPrintable(text));
     QCOMPARE(balances(*db), before);
 }
 

@@ -95,10 +95,18 @@ QString brokenReference() {
         "that other rows still refer to.");
 }
 
-QString brokenRule(const QString& table) {
+QString outOfRange(const QString& column) {
+    if (column.isEmpty())
+        return QStringLiteral("A number is outside the range its column can hold.");
+    return QStringLiteral("The value for %1 is outside the range its column can hold.").arg(column);
+}
+
+QString brokenRule(const QString& table, const QString& column) {
     if (table.isEmpty())
         return QStringLiteral("A value is not allowed: it breaks a rule of the database.");
-    return QStringLiteral("A value is not allowed: it breaks a rule of %1.").arg(table);
+    if (column.isEmpty())
+        return QStringLiteral("A value is not allowed: it breaks a rule of %1.").arg(table);
+    return QStringLiteral("The value for %1 is not allowed: it breaks a rule of %2.").arg(column, table);
 }
 
 QString describe(const QString& sentence, const QString& engineText) {

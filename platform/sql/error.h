@@ -56,7 +56,8 @@ QString missingReference(const QStringList& columns, const QString& referencedTa
 QString stillReferenced(const QString& table, const QString& referencingTable,
                         const QStringList& columns);
 QString brokenReference();
-QString brokenRule(const QString& table);
+QString outOfRange(const QString& column);
+QString brokenRule(const QString& table, const QString& column = {});
 // The description: the sentence, then the engine's own text in parentheses, kept whole for
 // whoever has to look further.
 QString describe(const QString& sentence, const QString& engineText);

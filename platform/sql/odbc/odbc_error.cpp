@@ -55,6 +55,9 @@ QString refusalSentence(const QString& sqlState, const QString& message,
         return refusal::tooLong(
             maxLength > 0 && tooLongColumn ? tooLongColumn(maxLength) : QString(), maxLength);
     }
+    // "numeric field overflow", "integer out of range": the server names no column.
+    if (sqlState == QLatin1String("22003"))
+        return refusal::outOfRange({});
     static const QRegularExpression relation(QStringLiteral(R"re(relation "([^"]+)")re"));
     if (sqlState == QLatin1String("23502")) {
         static const QRegularExpression column(
@@ -73,8 +76,19 @@ QString refusalSentence(const QString& sqlState, const QString& message,
             return refusal::stillReferenced(m.captured(1), m.captured(2), keyColumns(message));
         return refusal::missingReference(keyColumns(message), captured(missing, message));
     }
-    if (sqlState == QLatin1String("23514"))
-        return refusal::brokenRule(captured(relation, message));
+    if (sqlState == QLatin1String("23514")) {
+        // The server names the check, not its column; a check the schema leaves unnamed is
+        // called table_column_check, after the first column it reads.
+        static const QRegularExpression check(
+            QStringLiteral(R"re(violates check constraint "([^"]+)_check")re"));
+        const QString table = captured(relation, message);
+        const QString name = captured(check, message);
+        const QString prefix = table + u'_';
+        const QString column = !table.isEmpty() && name.startsWith(prefix) && name.size() > prefix.size()
+                                   ? name.mid(prefix.size())
+                                   : QString();
+        return refusal::brokenRule(table, column);
+    }
     return {};
 }
 

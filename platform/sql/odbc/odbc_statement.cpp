@@ -224,8 +224,9 @@ QString OdbcStatement::tooLongColumn(int maxLength) const {
     QString column;
     for (int i = 0; i < columns.size() && i < parameters_.size(); ++i) {
         const Parameter& p = parameters_[i];
+        // The server counts characters, not UTF-16 units: an emoji is one.
         if (columns[i].isEmpty() || p.type == ParamType::Blob || isNull(p.value) ||
-            p.value.toString().size() <= maxLength)
+            p.value.toString().toUcs4().size() <= maxLength)
             continue;
         if (!column.isEmpty())
             return {};

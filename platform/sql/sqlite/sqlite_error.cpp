@@ -49,14 +49,17 @@ std::pair<QString, QStringList> namedColumns(const QString& message) {
 }
 
 // A CHECK the schema writes for a column length, by its text after "CHECK constraint failed: ":
-// length(col) <= N, length(col) BETWEEN M AND N, length(col) = N. Any other check is a rule
-// whose text the engine's message shows.
+// length(col) <= N, length(col) BETWEEN M AND N, length(col) = N; and a number's range,
+// col BETWEEN M AND N, whose bounds are not shown (Balance keeps cents). Any other check is a
+// rule whose text the engine's message shows.
 Refusal checkRefusal(const QString& message) {
     static const QRegularExpression atMost(QStringLiteral(R"re(: length\((\w+)\) <= (\d+)$)re"));
     static const QRegularExpression between(
         QStringLiteral(R"re(: length\((\w+)\) BETWEEN (\d+) AND (\d+)$)re"),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression exactly(QStringLiteral(R"re(: length\((\w+)\) = (\d+)$)re"));
+    static const QRegularExpression range(QStringLiteral(R"re(\b(\w+) BETWEEN -?\d+ AND -?\d+$)re"),
+                                          QRegularExpression::CaseInsensitiveOption);
     if (const auto m = atMost.match(message); m.hasMatch())
         return {status::kTooLong, refusal::tooLong(m.captured(1), m.captured(2).toInt())};
     // Too short or too long: the message does not say which.
@@ -66,6 +69,8 @@ Refusal checkRefusal(const QString& message) {
     if (const auto m = exactly.match(message); m.hasMatch())
         return {status::kIntegrityViolation,
                 refusal::wrongLength(m.captured(1), m.captured(2).toInt(), m.captured(2).toInt())};
+    if (const auto m = range.match(message); m.hasMatch())
+        return {status::kIntegrityViolation, refusal::outOfRange(m.captured(1))};
     return {status::kIntegrityViolation, refusal::brokenRule({})};
 }
 

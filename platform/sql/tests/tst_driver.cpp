@@ -157,6 +157,15 @@ void TestDriver::refusedWriteSaysWhatToFixAndKeepsTheEngineText_data() {
         << "A value is too long: it may have at most 40 characters."
         << "value too long for type character varying(40)"
         << "SELECT address" + ashby << "14 Larkspur Lane";
+    // 30 characters outside the BMP are 60 UTF-16 units, and fit a column of 40.
+    QTest::newRow("too long, next to a value of wide characters that fits")
+        << "UPDATE authors SET au_lname = ?, address = ? WHERE au_id = ?"
+        << QStringList{longName, QString::fromUcs4(std::u32string(30, U'\U0001F600').data(), 30),
+                       "102-45-7731"}
+        << sql::status::kTooLong << lnameTooLong
+        << "CHECK constraint failed: length(au_lname) <= 40" << lnameTooLong
+        << "value too long for type character varying(40)"
+        << "SELECT address" + ashby << "14 Larkspur Lane";
     QTest::newRow("too long, with a value written as a literal")
         << "INSERT INTO authors (au_id, au_lname, au_fname, phone, contract) VALUES (?, ?, ?, ?, "
            "TRUE)"
@@ -213,7 +222,7 @@ void TestDriver::refusedWriteSaysWhatToFixAndKeepsTheEngineText_data() {
                                << QStringList() << sql::status::kIntegrityViolation
                                << "The value for au_id must have 1 to 11 characters."
                                << "CHECK constraint failed: length(au_id) BETWEEN 1 AND 11"
-                               << "A value is not allowed: it breaks a rule of authors."
+                               << "The value for au_id is not allowed: it breaks a rule of authors."
                                << "violates check constraint"
                                << "SELECT count(*) FROM authors WHERE au_id = ''"
                                << "0";
@@ -222,7 +231,7 @@ void TestDriver::refusedWriteSaysWhatToFixAndKeepsTheEngineText_data() {
         << sql::status::kIntegrityViolation
         << "The value for StateCode must have exactly 2 characters."
         << "CHECK constraint failed: length(StateCode) = 2"
-        << "A value is not allowed: it breaks a rule of states."
+        << "The value for statecode is not allowed: it breaks a rule of states."
         << "violates check constraint"
         << "SELECT count(*) FROM States WHERE StateCode = 'C'"
         << "0";
