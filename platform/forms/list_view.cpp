@@ -5,6 +5,7 @@
 #include <QScrollBar>
 
 #include "platform/forms/detail/list_model.h"
+#include "platform/forms/item_focus.h"
 #include "platform/forms/twips.h"
 
 #include <QHeaderView>
@@ -42,6 +43,7 @@ ListView::ListView(QWidget* parent) : QTableView(parent) {
     setWordWrap(false);
     setCornerButtonEnabled(false);
     setTabKeyNavigation(false);  // Tab leaves the list for the next control, as in a list view
+    announceCurrentItemOnFocus(*this);
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 2);

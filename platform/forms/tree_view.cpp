@@ -1,6 +1,7 @@
 #include "platform/forms/tree_view.h"
 
 #include "platform/forms/detail/tree_model.h"
+#include "platform/forms/item_focus.h"
 
 #include <QHelpEvent>
 #include <QToolTip>
@@ -16,6 +17,7 @@ TreeView::TreeView(QWidget* parent) : QTreeView(parent) {
     setEditTriggers(NoEditTriggers);
     setSelectionMode(SingleSelection);
     setSelectionBehavior(SelectRows);
+    announceCurrentItemOnFocus(*this);
     // The view knows which nodes the user opens and closes; the nodes keep it too, for the
     // ones it has not met yet and for isExpanded().
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {

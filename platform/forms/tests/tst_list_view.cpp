@@ -1,10 +1,13 @@
+#include "platform/forms/item_focus.h"
 #include "platform/forms/list_view.h"
+#include "platform/forms/tree_view.h"
 #include "platform/forms/twips.h"
 
 #include <QAbstractItemModelTester>
 #include <QAccessible>
 #include <QDialog>
 #include <QHeaderView>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -73,6 +76,27 @@ void verifyKeys(const ListView& list) {
     }
 }
 
+// A view that notes what it reports to a screen reader as it takes the focus: the view itself
+// once its focus-in handler has run (the toolkit then reports the view as focused), and each
+// current item it reports (a view reports its current item from currentChanged).
+template <class View>
+class FocusNoted : public View {
+public:
+    using View::View;
+    QStringList reported;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override {
+        View::focusInEvent(event);
+        reported.append(QStringLiteral("the view"));
+    }
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override {
+        if (this->hasFocus() && current.isValid())
+            reported.append(current.data().toString());
+        View::currentChanged(current, previous);
+    }
+};
+
 }  // namespace
 
 class TestListView : public QObject {
@@ -99,6 +123,8 @@ private Q_SLOTS:
     void fillChecksKeysAtItsEnd();
     void columnsAndHeadersAreExposed();
     void missingItemsAndSubItemsThrow();
+    void takingTheFocusNamesTheCurrentItem_data();
+    void takingTheFocusNamesTheCurrentItem();
 };
 
 void TestListView::itemsAreFoundByKey() {
@@ -539,3 +565,58 @@ void TestListView::missingItemsAndSubItemsThrow() {
 
 QTEST_MAIN(TestListView)
 #include "tst_list_view.moc"
+
+void TestListView::takingTheFocusNamesTheCurrentItem_data() {
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<int>("current");  // -1: none yet, the view makes the first item current
+    for (const char* view : {"list view", "tree view", "plain list"}) {
+        QTest::addRow("%s, no current item", view) << QString::fromLatin1(view) << -1;
+        QTest::addRow("%s, the second current", view) << QString::fromLatin1(view) << 1;
+    }
+}
+
+// Tab into a view, as a screen reader meets it: the last focus reported is the current item,
+// not the view, whose own name says nothing of where the arrow keys start.
+void TestListView::takingTheFocusNamesTheCurrentItem() {
+    QFETCH(QString, view);
+    QFETCH(int, current);
+    const QStringList names = {QStringLiteral("Able"), QStringLiteral("Baker"), QStringLiteral("Carr")};
+    QWidget window;
+    auto* before = new QPushButton(QStringLiteral("Before"), &window);
+    QAbstractItemView* shown = nullptr;
+    const QStringList* reported = nullptr;
+    if (view == QLatin1String("list view")) {
+        auto* list = new FocusNoted<ListView>(&window);
+        list->addColumn(QStringLiteral("Name"), 2000);
+        for (const QString& name : names)
+            list->add(name, name);
+        shown = list;
+        reported = &list->reported;
+    } else if (view == QLatin1String("tree view")) {
+        auto* tree = new FocusNoted<pubs::forms::TreeView>(&window);
+        for (const QString& name : names)
+            tree->add(name, name);
+        shown = tree;
+        reported = &tree->reported;
+    } else {
+        auto* list = new FocusNoted<QListWidget>(&window);
+        list->addItems(names);
+        pubs::forms::announceCurrentItemOnFocus(*list);
+        shown = list;
+        reported = &list->reported;
+    }
+    shown->setGeometry(0, 40, 300, 200);
+    window.resize(300, 240);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QCoreApplication::processEvents();
+    if (current >= 0)
+        shown->setCurrentIndex(shown->model()->index(current, 0));
+    before->setFocus();
+
+    shown->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    QVERIFY2(reported->contains(QStringLiteral("the view")), "the view took no focus");
+    QCOMPARE(reported->constLast(), names.at(qMax(current, 0)));
+}

@@ -1,0 +1,42 @@
+#include "platform/forms/item_focus.h"
+
+#include <QAbstractItemView>
+#include <QEvent>
+#include <QTimer>
+
+namespace pubs::forms {
+
+namespace {
+
+class CurrentItemAnnouncer final : public QObject {
+public:
+    explicit CurrentItemAnnouncer(QAbstractItemView& view) : QObject(&view) {
+        view.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn) {
+            auto* view = static_cast<QAbstractItemView*>(watched);
+            // The view reports itself focused after its focus-in handler has run, so the item
+            // goes out from the event loop, after it.
+            QTimer::singleShot(0, view, [view] {
+                const QModelIndex current = view->currentIndex();
+                // The view's own handling of a new current item (a protected slot): it reports
+                // the item, found among the view's accessible children as each view counts them,
+                // and scrolls it into view.
+                if (view->hasFocus() && current.isValid())
+                    QMetaObject::invokeMethod(view, "currentChanged", Q_ARG(QModelIndex, current),
+                                              Q_ARG(QModelIndex, current));
+            });
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+void announceCurrentItemOnFocus(QAbstractItemView& view) {
+    new CurrentItemAnnouncer(view);
+}
+
+}  // namespace pubs::forms
