@@ -5,10 +5,11 @@
 #include <QScrollBar>
 
 #include "platform/forms/detail/list_model.h"
-#include "platform/forms/item_focus.h"
+#include "platform/forms/item_views.h"
 #include "platform/forms/twips.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMetaMethod>
 #include <QMouseEvent>
@@ -201,6 +202,11 @@ void ListView::updateGeometries() {
 
 bool ListView::viewportEvent(QEvent* event) {
     flushRows();
+    if (event->type() == QEvent::ToolTip) {
+        // A column too narrow for a text the user cannot widen from the keyboard.
+        showWholeTextTip(*this, *static_cast<QHelpEvent*>(event));
+        return true;
+    }
     return QTableView::viewportEvent(event);
 }
 

@@ -5,7 +5,7 @@
 #include "contracts/ado/recordset.h"
 #include "contracts/ado/variant_text.h"
 #include "contracts/settings.h"
-#include "platform/forms/item_focus.h"
+#include "platform/forms/item_views.h"
 #include "platform/forms/layout.h"
 #include "platform/forms/list_view.h"
 #include "platform/forms/message_boxes.h"

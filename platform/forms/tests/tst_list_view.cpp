@@ -1,4 +1,4 @@
-#include "platform/forms/item_focus.h"
+#include "platform/forms/item_views.h"
 #include "platform/forms/list_view.h"
 #include "platform/forms/tree_view.h"
 #include "platform/forms/twips.h"
@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QToolTip>
 #include <QtTest>
 
 #include <memory>
@@ -123,6 +124,8 @@ private Q_SLOTS:
     void fillChecksKeysAtItsEnd();
     void columnsAndHeadersAreExposed();
     void missingItemsAndSubItemsThrow();
+    void aCutTextShowsWholeInItsTip_data();
+    void aCutTextShowsWholeInItsTip();
     void takingTheFocusNamesTheCurrentItem_data();
     void takingTheFocusNamesTheCurrentItem();
 };
@@ -619,4 +622,44 @@ void TestListView::takingTheFocusNamesTheCurrentItem() {
     QCoreApplication::processEvents();
     QVERIFY2(reported->contains(QStringLiteral("the view")), "the view took no focus");
     QCOMPARE(reported->constLast(), names.at(qMax(current, 0)));
+}
+
+void TestListView::aCutTextShowsWholeInItsTip_data() {
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("tip");
+    const QString title = QStringLiteral("Ωmega 🚀 שלום ").repeated(6).left(80);
+    QTest::newRow("a cut item text") << 0 << title << true;
+    QTest::newRow("a cut sub-item") << 1 << title << true;
+    QTest::newRow("a text that fits") << 1 << QStringLiteral("Menlo Park") << false;
+    QTest::newRow("an empty sub-item") << 1 << QString() << false;
+}
+
+// A column is as wide as its window made it, and only a mouse can widen it: a text cut off at
+// its end shows whole in the cell's tip.
+void TestListView::aCutTextShowsWholeInItsTip() {
+    QFETCH(int, column);
+    QFETCH(QString, text);
+    QFETCH(bool, tip);
+    QToolTip::hideText();
+    QTRY_VERIFY(!QToolTip::isVisible());
+    ListView list;
+    list.addColumn(QStringLiteral("Author"), 2000);
+    list.addColumn(QStringLiteral("Title"), 2000);
+    const int row = list.add(QString(), QStringLiteral("Ashby, Miriam"), {QStringLiteral("Short")});
+    if (column == 0)
+        list.setText(row, text);
+    else
+        list.setSubItem(row, column, text);
+    list.resize(500, 300);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    const QModelIndex cell = list.model()->index(row, column);
+    QCOMPARE(list.fontMetrics().horizontalAdvance(text) > list.visualRect(cell).width(), tip);
+    const QPoint at = list.visualRect(cell).center();
+    QHelpEvent help(QEvent::ToolTip, at, list.viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(list.viewport(), &help);
+    QCOMPARE(QToolTip::isVisible(), tip);
+    if (tip)
+        QCOMPARE(QToolTip::text(), text);
 }

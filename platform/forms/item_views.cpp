@@ -1,8 +1,10 @@
-#include "platform/forms/item_focus.h"
+#include "platform/forms/item_views.h"
 
 #include <QAbstractItemView>
 #include <QEvent>
+#include <QHelpEvent>
 #include <QTimer>
+#include <QToolTip>
 
 namespace pubs::forms {
 
@@ -37,6 +39,21 @@ public:
 
 void announceCurrentItemOnFocus(QAbstractItemView& view) {
     new CurrentItemAnnouncer(view);
+}
+
+void showWholeTextTip(QAbstractItemView& view, const QHelpEvent& help) {
+    const QModelIndex index = view.indexAt(help.pos());
+    const QRect place = view.visualRect(index);
+    // The item's text alone: the place of a tree's node excludes its indentation already.
+    QStyleOptionViewItem option;
+    option.initFrom(&view);
+    option.font = view.font();
+    option.fontMetrics = view.fontMetrics();
+    option.widget = &view;
+    if (index.isValid() && view.itemDelegateForIndex(index)->sizeHint(option, index).width() > place.width())
+        QToolTip::showText(help.globalPos(), index.data().toString(), view.viewport(), place);
+    else
+        QToolTip::hideText();
 }
 
 }  // namespace pubs::forms
