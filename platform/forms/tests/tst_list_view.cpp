@@ -5,8 +5,10 @@
 
 #include <QAbstractItemModelTester>
 #include <QAccessible>
+#include <QComboBox>
 #include <QDialog>
 #include <QHeaderView>
+#include <QListView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
@@ -572,7 +574,7 @@ QTEST_MAIN(TestListView)
 void TestListView::takingTheFocusNamesTheCurrentItem_data() {
     QTest::addColumn<QString>("view");
     QTest::addColumn<int>("current");  // -1: none yet, the view makes the first item current
-    for (const char* view : {"list view", "tree view", "plain list"}) {
+    for (const char* view : {"list view", "tree view", "plain list", "combo box's list"}) {
         QTest::addRow("%s, no current item", view) << QString::fromLatin1(view) << -1;
         QTest::addRow("%s, the second current", view) << QString::fromLatin1(view) << 1;
     }
@@ -587,6 +589,7 @@ void TestListView::takingTheFocusNamesTheCurrentItem() {
     QWidget window;
     auto* before = new QPushButton(QStringLiteral("Before"), &window);
     QAbstractItemView* shown = nullptr;
+    QComboBox* combo = nullptr;  // the view is its drop-down list
     const QStringList* reported = nullptr;
     if (view == QLatin1String("list view")) {
         auto* list = new FocusNoted<ListView>(&window);
@@ -601,24 +604,38 @@ void TestListView::takingTheFocusNamesTheCurrentItem() {
             tree->add(name, name);
         shown = tree;
         reported = &tree->reported;
-    } else {
+    } else if (view == QLatin1String("plain list")) {
         auto* list = new FocusNoted<QListWidget>(&window);
         list->addItems(names);
         pubs::forms::announceCurrentItemOnFocus(*list);
         shown = list;
         reported = &list->reported;
+    } else {
+        combo = new QComboBox(&window);
+        combo->setEditable(true);
+        auto* list = new FocusNoted<QListView>;
+        combo->setView(list);
+        combo->addItems(names);
+        pubs::forms::announceCurrentItemOnFocus(*list);
+        shown = list;
+        reported = &list->reported;
     }
-    shown->setGeometry(0, 40, 300, 200);
+    (combo ? static_cast<QWidget*>(combo) : shown)->setGeometry(0, 40, 300, 200);
     window.resize(300, 240);
     window.show();
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QCoreApplication::processEvents();
-    if (current >= 0)
+    if (current >= 0 && combo)
+        combo->setCurrentIndex(current);
+    else if (current >= 0)
         shown->setCurrentIndex(shown->model()->index(current, 0));
     before->setFocus();
 
-    shown->setFocus(Qt::TabFocusReason);
+    if (combo)
+        combo->showPopup();
+    else
+        shown->setFocus(Qt::TabFocusReason);
     QCoreApplication::processEvents();
     QVERIFY2(reported->contains(QStringLiteral("the view")), "the view took no focus");
     QCOMPARE(reported->constLast(), names.at(qMax(current, 0)));
