@@ -79,9 +79,9 @@ public:
     // Where the characters are, on screen: the cursor's rectangle gives the height and where
     // the cursor's offset stands; the font's advances give the rest.
     QRect characterRect(int offset) const override {
-        const QString shown = edit()->spokenText();
-        if (offset < 0 || offset >= shown.size())
+        if (offset < 0 || offset >= characterCount())
             return {};
+        const QString shown = edit()->displayText();  // the prompt characters' widths, not the blanks'
         const QFontMetrics metrics = edit()->fontMetrics();
         const QRect cursor = edit()->cursorRect();
         const int x = cursor.center().x() + metrics.horizontalAdvance(shown.left(offset)) -
