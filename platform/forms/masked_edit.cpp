@@ -121,8 +121,9 @@ private:
 };
 
 MaskedEdit::MaskedEdit(QWidget* parent) : QLineEdit(parent) {
-    static const bool installed = (QAccessible::installFactory(&MaskedEditAccessible::create), true);
-    Q_UNUSED(installed);
+    // Once, before the first box is asked for its interface.
+    [[maybe_unused]] static const bool installed =
+        (QAccessible::installFactory(&MaskedEditAccessible::create), true);
 }
 
 void MaskedEdit::setMask(const QString& mask) {
