@@ -6,6 +6,7 @@
 #include "platform/forms/message_boxes.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/forms/program.h"
+#include "platform/sql/embedded/embedded_database.h"
 #include "platform/sql/error.h"
 
 #include <QDir>
@@ -86,7 +87,12 @@ LauncherWindow::LauncherWindow(const QString& programFolder, QWidget* parent)
 
 void LauncherWindow::showDatabases() {
     try {
-        lblDatabase->setText(tr("Database: %1").arg(settings::describe(settings::serverSettings())));
+        const settings::ServerSettings server = settings::serverSettings();
+        QString line = tr("Database: %1").arg(settings::describe(server));
+        // Said here, before a program fails on it.
+        if (server.embedded() && sql::embedded::missingDatabase(server.location))
+            line += tr(" (not found)");
+        lblDatabase->setText(line);
     } catch (const sql::Error& error) {
         lblDatabase->setText(tr("Database: not usable. %1").arg(error.text()));
     }

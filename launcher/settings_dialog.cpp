@@ -250,7 +250,7 @@ std::optional<settings::ServerSettings> SettingsDialog::checkedSettings() {
 
 void SettingsDialog::accept() {
     const std::optional<settings::ServerSettings> server = checkedSettings();
-    if (!server)
+    if (!server || !keepsMissingDatabase(*server))
         return;
     try {
         settings::writeServerSettings(*server);
@@ -259,6 +259,24 @@ void SettingsDialog::accept() {
         return;
     }
     QDialog::accept();
+}
+
+bool SettingsDialog::keepsMissingDatabase(const settings::ServerSettings& server) {
+    if (!server.embedded() || server.location.isEmpty() || !sql::embedded::missingDatabase(server.location))
+        return true;
+    const QFileInfo file(server.location);
+    const QString where = file.absoluteDir().exists()
+                              ? tr("The database file %1 does not exist.")
+                              : tr("The database file %1 does not exist, nor does its folder.");
+    const QString text =
+        tr("%1 The programs cannot open it until it does: choose an existing file, or make one with "
+           "pubs-admin create-sqlite.\n\nKeep this file in the settings?")
+            .arg(where.arg(QDir::toNativeSeparators(file.absoluteFilePath())));
+    if (forms::showMessage(this, text, forms::Buttons::YesNo, forms::Icon::Warning) == forms::Answer::Yes)
+        return true;
+    txtFile->setFocus();
+    txtFile->selectAll();
+    return false;
 }
 
 void SettingsDialog::testConnection() {

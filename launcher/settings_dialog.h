@@ -50,6 +50,9 @@ private:
     settings::ServerSettings shownSettings() const;
     // shownSettings(), or nothing after telling the user what to correct.
     std::optional<settings::ServerSettings> checkedSettings();
+    // Whether OK goes on with `server`: asks first when it names an embedded database file
+    // that does not exist; No takes the user back to the file's box.
+    bool keepsMissingDatabase(const settings::ServerSettings& server);
     void showSettings(const settings::ServerSettings& server);
     void providerChanged();
     void showDataSource();

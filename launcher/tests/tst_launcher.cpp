@@ -4,6 +4,7 @@
 #include "platform/forms/testing/dialog_responder.h"
 #include "platform/forms/testing/form_checks.h"
 #include "platform/forms/testing/message_recorder.h"
+#include "platform/sql/embedded/embedded_database.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -24,6 +25,8 @@ private Q_SLOTS:
     void initTestCase() { qputenv("ODBCINI", QFile::encodeName(QDir(odbc_.path()).filePath(QStringLiteral("odbc.ini")))); }
     void listsOnlyTheProgramsBuiltBesideIt();
     void showsTheConfiguredDatabaseOrWhyItIsUnusable();
+    void saysWhenTheDatabaseFileIsMissing_data();
+    void saysWhenTheDatabaseFileIsMissing();
     void settingsOpenByButtonOrShortcutAndOKShowsTheNewDatabase();
     void aDataSourceDefinedInSettingsShowsAfterCancel();
     void everyProgramHasItsIcon();
@@ -68,6 +71,38 @@ void TestLauncher::showsTheConfiguredDatabaseOrWhyItIsUnusable() {
     LauncherWindow window(home.path());
     QVERIFY2(window.lblDatabase->text().contains(QStringLiteral("unknown provider")),
              qPrintable(window.lblDatabase->text()));
+}
+
+void TestLauncher::saysWhenTheDatabaseFileIsMissing_data() {
+    QTest::addColumn<QString>("file");  // in the suite's folder; none for the default
+    QTest::addColumn<bool>("made");
+    QTest::addColumn<bool>("missing");
+    QTest::newRow("the default, made on first use") << "" << false << false;
+    QTest::newRow("an existing file") << "made.db" << true << false;
+    QTest::newRow("a file that does not exist") << "none.db" << false << true;
+    QTest::newRow("in a folder that does not exist") << "nowhere/pubs.db" << false << true;
+}
+
+// The line says so, to a screen reader too, before a program fails on the file.
+void TestLauncher::saysWhenTheDatabaseFileIsMissing() {
+    QFETCH(QString, file);
+    QFETCH(bool, made);
+    QFETCH(bool, missing);
+    QTemporaryDir home;
+    qputenv("PUBS_SUITE_HOME", QFile::encodeName(home.path()));
+    if (!file.isEmpty()) {
+        const QString path = QDir(home.path()).filePath(file);
+        if (made)
+            pubs::sql::embedded::createDatabase(path, pubs::sql::embedded::Contents::Schema);
+        QSettings conf(QDir(home.path()).filePath(QStringLiteral("pubs-suite.conf")), QSettings::IniFormat);
+        conf.setValue(QStringLiteral("server/provider"), QStringLiteral("SQLite"));
+        conf.setValue(QStringLiteral("server/location"), path);
+    }
+    LauncherWindow window(home.path());
+    const QString line = window.lblDatabase->text();
+    QVERIFY2(line.startsWith(QStringLiteral("Database: Embedded database ")), qPrintable(line));
+    QVERIFY2(line.endsWith(QStringLiteral(" (not found)")) == missing, qPrintable(line));
+    QCOMPARE(window.lblDatabase->accessibleName(), line);
 }
 
 void TestLauncher::settingsOpenByButtonOrShortcutAndOKShowsTheNewDatabase() {

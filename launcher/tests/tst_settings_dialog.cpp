@@ -6,6 +6,7 @@
 #include "platform/forms/testing/dialog_responder.h"
 #include "platform/forms/testing/form_checks.h"
 #include "platform/forms/testing/message_recorder.h"
+#include "platform/sql/embedded/embedded_database.h"
 #include "platform/sql/error.h"
 #include "platform/sql/odbc/odbc_data_sources.h"
 #include "platform/sql/testing/test_login.h"
@@ -35,6 +36,8 @@ private Q_SLOTS:
     void cleanup() { qunsetenv("PUBS_PASSWORD"); }
     void writesWhatItShowsAndNoPassword_data();
     void writesWhatItShowsAndNoPassword();
+    void okAsksBeforeKeepingAMissingDatabaseFile_data();
+    void okAsksBeforeKeepingAMissingDatabaseFile();
     void cancelWritesNothing();
     void browseFillsInTheChosenFile();
     void replacesAFileItCannotRead();
@@ -152,9 +155,16 @@ void TestSettingsDialog::writesWhatItShowsAndNoPassword() {
     dialog.txtPort->setText(port);
     dialog.txtUser->setText(user);
     dialog.txtDatabase->setText(database);
-    forms::MessageRecorder messages;
+    forms::MessageRecorder messages;  // Yes: keeps a database file that is not there yet
     QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
-    QVERIFY2(messages.requests().isEmpty(), qPrintable(messages.requests().value(0).text));
+    // Only a database file that does not exist is asked about.
+    const bool missing = embedded && !QFileInfo::exists(file);
+    if (missing)
+        QVERIFY2(messages.requests().size() == 1 && messages.requests()[0].buttons == forms::Buttons::YesNo &&
+                     messages.requests()[0].text.contains(file),
+                 qPrintable(messages.requests().value(0).text));
+    else
+        QVERIFY2(messages.requests().isEmpty(), qPrintable(messages.requests().value(0).text));
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
 
     const QByteArray written = settingsBytes();
@@ -169,6 +179,58 @@ void TestSettingsDialog::writesWhatItShowsAndNoPassword() {
     QCOMPARE(server.user, user);
     QCOMPARE(server.database, database);
     QVERIFY(QSettings(settingsPath(), QSettings::IniFormat).value(QStringLiteral("server/remember_password")).toBool());
+}
+
+void TestSettingsDialog::okAsksBeforeKeepingAMissingDatabaseFile_data() {
+    QTest::addColumn<QString>("file");  // in the suite's folder; "<default>" for its default file
+    QTest::addColumn<bool>("made");
+    QTest::addColumn<forms::Answer>("answer");
+    QTest::addColumn<QString>("asked");  // a part of the question, none when none is asked
+    QTest::newRow("an existing file") << "made.db" << true << forms::Answer::Yes << "";
+    QTest::newRow("the default, made on first use") << "<default>" << false << forms::Answer::Yes << "";
+    QTest::newRow("none: the default") << "" << false << forms::Answer::Yes << "";
+    QTest::newRow("a missing file, kept")
+        << "none.db" << false << forms::Answer::Yes << "none.db does not exist. The programs cannot open it";
+    QTest::newRow("a missing file, not kept") << "none.db" << false << forms::Answer::No << "make one with pubs-admin";
+    QTest::newRow("in a folder that does not exist")
+        << "nowhere/pubs.db" << false << forms::Answer::Yes << "does not exist, nor does its folder.";
+}
+
+// Yes writes the file named; No writes nothing and goes back to the file's box.
+void TestSettingsDialog::okAsksBeforeKeepingAMissingDatabaseFile() {
+    QFETCH(QString, file);
+    QFETCH(bool, made);
+    QFETCH(forms::Answer, answer);
+    QFETCH(QString, asked);
+    const QString path = file == QLatin1String("<default>") ? sql::embedded::defaultDatabasePath()
+                         : file.isEmpty()                   ? QString()
+                                                            : QDir(home_->path()).filePath(file);
+    if (made)
+        sql::embedded::createDatabase(path, sql::embedded::Contents::Schema);
+    writeSettings("[server]\nprovider=PostgreSQL\nlocation=old:1\n");
+    const QByteArray before = settingsBytes();
+
+    SettingsDialog dialog;
+    dialog.show();
+    fillIn(dialog, {QStringLiteral("SQLite"), path, QStringLiteral("pubs"), QStringLiteral("sa"), {}});
+    forms::MessageRecorder messages(answer);
+    QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+    if (asked.isEmpty()) {
+        QVERIFY2(messages.requests().isEmpty(), qPrintable(messages.requests().value(0).text));
+    } else {
+        QCOMPARE(messages.requests().size(), 1);
+        QCOMPARE(messages.requests()[0].buttons, forms::Buttons::YesNo);
+        QVERIFY2(messages.requests()[0].text.contains(asked), qPrintable(messages.requests()[0].text));
+    }
+    const bool kept = answer == forms::Answer::Yes;
+    QCOMPARE(dialog.result(), int(kept ? QDialog::Accepted : QDialog::Rejected));
+    if (kept) {
+        QCOMPARE(settings::serverSettings().location, path.isEmpty() ? sql::embedded::defaultDatabasePath() : path);
+    } else {
+        QCOMPARE(settingsBytes(), before);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.focusWidget(), dialog.txtFile);
+    }
 }
 
 void TestSettingsDialog::cancelWritesNothing() {

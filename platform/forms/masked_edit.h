@@ -17,6 +17,9 @@ namespace pubs::forms {
 //   amount.setMask(QStringLiteral("###.##"));   // shows ___.__
 //   // the user types 1, 2, '.', 5                 shows 12_.5_
 //   amount.maskedText();                          // "12 .5 "
+//
+// A screen reader reads the box as it looks: "12 .5 " when partly typed, and nothing at all
+// while no place is filled (the literals alone are not an entry).
 class MaskedEdit : public QLineEdit {
     Q_OBJECT
 
@@ -32,6 +35,11 @@ public:
     QString maskedText() const;
 
 private:
+    friend class MaskedEditAccessible;  // reads the cursor's rectangle and what is spoken
+
+    // What the box says to a screen reader: maskedText(), or empty while no place is filled.
+    QString spokenText() const;
+
     QString mask_;
     QList<bool> places_;  // per character of the text: a place (true) or a literal
 };

@@ -124,6 +124,10 @@ QString defaultDatabasePath() {
     return QDir(folder).filePath(QStringLiteral("pubs.db"));
 }
 
+bool missingDatabase(const QString& path) {
+    return path != defaultDatabasePath() && !QFileInfo::exists(path);
+}
+
 namespace {
 
 Error cannotCreate(const QString& path, const QString& why) {

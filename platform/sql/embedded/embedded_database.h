@@ -13,6 +13,10 @@ namespace pubs::sql::embedded {
 // $PUBS_SUITE_HOME/pubs.db when that is set, else pubs.db in the user's data folder.
 QString defaultDatabasePath();
 
+// Whether open(path) would fail for want of the file: no file is at `path` and it is not the
+// default database, which open() creates on first use.
+bool missingDatabase(const QString& path);
+
 enum class Contents { Schema, SampleData };
 
 // Creates a pubs database at `path` (mode 0600) in one step: it is built beside the target,
