@@ -4,6 +4,7 @@
 #include "platform/com/control_object.h"
 #include "platform/com/font_object.h"
 #include "platform/com/server.h"
+#include "platform/forms/item_views.h"
 #include "platform/forms/key_relay.h"
 #include "platform/forms/ole_types.h"
 #include "platform/forms/twips.h"
@@ -48,6 +49,7 @@ public:
         // The list holds the code values only: Enter adds nothing, and typing completes nothing.
         setInsertPolicy(QComboBox::NoInsert);
         setCompleter(nullptr);
+        forms::announceCurrentItemOnFocus(*view());
         setEditText(kInitialText);
         fontObject_ = com::makeFont(forms::describeQFont(font()));
     }

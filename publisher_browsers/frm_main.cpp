@@ -1,6 +1,7 @@
 #include "publisher_browsers/frm_main.h"
 
 #include "contracts/rdo/rdo_engine.h"
+#include "platform/forms/item_views.h"
 #include "platform/forms/layout.h"
 #include "platform/forms/navigation.h"
 #include "platform/forms/tool_bar.h"
@@ -73,6 +74,7 @@ FMain::FMain(const QString& stateCodesSource, QWidget* parent)
     // typed and never added to the list.
     cboState->setInsertPolicy(QComboBox::NoInsert);
     cboState->setCompleter(nullptr);
+    forms::announceCurrentItemOnFocus(*cboState->view());
 
     // textChanged and editTextChanged come for changes from code too; the procedures that
     // fill the boxes set the edit state afterwards.

@@ -5,9 +5,11 @@
 #include <QScrollBar>
 
 #include "platform/forms/detail/list_model.h"
+#include "platform/forms/item_views.h"
 #include "platform/forms/twips.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMetaMethod>
 #include <QMouseEvent>
@@ -42,6 +44,7 @@ ListView::ListView(QWidget* parent) : QTableView(parent) {
     setWordWrap(false);
     setCornerButtonEnabled(false);
     setTabKeyNavigation(false);  // Tab leaves the list for the next control, as in a list view
+    announceCurrentItemOnFocus(*this);
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 2);
@@ -199,6 +202,11 @@ void ListView::updateGeometries() {
 
 bool ListView::viewportEvent(QEvent* event) {
     flushRows();
+    if (event->type() == QEvent::ToolTip) {
+        // A column too narrow for a text the user cannot widen from the keyboard.
+        showWholeTextTip(*this, *static_cast<QHelpEvent*>(event));
+        return true;
+    }
     return QTableView::viewportEvent(event);
 }
 

@@ -37,6 +37,7 @@ class ListModel;
 // keeps it), so the item a window shows as current stays the selected one. itemDoubleClicked is
 // raised by a double click on an item and, where a window connects it, by Enter on the selected
 // item; a list whose window does not leaves Enter to the window (a dialog's default button).
+// A cell whose text does not fit its column shows it whole in its tip.
 class ListView : public QTableView {
     Q_OBJECT
 

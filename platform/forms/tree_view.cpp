@@ -1,9 +1,9 @@
 #include "platform/forms/tree_view.h"
 
 #include "platform/forms/detail/tree_model.h"
+#include "platform/forms/item_views.h"
 
 #include <QHelpEvent>
-#include <QToolTip>
 
 namespace pubs::forms {
 
@@ -16,6 +16,7 @@ TreeView::TreeView(QWidget* parent) : QTreeView(parent) {
     setEditTriggers(NoEditTriggers);
     setSelectionMode(SingleSelection);
     setSelectionBehavior(SelectRows);
+    announceCurrentItemOnFocus(*this);
     // The view knows which nodes the user opens and closes; the nodes keep it too, for the
     // ones it has not met yet and for isExpanded().
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
@@ -158,17 +159,8 @@ bool TreeView::event(QEvent* event) {
 bool TreeView::viewportEvent(QEvent* event) {
     flushNodes();
     if (event->type() == QEvent::ToolTip) {
-        // The one column is as wide as the view, which has no header to widen it: a node whose
-        // text does not fit ends in an ellipsis, and its tip shows the whole text.
-        const auto* help = static_cast<QHelpEvent*>(event);
-        const QModelIndex index = indexAt(help->pos());
-        QStyleOptionViewItem option;
-        initViewItemOption(&option);
-        const QRect place = visualRect(index);
-        if (index.isValid() && itemDelegateForIndex(index)->sizeHint(option, index).width() > place.width())
-            QToolTip::showText(help->globalPos(), index.data().toString(), viewport(), place);
-        else
-            QToolTip::hideText();
+        // The one column is as wide as the view, which has no header to widen it.
+        showWholeTextTip(*this, *static_cast<QHelpEvent*>(event));
         return true;
     }
     return QTreeView::viewportEvent(event);

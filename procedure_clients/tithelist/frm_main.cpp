@@ -5,6 +5,7 @@
 #include "contracts/ado/recordset.h"
 #include "contracts/ado/variant_text.h"
 #include "contracts/settings.h"
+#include "platform/forms/item_views.h"
 #include "platform/forms/layout.h"
 #include "platform/forms/list_view.h"
 #include "platform/forms/message_boxes.h"
@@ -52,6 +53,7 @@ frmMain::frmMain(QWidget* parent)
     forms::placeControls(layout);
     forms::labelBox(lblRoyalty, lstRoyalty);
     forms::labelBox(lblWorks, listWorks);
+    forms::announceCurrentItemOnFocus(*lstRoyalty);
     listWorks->addColumn(QStringLiteral("Author"), 2000);
     listWorks->addColumn(QStringLiteral("Title"), 2000);
 

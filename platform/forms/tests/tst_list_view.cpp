@@ -1,13 +1,19 @@
+#include "platform/forms/item_views.h"
 #include "platform/forms/list_view.h"
+#include "platform/forms/tree_view.h"
 #include "platform/forms/twips.h"
 
 #include <QAbstractItemModelTester>
 #include <QAccessible>
+#include <QComboBox>
 #include <QDialog>
 #include <QHeaderView>
+#include <QListView>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QToolTip>
 #include <QtTest>
 
 #include <memory>
@@ -73,6 +79,27 @@ void verifyKeys(const ListView& list) {
     }
 }
 
+// A view that notes what it reports to a screen reader as it takes the focus: the view itself
+// once its focus-in handler has run (the toolkit then reports the view as focused), and each
+// current item it reports (a view reports its current item from currentChanged).
+template <class View>
+class FocusNoted : public View {
+public:
+    using View::View;
+    QStringList reported;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override {
+        View::focusInEvent(event);
+        reported.append(QStringLiteral("the view"));
+    }
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override {
+        if (this->hasFocus() && current.isValid())
+            reported.append(current.data().toString());
+        View::currentChanged(current, previous);
+    }
+};
+
 }  // namespace
 
 class TestListView : public QObject {
@@ -99,6 +126,10 @@ private Q_SLOTS:
     void fillChecksKeysAtItsEnd();
     void columnsAndHeadersAreExposed();
     void missingItemsAndSubItemsThrow();
+    void aCutTextShowsWholeInItsTip_data();
+    void aCutTextShowsWholeInItsTip();
+    void takingTheFocusNamesTheCurrentItem_data();
+    void takingTheFocusNamesTheCurrentItem();
 };
 
 void TestListView::itemsAreFoundByKey() {
@@ -539,3 +570,113 @@ void TestListView::missingItemsAndSubItemsThrow() {
 
 QTEST_MAIN(TestListView)
 #include "tst_list_view.moc"
+
+void TestListView::takingTheFocusNamesTheCurrentItem_data() {
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<int>("current");  // -1: none yet, the view makes the first item current
+    for (const char* view : {"list view", "tree view", "plain list", "combo box's list"}) {
+        QTest::addRow("%s, no current item", view) << QString::fromLatin1(view) << -1;
+        QTest::addRow("%s, the second current", view) << QString::fromLatin1(view) << 1;
+    }
+}
+
+// Tab into a view, as a screen reader meets it: the last focus reported is the current item,
+// not the view, whose own name says nothing of where the arrow keys start.
+void TestListView::takingTheFocusNamesTheCurrentItem() {
+    QFETCH(QString, view);
+    QFETCH(int, current);
+    const QStringList names = {QStringLiteral("Able"), QStringLiteral("Baker"), QStringLiteral("Carr")};
+    QWidget window;
+    auto* before = new QPushButton(QStringLiteral("Before"), &window);
+    QAbstractItemView* shown = nullptr;
+    QComboBox* combo = nullptr;  // the view is its drop-down list
+    const QStringList* reported = nullptr;
+    if (view == QLatin1String("list view")) {
+        auto* list = new FocusNoted<ListView>(&window);
+        list->addColumn(QStringLiteral("Name"), 2000);
+        for (const QString& name : names)
+            list->add(name, name);
+        shown = list;
+        reported = &list->reported;
+    } else if (view == QLatin1String("tree view")) {
+        auto* tree = new FocusNoted<pubs::forms::TreeView>(&window);
+        for (const QString& name : names)
+            tree->add(name, name);
+        shown = tree;
+        reported = &tree->reported;
+    } else if (view == QLatin1String("plain list")) {
+        auto* list = new FocusNoted<QListWidget>(&window);
+        list->addItems(names);
+        pubs::forms::announceCurrentItemOnFocus(*list);
+        shown = list;
+        reported = &list->reported;
+    } else {
+        combo = new QComboBox(&window);
+        combo->setEditable(true);
+        auto* list = new FocusNoted<QListView>;
+        combo->setView(list);
+        combo->addItems(names);
+        pubs::forms::announceCurrentItemOnFocus(*list);
+        shown = list;
+        reported = &list->reported;
+    }
+    (combo ? static_cast<QWidget*>(combo) : shown)->setGeometry(0, 40, 300, 200);
+    window.resize(300, 240);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QCoreApplication::processEvents();
+    if (current >= 0 && combo)
+        combo->setCurrentIndex(current);
+    else if (current >= 0)
+        shown->setCurrentIndex(shown->model()->index(current, 0));
+    before->setFocus();
+
+    if (combo)
+        combo->showPopup();
+    else
+        shown->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    QVERIFY2(reported->contains(QStringLiteral("the view")), "the view took no focus");
+    QCOMPARE(reported->constLast(), names.at(qMax(current, 0)));
+}
+
+void TestListView::aCutTextShowsWholeInItsTip_data() {
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("tip");
+    const QString title = QStringLiteral("Ωmega 🚀 שלום ").repeated(6).left(80);
+    QTest::newRow("a cut item text") << 0 << title << true;
+    QTest::newRow("a cut sub-item") << 1 << title << true;
+    QTest::newRow("a text that fits") << 1 << QStringLiteral("Menlo Park") << false;
+    QTest::newRow("an empty sub-item") << 1 << QString() << false;
+}
+
+// A column is as wide as its window made it, and only a mouse can widen it: a text cut off at
+// its end shows whole in the cell's tip.
+void TestListView::aCutTextShowsWholeInItsTip() {
+    QFETCH(int, column);
+    QFETCH(QString, text);
+    QFETCH(bool, tip);
+    QToolTip::hideText();
+    QTRY_VERIFY(!QToolTip::isVisible());
+    ListView list;
+    list.addColumn(QStringLiteral("Author"), 2000);
+    list.addColumn(QStringLiteral("Title"), 2000);
+    const int row = list.add(QString(), QStringLiteral("Ashby, Miriam"), {QStringLiteral("Short")});
+    if (column == 0)
+        list.setText(row, text);
+    else
+        list.setSubItem(row, column, text);
+    list.resize(500, 300);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    const QModelIndex cell = list.model()->index(row, column);
+    QCOMPARE(list.fontMetrics().horizontalAdvance(text) > list.visualRect(cell).width(), tip);
+    const QPoint at = list.visualRect(cell).center();
+    QHelpEvent help(QEvent::ToolTip, at, list.viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(list.viewport(), &help);
+    QCOMPARE(QToolTip::isVisible(), tip);
+    if (tip)
+        QCOMPARE(QToolTip::text(), text);
+}
