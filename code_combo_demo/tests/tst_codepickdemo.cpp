@@ -151,6 +151,7 @@ private Q_SLOTS:
     void apostrophesAndAccentsRoundTrip();
     void closingStoresTheChangedSuspect();
     void aChangeByAnotherProgramIsKept();
+    void escapeAfterAConflictShowsTheStoredSuspect();
     void fileProblemsAreReportedAndNothingIsWritten_data();
     void fileProblemsAreReportedAndNothingIsWritten();
     void aListThatCannotBeReadLeavesTheOthers();
@@ -387,6 +388,49 @@ void TestCodepickdemo::aChangeByAnotherProgramIsKept() {
              QVariant(QStringLiteral("Abbot")));
     QCOMPARE(storedField(loaded.folder.database(), 1, QStringLiteral("Alias")),
              QVariant(QStringLiteral("The Librarian")));
+}
+
+// Two instances on one file: the one that writes second is refused and told how to go on;
+// Escape shows what the first stored, and its next change is written.
+void TestCodepickdemo::escapeAfterAConflictShowsTheStoredSuspect() {
+    ProgramFolder folder;
+    forms::MessageRecorder messages;
+    frmTestBoundCombo first(folder.path());
+    frmTestBoundCombo second(folder.path());
+    for (frmTestBoundCombo* window : {&first, &second}) {
+        window->Form_Load();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+    choose(first.usrEyeBound, QStringLiteral("Blue"));
+    move(first, Navigation::Next);
+    QCOMPARE(get(second.usrEyeBound, u"Text").toString(), QStringLiteral("Grey"));
+
+    second.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&second));
+    choose(second.usrEyeBound, QStringLiteral("Green"));
+    move(second, Navigation::Next);
+    QCOMPARE(messages.requests().size(), 1);
+    const QString refusal = messages.requests().first().text;
+    QVERIFY2(refusal.startsWith(QStringLiteral("Row cannot be located for updating. Some values may "
+                                               "have been changed since it was last read.")),
+             qPrintable(refusal));
+    QVERIFY2(refusal.contains(QStringLiteral("Press Escape to show the values now stored")),
+             qPrintable(refusal));
+    QCOMPARE(shown(second).mid(0, 6),
+             (QStringList{"1", "Abbott", "Clara", "June", "The Librarian", "Green"}));
+
+    QTest::keyClick(comboOf(second.usrEyeBound), Qt::Key_Escape);
+    QCOMPARE(shown(second).mid(0, 6),
+             (QStringList{"1", "Abbott", "Clara", "June", "The Librarian", "Blue"}));
+    forms::retype(second.txtAlias, QStringLiteral("Owl"));
+    move(second, Navigation::Next);
+    QCOMPARE(messages.requests().size(), 1);
+    QCOMPARE(second.txtSuspectId->text(), QStringLiteral("2"));
+    QCOMPARE(storedField(folder.database(), 1, QStringLiteral("EyeColor")),
+             QVariant(QStringLiteral("Blue")));
+    QCOMPARE(storedField(folder.database(), 1, QStringLiteral("Alias")),
+             QVariant(QStringLiteral("Owl")));
 }
 
 void TestCodepickdemo::fileProblemsAreReportedAndNothingIsWritten_data() {

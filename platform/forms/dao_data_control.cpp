@@ -41,7 +41,11 @@ public:
     }
     void edit() override { recordset_.Edit(); }
     void update() override { recordset_.Update(); }
-    void cancelUpdate() override { recordset_.CancelUpdate(); }
+    void cancelUpdate() override {
+        recordset_.CancelUpdate();
+        if (!recordset_.Bof() && !recordset_.Eof())
+            recordset_.Move(0);  // another program's change, which the write may have run into
+    }
 
 private:
     dao::Recordset recordset_;
@@ -89,7 +93,12 @@ dao::Database DaoDataControl::Database() const {
 }
 
 void DaoDataControl::reportError(const sql::Error& error) {
-    showMessage(this, error.text(), Buttons::Ok, Icon::Warning);
+    QString text = error.text();
+    // A record another program changed fails again on every try until it is read again.
+    if (error.first().number == sql::status::kCantLocateRow)
+        text += QStringLiteral("\n\nPress Escape to show the values now stored, then make your changes "
+                               "again.");
+    showMessage(this, text, Buttons::Ok, Icon::Warning);
 }
 
 bool DaoDataControl::eventFilter(QObject* watched, QEvent* event) {

@@ -36,6 +36,15 @@ namespace {
 void Cursor::moveFirst() { throwForwardOnly(); }
 void Cursor::moveLast() { throwForwardOnly(); }
 void Cursor::movePrevious() { throwForwardOnly(); }
+
+void Cursor::moveBy(long rows) {
+    if (rows == 0)
+        refreshCurrent();
+    for (; rows > 0 && !atEnd(); --rows)
+        moveNext();
+    for (; rows < 0 && !atStart(); ++rows)
+        movePrevious();
+}
 void Cursor::refreshCurrent() { throwForwardOnly(); }
 
 void Cursor::addNew() { throwReadOnlyCursor(); }
