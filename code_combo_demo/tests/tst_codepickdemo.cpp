@@ -448,6 +448,9 @@ void TestCodepickdemo::fileProblemsAreReportedAndNothingIsWritten_data() {
     QTest::newRow("Jet") << QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20) +
                                 QByteArray(2048, '\0')
                          << false << QString() << "is a Jet database file";
+    QTest::newRow("ACE") << QByteArray("\x00\x01\x00\x00Standard ACE DB\x00", 20) +
+                                QByteArray(4096, '\0')
+                         << false << QString() << "is an ACE database file";
     QTest::newRow("no Subject") << QByteArray() << false << "DROP TABLE Subject"
                                 << "no such table: Subject";
     QTest::newRow("no Alias") << QByteArray() << false << "ALTER TABLE Subject DROP COLUMN Alias"
