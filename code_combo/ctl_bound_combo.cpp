@@ -256,6 +256,7 @@ public:
         return guard([&] {
             if (!propertyMayChange(dispid::kText))
                 return;
+            mPendingListIndex.reset();
             setText(com::toQString(New_Text));
             propertyChanged(dispid::kText);
         });
@@ -363,6 +364,7 @@ private:
     }
 
     void cmbCodeValue_Change() {
+        mPendingListIndex.reset();
         cmbCodeValue->selectShownEntry();
         propertyChanged(dispid::kText);
     }
@@ -378,7 +380,8 @@ private:
     ComPtr<IDispatch> mobjDatabase;
     QString mstrCodeType;
     // A stored ListIndex the list did not have when it was read: applied by the next Reload
-    // that fills the list far enough, and dropped by any Reload.
+    // that fills the list far enough, and dropped by any Reload. A text set or typed before
+    // that drops it too: a bound value the data source put there is what the combo shows.
     std::optional<std::int16_t> mPendingListIndex;
 };
 

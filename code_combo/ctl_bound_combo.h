@@ -127,7 +127,8 @@ struct _ctlBoundCombo : com::IDispatch {
     virtual com::Status get_ListCount(std::int16_t* count) = 0;
     // "Returns/sets the index of the currently selected item in the control."  -1 when none;
     // setting it selects that entry and notifies "ListIndex". A stored index the empty list
-    // could not take is kept (and read back) until the next Reload applies it.
+    // could not take is kept (and read back) until the next Reload applies it, unless a text is
+    // set or typed first: a value a data source wrote into Text is never replaced by it.
     virtual com::Status get_ListIndex(std::int16_t* index) = 0;
     virtual com::Status put_ListIndex(std::int16_t New_ListIndex) = 0;
     // "Returns/sets a value that determines the type of control and the behavior of its list

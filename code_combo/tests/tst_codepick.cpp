@@ -414,30 +414,52 @@ void TestCodepick::reloadListsTheCodeValuesOfTheType() {
     QCOMPARE(host.takeLog(), QStringList{changed(dispid::kObjDatabase)});
 }
 
+constexpr int kNotStored = -99;
+
 void TestCodepick::storedListIndexAppliesAfterReload_data() {
-    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("stored");          // kNotStored: the bag has no "listindex"
+    QTest::addColumn<QString>("sourceValue");  // what a data source writes into Text; null: none
     QTest::addColumn<int>("after");
     QTest::addColumn<QString>("text");
-    QTest::newRow("in range") << 2 << 2 << "Brown";
-    QTest::newRow("beyond the list") << 7 << -1 << "Bound Combo";
-    QTest::newRow("none") << -1 << -1 << "Bound Combo";
+    QTest::newRow("in range") << 2 << QString() << 2 << "Brown";
+    QTest::newRow("beyond the list") << 7 << QString() << -1 << "Bound Combo";
+    QTest::newRow("none") << -1 << QString() << -1 << "Bound Combo";
+    QTest::newRow("not stored") << kNotStored << QString() << 0 << "";
+    // A value the data source put there stays, in the list or not.
+    QTest::newRow("in range, a bound value") << 2 << "Hazel" << -1 << "Hazel";
+    QTest::newRow("not stored, a bound value") << kNotStored << "Hazel" << -1 << "Hazel";
+    QTest::newRow("not stored, a bound value the list lacks") << kNotStored << "Violet" << -1 << "Violet";
 }
 
 void TestCodepick::storedListIndexAppliesAfterReload() {
     QFETCH(int, stored);
+    QFETCH(QString, sourceValue);
     QFETCH(int, after);
     QFETCH(QString, text);
     CodeFile file;
     Host host;
-    host.site().load(bagOf({{QStringLiteral("listindex"), VariantValue(std::int16_t(stored))},
-                            {QStringLiteral("strcodetype"), VariantValue(QStringLiteral("EYECOLOR"))}})
-                         .get());
-    QCOMPARE(host.get(u"ListIndex").toInt32(), stored);  // kept while the list is empty
+    QList<std::pair<QString, VariantValue>> bag{
+        {QStringLiteral("strcodetype"), VariantValue(QStringLiteral("EYECOLOR"))}};
+    if (stored != kNotStored)
+        bag.append({QStringLiteral("listindex"), VariantValue(std::int16_t(stored))});
+    host.site().load(bagOf(bag).get());
+    PropertyBinding bound(ComPtr<IDispatch>(host.control()), u"Text");
+    if (sourceValue.isNull()) {
+        // kept while the list is empty
+        QCOMPARE(host.get(u"ListIndex").toInt32(), stored == kNotStored ? 0 : stored);
+    } else {
+        bound.setValue(sourceValue);
+    }
+    host.takeLog();
     host.putRef(u"objDatabase", file.object());
     QCOMPARE(host.get(u"ListIndex").toInt32(), after);
     QCOMPARE(host.get(u"Text").toString(), text);
+    QCOMPARE(host.combo()->currentText(), text);
+    QCOMPARE(host.takeLog(), QStringList{changed(dispid::kObjDatabase)});
+    QVERIFY(!bound.isChanged());
     host.reload();  // applied once only
     QCOMPARE(host.get(u"ListIndex").toInt32(), -1);
+    QCOMPARE(host.get(u"Text").toString(), text);
 }
 
 void TestCodepick::reloadFailuresReachTheCaller() {
