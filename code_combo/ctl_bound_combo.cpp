@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QSignalBlocker>
@@ -429,6 +430,12 @@ void ctlBoundCombo::appendCodeValues() {
     const com::DispId moveNext = com::dispIdOf(rows.get(), u"MoveNext");
     const VariantValue column(QStringLiteral("CodeValue10"));
     while (!com::invoke(rows.get(), eof, InvokeKind::PropertyGet).toBool()) {
+        if (cmbCodeValue->count() == kMaxListCount)
+            throw ComError(kOverflow,
+                           QStringLiteral("The code type '%1' has more values than the list can hold "
+                                          "(%2); it holds the first %2.")
+                               .arg(mstrCodeType, QLocale(QLocale::English).toString(kMaxListCount)),
+                           QString::fromUtf16(kCtlBoundComboProgId));
         const ComPtr<IDispatch> field = com::invoke(rows.get(), fields, InvokeKind::PropertyGet, {column}).toDispatch();
         const VariantValue value = com::invoke(field.get(), u"Value", InvokeKind::PropertyGet);
         cmbCodeValue->addItem(value.type() == com::VariantType::Null ? QString() : value.toString());

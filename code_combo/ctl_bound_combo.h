@@ -24,6 +24,7 @@
 #include "platform/com/dispatch.h"
 
 #include <cstdint>
+#include <limits>
 
 namespace pubs::codepick {
 
@@ -40,6 +41,10 @@ inline constexpr char16_t kCtlBoundComboProgId[] = u"Codepick.ctlBoundCombo";
 constexpr com::Status kNoDatabaseError = static_cast<com::Status>(0x800A005B);
 // ListIndex set to an entry the list does not have: "Invalid property value".
 constexpr com::Status kInvalidPropertyValue = static_cast<com::Status>(0x800A017C);
+// A Reload of a code type with more values than the 16-bit ListCount and ListIndex can count
+// (kMaxListCount): "Overflow". The list then holds the first kMaxListCount values.
+constexpr com::Status kOverflow = static_cast<com::Status>(0x800A0006);
+constexpr int kMaxListCount = std::numeric_limits<std::int16_t>::max();
 
 // Dispatch ids of _ctlBoundCombo: the standard ids for the standard properties, so a host's
 // notifications and bindings know them.

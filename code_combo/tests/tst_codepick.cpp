@@ -151,6 +151,8 @@ private Q_SLOTS:
     void storedListIndexAppliesAfterReload_data();
     void storedListIndexAppliesAfterReload();
     void reloadFailuresReachTheCaller();
+    void theListHoldsAtMost32767Values_data();
+    void theListHoldsAtMost32767Values();
     void mouseChoiceRaisesClickThenNotifiesText();
     void typingNotifiesTextWithoutAnEvent();
     void keyHandlersDecideWhatTheComboGets();
@@ -493,6 +495,39 @@ void TestCodepick::reloadFailuresReachTheCaller() {
              kTypeMismatch);
     QCOMPARE(host.list(), QStringList({QStringLiteral("Blue"), QStringLiteral("Grey")}));
     QCOMPARE(host.get(u"Text").toString(), QStringLiteral("Grey"));
+}
+
+void TestCodepick::theListHoldsAtMost32767Values_data() {
+    QTest::addColumn<int>("values");
+    QTest::newRow("as many as it holds") << 32767;
+    QTest::newRow("one more") << 32768;
+    QTest::newRow("many more") << 40000;
+}
+
+// ListCount and ListIndex are 16-bit: a code type with more values than they can count fills
+// the list as far as they can and fails the reload, instead of counting wrong.
+void TestCodepick::theListHoldsAtMost32767Values() {
+    QFETCH(int, values);
+    CodeFile file;
+    file.database().Execute(
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                       "INSERT INTO Code10 SELECT 'MANY', printf('%05d', i) FROM n")
+            .arg(values));
+    Host host;
+    host.site().initNew();
+    host.put(u"strCodeType", VariantValue(QStringLiteral("MANY")));
+    const auto [status, description] = failureOf([&] { host.putRef(u"objDatabase", file.object()); });
+    if (values <= 32767) {
+        QCOMPARE(status, kOk);
+    } else {
+        QCOMPARE(status, Status(0x800A0006));  // Overflow
+        QVERIFY2(description.contains(u"32,767") && description.contains(u"'MANY'"), qPrintable(description));
+    }
+    QCOMPARE(host.get(u"ListCount").toInt32(), 32767);
+    QCOMPARE(host.list().last(), QStringLiteral("32767"));
+    host.put(u"ListIndex", VariantValue(std::int16_t(32766)));
+    QCOMPARE(host.get(u"ListIndex").toInt32(), 32766);
+    QCOMPARE(host.get(u"Text").toString(), QStringLiteral("32767"));
 }
 
 void TestCodepick::mouseChoiceRaisesClickThenNotifiesText() {
