@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPointer>
@@ -53,6 +54,7 @@ public:
         forms::announceCurrentItemOnFocus(*view());
         setEditText(kInitialText);
         fontObject_ = com::makeFont(forms::describeQFont(font()));
+        connect(this, &QComboBox::activated, this, &CodeCombo::showStart);
     }
 
     OleColor backColor() const { return backColor_; }
@@ -83,6 +85,24 @@ public:
         setCurrentIndex(findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
         setEditText(text);
         lineEdit()->setCursorPosition(cursor);
+    }
+
+    // A text wider than the combo shows its start, as a closed combo does, rather than the end
+    // the text field scrolls to; with the focus, the whole text is selected, so that typing
+    // replaces it as after a choice.
+    void showStart() {
+        QLineEdit* edit = lineEdit();
+        if (hasFocus())
+            edit->setSelection(int(edit->text().size()), -int(edit->text().size()));
+        else
+            edit->setCursorPosition(0);
+    }
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override {
+        QComboBox::focusOutEvent(event);
+        if (event->reason() != Qt::PopupFocusReason)
+            showStart();
     }
 
 private:
@@ -357,6 +377,7 @@ private:
     void setText(const QString& text) {
         cmbCodeValue->setEditText(text);
         cmbCodeValue->selectShownEntry();
+        cmbCodeValue->showStart();
     }
 
     void cmbCodeValue_Click() {
@@ -395,6 +416,7 @@ void ctlBoundCombo::reload() {
         const auto keepText = qScopeGuard([&] {
             cmbCodeValue->setCurrentIndex(-1);
             cmbCodeValue->setEditText(text);
+            cmbCodeValue->showStart();
         });
         cmbCodeValue->clear();
         if (!mstrCodeType.isEmpty())

@@ -11,6 +11,7 @@
 #include "platform/forms/twips.h"
 #include "platform/sql/error.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -25,7 +26,8 @@ using namespace pubs::com;
 namespace {
 
 // A desktop database with the code table the control reads: values of one type out of
-// order, a NULL among them, a type with an apostrophe, and a type that is its prefix.
+// order, a NULL among them, a type with an apostrophe, a type that is its prefix, and values
+// longer than a combo of the demo's width shows.
 class CodeFile {
 public:
     CodeFile() : path_(folder_.filePath(QStringLiteral("CodeValues.mdb"))) {
@@ -34,7 +36,8 @@ public:
         dao::QueryDef insert = db.CreateQueryDef({}, QStringLiteral("INSERT INTO Code10 VALUES (:type, :value)"));
         const std::pair<const char*, const char*> rows[] = {
             {"EYECOLOR", "Hazel"}, {"EYECOLOR", "Blue"}, {"EYECOLOR", nullptr}, {"EYECOLOR", "Brown"},
-            {"MAR'S", "Single"},   {"MAR", "Married"},   {"RELIGION", "Bahá'í"}};
+            {"MAR'S", "Single"},   {"MAR", "Married"},   {"RELIGION", "Bahá'í"},
+            {"LONG", "Civil partnership"}, {"LONG", "Strawberry blond"}};
         for (const auto& [type, value] : rows) {
             insert.Parameters(QStringLiteral("type")).SetValue(QString::fromUtf8(type));
             insert.Parameters(QStringLiteral("value")).SetValue(value ? QVariant(QString::fromUtf8(value)) : QVariant());
@@ -92,6 +95,16 @@ public:
     void show() {
         window_.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window_));
+    }
+
+    // Chooses an entry from the combo's drop-down list with the mouse.
+    void choose(int index) {
+        combo()->showPopup();
+        QAbstractItemView* view = combo()->view();
+        QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->visualRect(view->model()->index(index, 0)).center());
+        QTRY_VERIFY(!view->isVisible());
     }
 
 private:
@@ -155,6 +168,8 @@ private Q_SLOTS:
     void theListHoldsAtMost32767Values();
     void mouseChoiceRaisesClickThenNotifiesText();
     void typingNotifiesTextWithoutAnEvent();
+    void aLongValueShowsItsStart_data();
+    void aLongValueShowsItsStart();
     void keyHandlersDecideWhatTheComboGets();
     void anyHeightGivesOneComboHigh_data();
     void anyHeightGivesOneComboHigh();
@@ -540,13 +555,7 @@ void TestCodepick::mouseChoiceRaisesClickThenNotifiesText() {
     PropertyBinding bound(ComPtr<IDispatch>(host.control()), u"Text");
     host.takeLog();
 
-    QComboBox* combo = host.combo();
-    combo->showPopup();
-    auto* view = combo->view();
-    QVERIFY(QTest::qWaitForWindowExposed(view->window()));
-    const QModelIndex hazel = view->model()->index(3, 0);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(hazel).center());
-    QTRY_VERIFY(!view->isVisible());
+    host.choose(3);
     QCOMPARE(host.takeLog(), QStringList({QStringLiteral("Click"), changed(dispid::kText)}));
     QCOMPARE(host.get(u"Text").toString(), QStringLiteral("Hazel"));
     QCOMPARE(host.get(u"ListIndex").toInt32(), 3);
@@ -572,6 +581,51 @@ void TestCodepick::typingNotifiesTextWithoutAnEvent() {
 
     QTest::mouseDClick(host.combo()->lineEdit(), Qt::LeftButton);
     QVERIFY(host.takeLog().contains(QStringLiteral("DblClick")));
+}
+
+void TestCodepick::aLongValueShowsItsStart_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("set by the host") << "set";
+    QTest::newRow("kept by a reload") << "reload";
+    QTest::newRow("chosen from the list") << "chosen";
+    QTest::newRow("typed, then left") << "typed";
+}
+
+// A value wider than the combo shows its start, as a closed combo does, not its end.
+void TestCodepick::aLongValueShowsItsStart() {
+    QFETCH(QString, how);
+    const QString value = QStringLiteral("Strawberry blond");
+    CodeFile file;
+    Host host;
+    host.site().initNew();
+    forms::placeTwips(host.site().window(), 0, 0, 1455, 315);
+    auto* elsewhere = new QLineEdit(&host.window());
+    elsewhere->move(0, 100);
+    host.put(u"strCodeType", VariantValue(QStringLiteral("LONG")));
+    host.putRef(u"objDatabase", file.object());
+    host.show();
+    QComboBox* combo = host.combo();
+    if (how == u"set") {
+        host.put(u"Text", VariantValue(value));
+    } else if (how == u"reload") {
+        host.put(u"Text", VariantValue(value));
+        host.reload();
+    } else if (how == u"chosen") {
+        host.window().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&host.window()));
+        combo->setFocus();
+        host.choose(1);
+    } else {
+        combo->setFocus();
+        QTest::keyClick(combo, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(combo, value);
+        elsewhere->setFocus();
+    }
+    QCOMPARE(host.get(u"Text").toString(), value);
+    QLineEdit* edit = combo->lineEdit();
+    QVERIFY(edit->fontMetrics().horizontalAdvance(value) > edit->width());
+    combo->grab();  // the line edit scrolls its text as it paints it
+    QCOMPARE(edit->cursorPositionAt(QPoint(1, edit->height() / 2)), 0);
 }
 
 void TestCodepick::keyHandlersDecideWhatTheComboGets() {
