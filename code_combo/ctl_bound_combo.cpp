@@ -12,12 +12,15 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QSignalBlocker>
+#include <QWheelEvent>
 
+#include <functional>
 #include <optional>
 
 namespace pubs::codepick {
@@ -43,9 +46,14 @@ constexpr std::int32_t kForwardOnly = 256;  // and dbForwardOnly
 
 // cmbCodeValue: a combo box of style 0 (an editable text field with a drop-down list,
 // unsorted), which keeps the colours and the font object the control's properties read.
+//
+// Before the user can change its text (the focus comes, a key, the wheel, the list opening, a
+// click or drop on the text field) it asks mayChange(); while the answer is no it is read-only:
+// the text field takes no typing, and the list neither opens nor moves.
 class CodeCombo final : public QComboBox {
 public:
-    explicit CodeCombo(QWidget* parent) : QComboBox(parent) {
+    CodeCombo(QWidget* parent, std::function<bool()> mayChange)
+        : QComboBox(parent), mayChange_(std::move(mayChange)) {
         setObjectName(QStringLiteral("cmbCodeValue"));
         setEditable(true);
         // The list holds the code values only: Enter adds nothing, and typing completes nothing.
@@ -55,6 +63,7 @@ public:
         setEditText(kInitialText);
         fontObject_ = com::makeFont(forms::describeQFont(font()));
         connect(this, &QComboBox::activated, this, &CodeCombo::showStart);
+        lineEdit()->installEventFilter(this);
     }
 
     OleColor backColor() const { return backColor_; }
@@ -98,14 +107,51 @@ public:
             edit->setCursorPosition(0);
     }
 
+    void showPopup() override {
+        if (userMayChange())
+            QComboBox::showPopup();
+    }
+
 protected:
+    void focusInEvent(QFocusEvent* event) override {
+        userMayChange();
+        QComboBox::focusInEvent(event);
+    }
     void focusOutEvent(QFocusEvent* event) override {
         QComboBox::focusOutEvent(event);
         if (event->reason() != Qt::PopupFocusReason)
             showStart();
     }
+    // The keys with which a combo moves through its list.
+    void keyPressEvent(QKeyEvent* event) override {
+        const bool moves = event->key() == Qt::Key_Up || event->key() == Qt::Key_Down ||
+                           event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown;
+        if (!userMayChange() && moves)
+            return;
+        QComboBox::keyPressEvent(event);
+    }
+    void wheelEvent(QWheelEvent* event) override {
+        if (userMayChange())
+            QComboBox::wheelEvent(event);
+        else
+            event->ignore();
+    }
+    // A click (a middle click pastes) or a drop on the text field.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == lineEdit() &&
+            (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::DragEnter))
+            userMayChange();
+        return QComboBox::eventFilter(watched, event);
+    }
 
 private:
+    bool userMayChange() {
+        const bool may = mayChange_();
+        lineEdit()->setReadOnly(!may);
+        return may;
+    }
+
+    std::function<bool()> mayChange_;
     OleColor backColor_ = forms::kWindowBackground;
     OleColor foreColor_ = forms::kWindowText;
     ComPtr<IDispatch> fontObject_;
@@ -115,7 +161,7 @@ private:
 // exactly one combo high, the combo at its top left and as wide as it.
 class ControlWindow final : public QWidget {
 public:
-    ControlWindow() : combo_(new CodeCombo(this)) {
+    explicit ControlWindow(std::function<bool()> mayChange) : combo_(new CodeCombo(this, std::move(mayChange))) {
         setObjectName(QStringLiteral("ctlBoundCombo"));
         setFocusPolicy(combo_->focusPolicy());
         setFocusProxy(combo_);
@@ -146,7 +192,7 @@ private:
 class ctlBoundCombo final : public com::ControlObject<ctlBoundCombo, _ctlBoundCombo> {
 public:
     ctlBoundCombo()
-        : ControlObject(kCtlBoundComboClassId, com::iidOf<__ctlBoundCombo>()), window_(new ControlWindow),
+        : ControlObject(kCtlBoundComboClassId, com::iidOf<__ctlBoundCombo>()), window_(new ControlWindow([this] { return propertyMayChange(dispid::kText); })),
           cmbCodeValue(window_->combo()) {
         QObject::connect(cmbCodeValue, &QComboBox::activated, [this] { cmbCodeValue_Click(); });
         QObject::connect(cmbCodeValue->lineEdit(), &QLineEdit::textEdited, [this] { cmbCodeValue_Change(); });

@@ -140,7 +140,9 @@ struct _ctlBoundCombo : com::IDispatch {
     // box portion."  Always 0: an editable text field with a drop-down list.
     virtual com::Status get_Style(std::int16_t* style) = 0;
     // "Returns/sets the text contained in the control."  Setting it first asks the container
-    // whether "Text" may change; only if it may, the text changes and "Text" is notified.
+    // whether "Text" may change; only if it may, the text changes and "Text" is notified. The
+    // user's changes are asked for the same way, before they are made: while the container
+    // refuses them the combo is read-only (no typing, the list neither opens nor moves).
     virtual com::Status get_Text(com::ComString* text) = 0;
     virtual com::Status put_Text(com::ComString New_Text) = 0;
     // The database object the list is read from; the host owns it and keeps it open, the

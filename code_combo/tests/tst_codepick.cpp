@@ -12,6 +12,7 @@
 #include "platform/sql/error.h"
 
 #include <QAbstractItemView>
+#include <QClipboard>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -83,6 +84,13 @@ public:
         invoke(control(), name, InvokeKind::PropertyPutRef, {object});
     }
     void reload() { invoke(control(), u"Reload", InvokeKind::Method); }
+    // A new instance whose list holds the code values of `codeType`, shown.
+    void showList(const CodeFile& file, const QString& codeType) {
+        site_.initNew();
+        put(u"strCodeType", VariantValue(codeType));
+        putRef(u"objDatabase", file.object());
+        show();
+    }
 
     QStringList list() const {
         QStringList entries;
@@ -174,6 +182,8 @@ private Q_SLOTS:
     void anyHeightGivesOneComboHigh_data();
     void anyHeightGivesOneComboHigh();
     void boundTextFollowsTheDataSource();
+    void whatTheSourceCannotStoreCannotBeTypedOrChosen_data();
+    void whatTheSourceCannotStoreCannotBeTypedOrChosen();
     void selfRegistrationLeavesTheRegistryAsItWas();
 };
 
@@ -548,10 +558,7 @@ void TestCodepick::theListHoldsAtMost32767Values() {
 void TestCodepick::mouseChoiceRaisesClickThenNotifiesText() {
     CodeFile file;
     Host host;
-    host.site().initNew();
-    host.put(u"strCodeType", VariantValue(QStringLiteral("EYECOLOR")));
-    host.putRef(u"objDatabase", file.object());
-    host.show();
+    host.showList(file, QStringLiteral("EYECOLOR"));
     PropertyBinding bound(ComPtr<IDispatch>(host.control()), u"Text");
     host.takeLog();
 
@@ -597,13 +604,10 @@ void TestCodepick::aLongValueShowsItsStart() {
     const QString value = QStringLiteral("Strawberry blond");
     CodeFile file;
     Host host;
-    host.site().initNew();
-    forms::placeTwips(host.site().window(), 0, 0, 1455, 315);
     auto* elsewhere = new QLineEdit(&host.window());
     elsewhere->move(0, 100);
-    host.put(u"strCodeType", VariantValue(QStringLiteral("LONG")));
-    host.putRef(u"objDatabase", file.object());
-    host.show();
+    host.showList(file, QStringLiteral("LONG"));
+    forms::placeTwips(host.site().window(), 0, 0, 1455, 315);
     QComboBox* combo = host.combo();
     if (how == u"set") {
         host.put(u"Text", VariantValue(value));
@@ -720,6 +724,70 @@ void TestCodepick::boundTextFollowsTheDataSource() {
     QCOMPARE(edits, 4);
     QCOMPARE(failureOf([&] { PropertyBinding(ComPtr<IDispatch>(host.control()), u"NoSuchProperty"); }).first,
              kUnknownName);
+}
+
+void TestCodepick::whatTheSourceCannotStoreCannotBeTypedOrChosen_data() {
+    QTest::addColumn<QString>("action");
+    QTest::newRow("typing") << "type";
+    QTest::newRow("pasting") << "paste";
+    QTest::newRow("Down") << "down";
+    QTest::newRow("Page Down") << "page down";
+    QTest::newRow("the wheel") << "wheel";
+    QTest::newRow("choosing from the list") << "list";
+}
+
+// While its data source cannot store a value, the combo is read-only: whatever the user does,
+// it keeps showing the source's value. Once the source can, the same action changes it.
+void TestCodepick::whatTheSourceCannotStoreCannotBeTypedOrChosen() {
+    QFETCH(QString, action);
+    CodeFile file;
+    Host host;
+    host.showList(file, QStringLiteral("EYECOLOR"));
+    host.window().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&host.window()));
+    PropertyBinding bound(ComPtr<IDispatch>(host.control()), u"Text");
+    QComboBox* combo = host.combo();
+    const auto act = [&] {
+        combo->setFocus();
+        if (action == u"type") {
+            QTest::keyClicks(combo, QStringLiteral("x"));
+        } else if (action == u"paste") {
+            QGuiApplication::clipboard()->setText(QStringLiteral("Blue"));
+            QTest::keyClick(combo, Qt::Key_V, Qt::ControlModifier);
+        } else if (action == u"down") {
+            QTest::keyClick(combo, Qt::Key_Down);
+        } else if (action == u"page down") {
+            QTest::keyClick(combo, Qt::Key_PageDown);
+        } else if (action == u"wheel") {
+            const QPointF at = combo->rect().center();
+            QWheelEvent wheel(at, combo->mapToGlobal(at), {}, {0, -120}, Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(combo, &wheel);
+        } else {
+            QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
+            if (combo->view()->isVisible()) {
+                QTest::keyClick(combo->view(), Qt::Key_Down);
+                QTest::keyClick(combo->view(), Qt::Key_Return);
+            }
+        }
+    };
+
+    bound.setEditable(false);
+    bound.setValue(QStringLiteral("Brown"));
+    host.takeLog();
+    act();
+    QCOMPARE(host.get(u"Text").toString(), QStringLiteral("Brown"));
+    QCOMPARE(combo->currentText(), QStringLiteral("Brown"));
+    QVERIFY(combo->lineEdit()->isReadOnly());
+    QVERIFY(!combo->view()->isVisible());
+    QVERIFY(!host.takeLog().contains(changed(dispid::kText)));
+    QVERIFY(!bound.isChanged());
+
+    bound.setEditable(true);
+    act();
+    QVERIFY(host.get(u"Text").toString() != QStringLiteral("Brown"));
+    QVERIFY(!combo->lineEdit()->isReadOnly());
+    QVERIFY(bound.isChanged());
 }
 
 void TestCodepick::selfRegistrationLeavesTheRegistryAsItWas() {

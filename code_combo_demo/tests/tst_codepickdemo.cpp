@@ -120,6 +120,21 @@ void typeInto(forms::ControlSite* site, const QString& text) {
         QTest::sendKeyEvent(QTest::Click, combo, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
+// Every combo refuses what the user types or chooses, and keeps showing what it showed.
+void verifyCombosRefuseChanges(frmTestBoundCombo& window) {
+    for (forms::ControlSite* site : {window.usrEyeBound, window.usrHairBound,
+                                     window.usrReligionBound, window.usrMarStatBound}) {
+        QComboBox* combo = comboOf(site);
+        const QString before = get(site, u"Text").toString();
+        typeInto(site, QStringLiteral("Violet"));
+        QVERIFY(combo->lineEdit()->isReadOnly());
+        QTest::keyClick(combo, Qt::Key_Down);
+        QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
+        QVERIFY(!combo->view()->isVisible());
+        QCOMPARE(get(site, u"Text").toString(), before);
+    }
+}
+
 // A loaded window on the test's own copy of the sample, shown.
 struct LoadedWindow {
     ProgramFolder folder;
@@ -155,6 +170,8 @@ private Q_SLOTS:
     void fileProblemsAreReportedAndNothingIsWritten_data();
     void fileProblemsAreReportedAndNothingIsWritten();
     void aListThatCannotBeReadLeavesTheOthers();
+    void whatCannotBeStoredCannotBeTyped_data();
+    void whatCannotBeStoredCannotBeTyped();
     void readOnlyFileIsBrowsedAndNotWritten();
 };
 
@@ -530,6 +547,52 @@ void TestCodepickdemo::aListThatCannotBeReadLeavesTheOthers() {
     QCOMPARE(get(window.usrReligionBound, u"Text").toString(), QStringLiteral("Protestant"));
 }
 
+void TestCodepickdemo::whatCannotBeStoredCannotBeTyped_data() {
+    QTest::addColumn<QStringList>("change");  // statements run on the sample; none: no file
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no file, nothing bound") << QStringList() << "Could not find the database file";
+    QTest::newRow("a table without a key")
+        << QStringList{"CREATE TABLE Suspects AS SELECT * FROM Subject", "DROP TABLE Subject",
+                       "ALTER TABLE Suspects RENAME TO Subject"}
+        << "The table Subject has no primary key, so its rows cannot be updated. The suspects "
+           "can be browsed but not changed.";
+}
+
+// A read-only file, below, is the third such case.
+void TestCodepickdemo::whatCannotBeStoredCannotBeTyped() {
+    QFETCH(QStringList, change);
+    QFETCH(QString, message);
+    ProgramFolder folder;
+    if (change.isEmpty()) {
+        QFile::remove(folder.database());
+    } else {
+        dao::Database db = dao::OpenDatabase(folder.database());
+        for (const QString& statement : change)
+            db.Execute(statement);
+    }
+    const QByteArray before = contents(folder.database());
+    forms::MessageRecorder messages;
+    frmTestBoundCombo window(folder.path());
+    window.Form_Load();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(messages.requests().size(), 1);
+    QVERIFY2(messages.requests().first().text.contains(folder.database()),
+             qPrintable(messages.requests().first().text));
+    QVERIFY2(messages.requests().first().text.contains(message),
+             qPrintable(messages.requests().first().text));
+
+    const QStringList shownFirst = shown(window);
+    verifyCombosRefuseChanges(window);
+    QVERIFY(window.txtLastName->isReadOnly());
+    move(window, Navigation::Next);
+    move(window, Navigation::Previous);
+    QCOMPARE(shown(window), shownFirst);
+    window.close();
+    QCOMPARE(messages.requests().size(), 1);
+    QCOMPARE(contents(folder.database()), before);
+}
+
 // Run by a user who cannot write the file's folder (root writes anywhere, so then as nobody):
 // the test runs itself in a child process on a folder it has made read-only.
 void TestCodepickdemo::readOnlyFileIsBrowsedAndNotWritten() {
@@ -549,7 +612,7 @@ void TestCodepickdemo::readOnlyFileIsBrowsedAndNotWritten() {
         QCOMPARE(listOf(window.usrEyeBound).size(), 6);
         QVERIFY(window.txtLastName->isReadOnly());
         QTest::keyClicks(window.txtLastName, QStringLiteral("x"));
-        typeInto(window.usrEyeBound, QStringLiteral("Violet"));
+        verifyCombosRefuseChanges(window);
         move(window, Navigation::Next);
         QCOMPARE(shown(window).mid(0, 2), (QStringList{"2", "Bianchi"}));
         move(window, Navigation::Previous);

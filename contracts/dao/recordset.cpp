@@ -189,6 +189,10 @@ bool Recordset::Updatable() const {
     return state_->readOnlyReason.isEmpty();
 }
 
+QString Recordset::readOnlyReason() const {
+    return state_->readOnlyReason;
+}
+
 void Recordset::Close() {
     state_->openCursor();
     state_->close();

@@ -80,6 +80,9 @@ public:
     void Delete();
     EditModeEnum EditMode() const;
     bool Updatable() const;
+    // Not of the object model: why the records cannot be changed ("The table Subject has no
+    // primary key, ..."), for the caller to tell the user; empty when they can.
+    QString readOnlyReason() const;
 
     void Close();
 

@@ -80,6 +80,7 @@ void DaoDataControl::Refresh() {
         // shows half a record.
         for (const BoundControl* control : boundControls()) recordset.Fields(control->dataField());
         database_ = database;
+        readOnlyReason_ = recordset.readOnlyReason();
         setRecordSource(std::make_unique<RecordsetRows>(std::move(recordset)));
     } catch (...) {
         database.Close();
@@ -121,6 +122,7 @@ void DaoDataControl::showEvent(QShowEvent* event) {
 // The rows go before their database, which closes every recordset still open on it.
 void DaoDataControl::close() {
     setRecordSource(nullptr);
+    readOnlyReason_.clear();
     if (!database_)
         return;
     try {

@@ -65,6 +65,10 @@ public:
 
     void Refresh();
     dao::Database Database() const;
+    // Why the records of the open record source cannot be changed (the database's reason, or
+    // the record source's own, such as a table without a primary key); empty when they can, or
+    // while nothing is open.
+    const QString& readOnlyReason() const { return readOnlyReason_; }
 
 protected:
     void reportError(const sql::Error& error) override;
@@ -76,6 +80,7 @@ private:
 
     Settings settings_;
     std::optional<dao::Database> database_;
+    QString readOnlyReason_;
 };
 
 }  // namespace pubs::forms

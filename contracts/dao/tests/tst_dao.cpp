@@ -470,6 +470,7 @@ void TestDao::readOnlyRecordsetsRefuseEdits() {
     const DesktopFile file;
     Recordset rs = file.open().OpenRecordset(source, type, options);
     QVERIFY(!rs.Updatable());
+    QVERIFY2(rs.readOnlyReason().contains(reason), qPrintable(rs.readOnlyReason()));
     for (const auto& edit : {std::function<void()>([&] { rs.Edit(); }), std::function<void()>([&] { rs.AddNew(); }),
                              std::function<void()>([&] { rs.Delete(); })}) {
         const sql::ErrorRecord error = failureOf(edit);
