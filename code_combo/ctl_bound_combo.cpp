@@ -161,7 +161,8 @@ private:
 // exactly one combo high, the combo at its top left and as wide as it.
 class ControlWindow final : public QWidget {
 public:
-    explicit ControlWindow(std::function<bool()> mayChange) : combo_(new CodeCombo(this, std::move(mayChange))) {
+    explicit ControlWindow(std::function<bool()> mayChange)
+        : combo_(new CodeCombo(this, std::move(mayChange))) {
         setObjectName(QStringLiteral("ctlBoundCombo"));
         setFocusPolicy(combo_->focusPolicy());
         setFocusProxy(combo_);
@@ -192,7 +193,8 @@ private:
 class ctlBoundCombo final : public com::ControlObject<ctlBoundCombo, _ctlBoundCombo> {
 public:
     ctlBoundCombo()
-        : ControlObject(kCtlBoundComboClassId, com::iidOf<__ctlBoundCombo>()), window_(new ControlWindow([this] { return propertyMayChange(dispid::kText); })),
+        : ControlObject(kCtlBoundComboClassId, com::iidOf<__ctlBoundCombo>()),
+          window_(new ControlWindow([this] { return propertyMayChange(dispid::kText); })),
           cmbCodeValue(window_->combo()) {
         QObject::connect(cmbCodeValue, &QComboBox::activated, [this] { cmbCodeValue_Click(); });
         QObject::connect(cmbCodeValue->lineEdit(), &QLineEdit::textEdited, [this] { cmbCodeValue_Change(); });
@@ -499,11 +501,12 @@ void ctlBoundCombo::appendCodeValues() {
     const VariantValue column(QStringLiteral("CodeValue10"));
     while (!com::invoke(rows.get(), eof, InvokeKind::PropertyGet).toBool()) {
         if (cmbCodeValue->count() == kMaxListCount)
-            throw ComError(kOverflow,
-                           QStringLiteral("The code type '%1' has more values than the list can hold "
-                                          "(%2); it holds the first %2.")
-                               .arg(mstrCodeType, QLocale(QLocale::English).toString(kMaxListCount)),
-                           QString::fromUtf16(kCtlBoundComboProgId));
+            throw ComError(
+                kOverflow,
+                QStringLiteral("The code type '%1' has more values than the list can hold "
+                               "(%2); it holds the first %2.")
+                    .arg(mstrCodeType, QLocale(QLocale::English).toString(kMaxListCount)),
+                QString::fromUtf16(kCtlBoundComboProgId));
         const ComPtr<IDispatch> field = com::invoke(rows.get(), fields, InvokeKind::PropertyGet, {column}).toDispatch();
         const VariantValue value = com::invoke(field.get(), u"Value", InvokeKind::PropertyGet);
         cmbCodeValue->addItem(value.type() == com::VariantType::Null ? QString() : value.toString());

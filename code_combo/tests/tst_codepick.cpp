@@ -36,9 +36,9 @@ public:
         db.Execute(QStringLiteral("CREATE TABLE Code10 (CodeType10 TEXT NOT NULL, CodeValue10 TEXT)"));
         dao::QueryDef insert = db.CreateQueryDef({}, QStringLiteral("INSERT INTO Code10 VALUES (:type, :value)"));
         const std::pair<const char*, const char*> rows[] = {
-            {"EYECOLOR", "Hazel"}, {"EYECOLOR", "Blue"}, {"EYECOLOR", nullptr}, {"EYECOLOR", "Brown"},
-            {"MAR'S", "Single"},   {"MAR", "Married"},   {"RELIGION", "Bahá'í"},
-            {"LONG", "Civil partnership"}, {"LONG", "Strawberry blond"}};
+            {"EYECOLOR", "Hazel"},  {"EYECOLOR", "Blue"},          {"EYECOLOR", nullptr},
+            {"EYECOLOR", "Brown"},  {"MAR'S", "Single"},           {"MAR", "Married"},
+            {"RELIGION", "Bahá'í"}, {"LONG", "Civil partnership"}, {"LONG", "Strawberry blond"}};
         for (const auto& [type, value] : rows) {
             insert.Parameters(QStringLiteral("type")).SetValue(QString::fromUtf8(type));
             insert.Parameters(QStringLiteral("value")).SetValue(value ? QVariant(QString::fromUtf8(value)) : QVariant());
@@ -444,7 +444,7 @@ void TestCodepick::reloadListsTheCodeValuesOfTheType() {
 constexpr int kNotStored = -99;
 
 void TestCodepick::storedListIndexAppliesAfterReload_data() {
-    QTest::addColumn<int>("stored");          // kNotStored: the bag has no "listindex"
+    QTest::addColumn<int>("stored");           // kNotStored: the bag has no "listindex"
     QTest::addColumn<QString>("sourceValue");  // what a data source writes into Text; null: none
     QTest::addColumn<int>("after");
     QTest::addColumn<QString>("text");
@@ -455,7 +455,8 @@ void TestCodepick::storedListIndexAppliesAfterReload_data() {
     // A value the data source put there stays, in the list or not.
     QTest::newRow("in range, a bound value") << 2 << "Hazel" << -1 << "Hazel";
     QTest::newRow("not stored, a bound value") << kNotStored << "Hazel" << -1 << "Hazel";
-    QTest::newRow("not stored, a bound value the list lacks") << kNotStored << "Violet" << -1 << "Violet";
+    QTest::newRow("not stored, a bound value the list lacks")
+        << kNotStored << "Violet" << -1 << "Violet";
 }
 
 void TestCodepick::storedListIndexAppliesAfterReload() {
@@ -535,18 +536,21 @@ void TestCodepick::theListHoldsAtMost32767Values() {
     QFETCH(int, values);
     CodeFile file;
     file.database().Execute(
-        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                       "INSERT INTO Code10 SELECT 'MANY', printf('%05d', i) FROM n")
+        QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+            "INSERT INTO Code10 SELECT 'MANY', printf('%05d', i) FROM n")
             .arg(values));
     Host host;
     host.site().initNew();
     host.put(u"strCodeType", VariantValue(QStringLiteral("MANY")));
-    const auto [status, description] = failureOf([&] { host.putRef(u"objDatabase", file.object()); });
+    const auto [status, description] =
+        failureOf([&] { host.putRef(u"objDatabase", file.object()); });
     if (values <= 32767) {
         QCOMPARE(status, kOk);
     } else {
         QCOMPARE(status, Status(0x800A0006));  // Overflow
-        QVERIFY2(description.contains(u"32,767") && description.contains(u"'MANY'"), qPrintable(description));
+        QVERIFY2(description.contains(u"32,767") && description.contains(u"'MANY'"),
+                 qPrintable(description));
     }
     QCOMPARE(host.get(u"ListCount").toInt32(), 32767);
     QCOMPARE(host.list().last(), QStringLiteral("32767"));
@@ -760,8 +764,8 @@ void TestCodepick::whatTheSourceCannotStoreCannotBeTypedOrChosen() {
             QTest::keyClick(combo, Qt::Key_PageDown);
         } else if (action == u"wheel") {
             const QPointF at = combo->rect().center();
-            QWheelEvent wheel(at, combo->mapToGlobal(at), {}, {0, -120}, Qt::NoButton, Qt::NoModifier,
-                              Qt::NoScrollPhase, false);
+            QWheelEvent wheel(at, combo->mapToGlobal(at), {}, {0, -120}, Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
             QApplication::sendEvent(combo, &wheel);
         } else {
             QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);

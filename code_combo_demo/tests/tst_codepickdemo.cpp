@@ -429,9 +429,10 @@ void TestCodepickdemo::escapeAfterAConflictShowsTheStoredSuspect() {
     move(second, Navigation::Next);
     QCOMPARE(messages.requests().size(), 1);
     const QString refusal = messages.requests().first().text;
-    QVERIFY2(refusal.startsWith(QStringLiteral("Row cannot be located for updating. Some values may "
-                                               "have been changed since it was last read.")),
-             qPrintable(refusal));
+    QVERIFY2(
+        refusal.startsWith(QStringLiteral("Row cannot be located for updating. Some values may "
+                                          "have been changed since it was last read.")),
+        qPrintable(refusal));
     QVERIFY2(refusal.contains(QStringLiteral("Press Escape to show the values now stored")),
              qPrintable(refusal));
     QCOMPARE(shown(second).mid(0, 6),
@@ -448,6 +449,17 @@ void TestCodepickdemo::escapeAfterAConflictShowsTheStoredSuspect() {
              QVariant(QStringLiteral("Blue")));
     QCOMPARE(storedField(folder.database(), 1, QStringLiteral("Alias")),
              QVariant(QStringLiteral("Owl")));
+
+    // Refused as the window closes, the change is reported without the advice: the window goes.
+    forms::retype(first.txtAlias, QStringLiteral("Wren"));
+    move(first, Navigation::Previous);
+    forms::retype(second.txtAlias, QStringLiteral("Lark"));
+    second.close();
+    QCOMPARE(messages.requests().size(), 2);
+    QVERIFY2(!messages.requests().last().text.contains(QStringLiteral("Escape")),
+             qPrintable(messages.requests().last().text));
+    QCOMPARE(storedField(folder.database(), 2, QStringLiteral("Alias")),
+             QVariant(QStringLiteral("Wren")));
 }
 
 void TestCodepickdemo::fileProblemsAreReportedAndNothingIsWritten_data() {
@@ -567,8 +579,7 @@ void TestCodepickdemo::whatCannotBeStoredCannotBeTyped() {
         QFile::remove(folder.database());
     } else {
         dao::Database db = dao::OpenDatabase(folder.database());
-        for (const QString& statement : change)
-            db.Execute(statement);
+        for (const QString& statement : change) db.Execute(statement);
     }
     const QByteArray before = contents(folder.database());
     forms::MessageRecorder messages;

@@ -97,8 +97,8 @@ void DaoDataControl::reportError(const sql::Error& error) {
     QString text = error.text();
     // A record another program changed fails again on every try until it is read again.
     if (error.first().number == sql::status::kCantLocateRow)
-        text += QStringLiteral("\n\nPress Escape to show the values now stored, then make your changes "
-                               "again.");
+        text += QStringLiteral("\n\nPress Escape to show the values now stored, then make your "
+                               "changes again.");
     showMessage(this, text, Buttons::Ok, Icon::Warning);
 }
 
@@ -107,7 +107,8 @@ bool DaoDataControl::eventFilter(QObject* watched, QEvent* event) {
         try {
             saveRow();
         } catch (const sql::Error& error) {
-            reportError(error);
+            // Without the way on that reportError() gives: the window goes all the same.
+            showMessage(this, error.text(), Buttons::Ok, Icon::Warning);
         }
         close();
     }

@@ -138,7 +138,8 @@ void TestDao::fileKindDecidesWhatOpens_data() {
     ace.replace(4, 15, "Standard ACE DB");
     QTest::newRow("SQLite") << QByteArray("<sqlite>") << 0 << QString();
     QTest::newRow("Jet") << jet << sql::status::kUnrecognizedFormat << QStringLiteral("is a Jet database file");
-    QTest::newRow("ACE") << ace << sql::status::kUnrecognizedFormat << QStringLiteral("is an ACE database file");
+    QTest::newRow("ACE") << ace << sql::status::kUnrecognizedFormat
+                         << QStringLiteral("is an ACE database file");
     QTest::newRow("text") << QByteArray("SuspectId,LastName\n1,Ames\n") << sql::status::kUnrecognizedFormat
                           << QStringLiteral("is no SQLite database file");
     QTest::newRow("empty") << QByteArray() << sql::status::kFileUnusable << QStringLiteral("is empty");

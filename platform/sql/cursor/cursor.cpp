@@ -36,6 +36,7 @@ namespace {
 void Cursor::moveFirst() { throwForwardOnly(); }
 void Cursor::moveLast() { throwForwardOnly(); }
 void Cursor::movePrevious() { throwForwardOnly(); }
+void Cursor::refreshCurrent() { throwForwardOnly(); }
 
 void Cursor::moveBy(long rows) {
     if (rows == 0)
@@ -45,7 +46,6 @@ void Cursor::moveBy(long rows) {
     for (; rows < 0 && !atStart(); ++rows)
         movePrevious();
 }
-void Cursor::refreshCurrent() { throwForwardOnly(); }
 
 void Cursor::addNew() { throwReadOnlyCursor(); }
 void Cursor::setValue(int, const Value&) { throwReadOnlyCursor(); }

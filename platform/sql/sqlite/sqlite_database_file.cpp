@@ -87,7 +87,8 @@ void checkKind(const QString& path) {
              QStringLiteral("'%1' is %2 database file. The suite opens desktop databases in SQLite "
                             "format only: convert the file to a SQLite database (for example by "
                             "exporting its tables) and open the converted file.")
-                 .arg(path, engine == "Standard Jet DB" ? QStringLiteral("a Jet") : QStringLiteral("an ACE")));
+                 .arg(path, engine == "Standard Jet DB" ? QStringLiteral("a Jet")
+                                                        : QStringLiteral("an ACE")));
     fail(status::kUnrecognizedFormat,
          QStringLiteral("The file '%1' is not a database the suite can open: it is no SQLite database file.")
              .arg(path));
