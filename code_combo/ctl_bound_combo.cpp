@@ -11,11 +11,16 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QSignalBlocker>
+#include <QWheelEvent>
 
+#include <functional>
 #include <optional>
 
 namespace pubs::codepick {
@@ -41,9 +46,14 @@ constexpr std::int32_t kForwardOnly = 256;  // and dbForwardOnly
 
 // cmbCodeValue: a combo box of style 0 (an editable text field with a drop-down list,
 // unsorted), which keeps the colours and the font object the control's properties read.
+//
+// Before the user can change its text (the focus comes, a key, the wheel, the list opening, a
+// click or drop on the text field) it asks mayChange(); while the answer is no it is read-only:
+// the text field takes no typing, and the list neither opens nor moves.
 class CodeCombo final : public QComboBox {
 public:
-    explicit CodeCombo(QWidget* parent) : QComboBox(parent) {
+    CodeCombo(QWidget* parent, std::function<bool()> mayChange)
+        : QComboBox(parent), mayChange_(std::move(mayChange)) {
         setObjectName(QStringLiteral("cmbCodeValue"));
         setEditable(true);
         // The list holds the code values only: Enter adds nothing, and typing completes nothing.
@@ -52,6 +62,8 @@ public:
         forms::announceCurrentItemOnFocus(*view());
         setEditText(kInitialText);
         fontObject_ = com::makeFont(forms::describeQFont(font()));
+        connect(this, &QComboBox::activated, this, &CodeCombo::showStart);
+        lineEdit()->installEventFilter(this);
     }
 
     OleColor backColor() const { return backColor_; }
@@ -84,7 +96,62 @@ public:
         lineEdit()->setCursorPosition(cursor);
     }
 
+    // A text wider than the combo shows its start, as a closed combo does, rather than the end
+    // the text field scrolls to; with the focus, the whole text is selected, so that typing
+    // replaces it as after a choice.
+    void showStart() {
+        QLineEdit* edit = lineEdit();
+        if (hasFocus())
+            edit->setSelection(int(edit->text().size()), -int(edit->text().size()));
+        else
+            edit->setCursorPosition(0);
+    }
+
+    void showPopup() override {
+        if (userMayChange())
+            QComboBox::showPopup();
+    }
+
+protected:
+    void focusInEvent(QFocusEvent* event) override {
+        userMayChange();
+        QComboBox::focusInEvent(event);
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        QComboBox::focusOutEvent(event);
+        if (event->reason() != Qt::PopupFocusReason)
+            showStart();
+    }
+    // The keys with which a combo moves through its list.
+    void keyPressEvent(QKeyEvent* event) override {
+        const bool moves = event->key() == Qt::Key_Up || event->key() == Qt::Key_Down ||
+                           event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown;
+        if (!userMayChange() && moves)
+            return;
+        QComboBox::keyPressEvent(event);
+    }
+    void wheelEvent(QWheelEvent* event) override {
+        if (userMayChange())
+            QComboBox::wheelEvent(event);
+        else
+            event->ignore();
+    }
+    // A click (a middle click pastes) or a drop on the text field.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == lineEdit() &&
+            (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::DragEnter))
+            userMayChange();
+        return QComboBox::eventFilter(watched, event);
+    }
+
 private:
+    bool userMayChange() {
+        const bool may = mayChange_();
+        lineEdit()->setReadOnly(!may);
+        return may;
+    }
+
+    std::function<bool()> mayChange_;
     OleColor backColor_ = forms::kWindowBackground;
     OleColor foreColor_ = forms::kWindowText;
     ComPtr<IDispatch> fontObject_;
@@ -94,7 +161,8 @@ private:
 // exactly one combo high, the combo at its top left and as wide as it.
 class ControlWindow final : public QWidget {
 public:
-    ControlWindow() : combo_(new CodeCombo(this)) {
+    explicit ControlWindow(std::function<bool()> mayChange)
+        : combo_(new CodeCombo(this, std::move(mayChange))) {
         setObjectName(QStringLiteral("ctlBoundCombo"));
         setFocusPolicy(combo_->focusPolicy());
         setFocusProxy(combo_);
@@ -125,7 +193,8 @@ private:
 class ctlBoundCombo final : public com::ControlObject<ctlBoundCombo, _ctlBoundCombo> {
 public:
     ctlBoundCombo()
-        : ControlObject(kCtlBoundComboClassId, com::iidOf<__ctlBoundCombo>()), window_(new ControlWindow),
+        : ControlObject(kCtlBoundComboClassId, com::iidOf<__ctlBoundCombo>()),
+          window_(new ControlWindow([this] { return propertyMayChange(dispid::kText); })),
           cmbCodeValue(window_->combo()) {
         QObject::connect(cmbCodeValue, &QComboBox::activated, [this] { cmbCodeValue_Click(); });
         QObject::connect(cmbCodeValue->lineEdit(), &QLineEdit::textEdited, [this] { cmbCodeValue_Change(); });
@@ -256,6 +325,7 @@ public:
         return guard([&] {
             if (!propertyMayChange(dispid::kText))
                 return;
+            mPendingListIndex.reset();
             setText(com::toQString(New_Text));
             propertyChanged(dispid::kText);
         });
@@ -355,6 +425,7 @@ private:
     void setText(const QString& text) {
         cmbCodeValue->setEditText(text);
         cmbCodeValue->selectShownEntry();
+        cmbCodeValue->showStart();
     }
 
     void cmbCodeValue_Click() {
@@ -363,6 +434,7 @@ private:
     }
 
     void cmbCodeValue_Change() {
+        mPendingListIndex.reset();
         cmbCodeValue->selectShownEntry();
         propertyChanged(dispid::kText);
     }
@@ -378,7 +450,8 @@ private:
     ComPtr<IDispatch> mobjDatabase;
     QString mstrCodeType;
     // A stored ListIndex the list did not have when it was read: applied by the next Reload
-    // that fills the list far enough, and dropped by any Reload.
+    // that fills the list far enough, and dropped by any Reload. A text set or typed before
+    // that drops it too: a bound value the data source put there is what the combo shows.
     std::optional<std::int16_t> mPendingListIndex;
 };
 
@@ -391,6 +464,7 @@ void ctlBoundCombo::reload() {
         const auto keepText = qScopeGuard([&] {
             cmbCodeValue->setCurrentIndex(-1);
             cmbCodeValue->setEditText(text);
+            cmbCodeValue->showStart();
         });
         cmbCodeValue->clear();
         if (!mstrCodeType.isEmpty())
@@ -426,6 +500,13 @@ void ctlBoundCombo::appendCodeValues() {
     const com::DispId moveNext = com::dispIdOf(rows.get(), u"MoveNext");
     const VariantValue column(QStringLiteral("CodeValue10"));
     while (!com::invoke(rows.get(), eof, InvokeKind::PropertyGet).toBool()) {
+        if (cmbCodeValue->count() == kMaxListCount)
+            throw ComError(
+                kOverflow,
+                QStringLiteral("The code type '%1' has more values than the list can hold "
+                               "(%2); it holds the first %2.")
+                    .arg(mstrCodeType, QLocale(QLocale::English).toString(kMaxListCount)),
+                QString::fromUtf16(kCtlBoundComboProgId));
         const ComPtr<IDispatch> field = com::invoke(rows.get(), fields, InvokeKind::PropertyGet, {column}).toDispatch();
         const VariantValue value = com::invoke(field.get(), u"Value", InvokeKind::PropertyGet);
         cmbCodeValue->addItem(value.type() == com::VariantType::Null ? QString() : value.toString());

@@ -24,6 +24,7 @@
 #include "platform/com/dispatch.h"
 
 #include <cstdint>
+#include <limits>
 
 namespace pubs::codepick {
 
@@ -40,6 +41,10 @@ inline constexpr char16_t kCtlBoundComboProgId[] = u"Codepick.ctlBoundCombo";
 constexpr com::Status kNoDatabaseError = static_cast<com::Status>(0x800A005B);
 // ListIndex set to an entry the list does not have: "Invalid property value".
 constexpr com::Status kInvalidPropertyValue = static_cast<com::Status>(0x800A017C);
+// A Reload of a code type with more values than the 16-bit ListCount and ListIndex can count
+// (kMaxListCount): "Overflow". The list then holds the first kMaxListCount values.
+constexpr com::Status kOverflow = static_cast<com::Status>(0x800A0006);
+constexpr int kMaxListCount = std::numeric_limits<std::int16_t>::max();
 
 // Dispatch ids of _ctlBoundCombo: the standard ids for the standard properties, so a host's
 // notifications and bindings know them.
@@ -127,14 +132,17 @@ struct _ctlBoundCombo : com::IDispatch {
     virtual com::Status get_ListCount(std::int16_t* count) = 0;
     // "Returns/sets the index of the currently selected item in the control."  -1 when none;
     // setting it selects that entry and notifies "ListIndex". A stored index the empty list
-    // could not take is kept (and read back) until the next Reload applies it.
+    // could not take is kept (and read back) until the next Reload applies it, unless a text is
+    // set or typed first: a value a data source wrote into Text is never replaced by it.
     virtual com::Status get_ListIndex(std::int16_t* index) = 0;
     virtual com::Status put_ListIndex(std::int16_t New_ListIndex) = 0;
     // "Returns/sets a value that determines the type of control and the behavior of its list
     // box portion."  Always 0: an editable text field with a drop-down list.
     virtual com::Status get_Style(std::int16_t* style) = 0;
     // "Returns/sets the text contained in the control."  Setting it first asks the container
-    // whether "Text" may change; only if it may, the text changes and "Text" is notified.
+    // whether "Text" may change; only if it may, the text changes and "Text" is notified. The
+    // user's changes are asked for the same way, before they are made: while the container
+    // refuses them the combo is read-only (no typing, the list neither opens nor moves).
     virtual com::Status get_Text(com::ComString* text) = 0;
     virtual com::Status put_Text(com::ComString New_Text) = 0;
     // The database object the list is read from; the host owns it and keeps it open, the

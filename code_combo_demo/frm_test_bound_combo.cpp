@@ -184,6 +184,11 @@ void frmTestBoundCombo::Form_Load() {
                            "changed.")
                 .arg(file, database.readOnlyReason()),
             forms::Buttons::Ok, forms::Icon::Information);
+    else if (!dtaSuspects->readOnlyReason().isEmpty())
+        forms::showMessage(this,
+                           QStringLiteral("%1: %2 The suspects can be browsed but not changed.")
+                               .arg(file, dtaSuspects->readOnlyReason()),
+                           forms::Buttons::Ok, forms::Icon::Information);
 
     // One database object for the four combos, which read their lists through it. A list that
     // cannot be read is reported; the other combos go on.

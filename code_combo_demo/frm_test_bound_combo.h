@@ -32,8 +32,8 @@ namespace pubs::code_combo_demo {
 //
 // A file that is missing, no database, or lacks a table or column gives a message naming it and
 // what is wrong; the window stays, with nothing bound, and nothing is written. A file that
-// cannot be written is browsed, and the message says so. A combo whose list cannot be read
-// shows the error and the others go on.
+// cannot be written, or a Subject without a primary key, is browsed, and a message says so. A
+// combo whose list cannot be read shows the error and the others go on.
 class frmTestBoundCombo : public QWidget {
     Q_OBJECT
 

@@ -11,6 +11,8 @@
 #include "platform/forms/twips.h"
 #include "platform/sql/error.h"
 
+#include <QAbstractItemView>
+#include <QClipboard>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -25,7 +27,8 @@ using namespace pubs::com;
 namespace {
 
 // A desktop database with the code table the control reads: values of one type out of
-// order, a NULL among them, a type with an apostrophe, and a type that is its prefix.
+// order, a NULL among them, a type with an apostrophe, a type that is its prefix, and values
+// longer than a combo of the demo's width shows.
 class CodeFile {
 public:
     CodeFile() : path_(folder_.filePath(QStringLiteral("CodeValues.mdb"))) {
@@ -33,8 +36,9 @@ public:
         db.Execute(QStringLiteral("CREATE TABLE Code10 (CodeType10 TEXT NOT NULL, CodeValue10 TEXT)"));
         dao::QueryDef insert = db.CreateQueryDef({}, QStringLiteral("INSERT INTO Code10 VALUES (:type, :value)"));
         const std::pair<const char*, const char*> rows[] = {
-            {"EYECOLOR", "Hazel"}, {"EYECOLOR", "Blue"}, {"EYECOLOR", nullptr}, {"EYECOLOR", "Brown"},
-            {"MAR'S", "Single"},   {"MAR", "Married"},   {"RELIGION", "Bahá'í"}};
+            {"EYECOLOR", "Hazel"},  {"EYECOLOR", "Blue"},          {"EYECOLOR", nullptr},
+            {"EYECOLOR", "Brown"},  {"MAR'S", "Single"},           {"MAR", "Married"},
+            {"RELIGION", "Bahá'í"}, {"LONG", "Civil partnership"}, {"LONG", "Strawberry blond"}};
         for (const auto& [type, value] : rows) {
             insert.Parameters(QStringLiteral("type")).SetValue(QString::fromUtf8(type));
             insert.Parameters(QStringLiteral("value")).SetValue(value ? QVariant(QString::fromUtf8(value)) : QVariant());
@@ -80,6 +84,13 @@ public:
         invoke(control(), name, InvokeKind::PropertyPutRef, {object});
     }
     void reload() { invoke(control(), u"Reload", InvokeKind::Method); }
+    // A new instance whose list holds the code values of `codeType`, shown.
+    void showList(const CodeFile& file, const QString& codeType) {
+        site_.initNew();
+        put(u"strCodeType", VariantValue(codeType));
+        putRef(u"objDatabase", file.object());
+        show();
+    }
 
     QStringList list() const {
         QStringList entries;
@@ -92,6 +103,16 @@ public:
     void show() {
         window_.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window_));
+    }
+
+    // Chooses an entry from the combo's drop-down list with the mouse.
+    void choose(int index) {
+        combo()->showPopup();
+        QAbstractItemView* view = combo()->view();
+        QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->visualRect(view->model()->index(index, 0)).center());
+        QTRY_VERIFY(!view->isVisible());
     }
 
 private:
@@ -151,12 +172,18 @@ private Q_SLOTS:
     void storedListIndexAppliesAfterReload_data();
     void storedListIndexAppliesAfterReload();
     void reloadFailuresReachTheCaller();
+    void theListHoldsAtMost32767Values_data();
+    void theListHoldsAtMost32767Values();
     void mouseChoiceRaisesClickThenNotifiesText();
     void typingNotifiesTextWithoutAnEvent();
+    void aLongValueShowsItsStart_data();
+    void aLongValueShowsItsStart();
     void keyHandlersDecideWhatTheComboGets();
     void anyHeightGivesOneComboHigh_data();
     void anyHeightGivesOneComboHigh();
     void boundTextFollowsTheDataSource();
+    void whatTheSourceCannotStoreCannotBeTypedOrChosen_data();
+    void whatTheSourceCannotStoreCannotBeTypedOrChosen();
     void selfRegistrationLeavesTheRegistryAsItWas();
 };
 
@@ -414,30 +441,53 @@ void TestCodepick::reloadListsTheCodeValuesOfTheType() {
     QCOMPARE(host.takeLog(), QStringList{changed(dispid::kObjDatabase)});
 }
 
+constexpr int kNotStored = -99;
+
 void TestCodepick::storedListIndexAppliesAfterReload_data() {
-    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("stored");           // kNotStored: the bag has no "listindex"
+    QTest::addColumn<QString>("sourceValue");  // what a data source writes into Text; null: none
     QTest::addColumn<int>("after");
     QTest::addColumn<QString>("text");
-    QTest::newRow("in range") << 2 << 2 << "Brown";
-    QTest::newRow("beyond the list") << 7 << -1 << "Bound Combo";
-    QTest::newRow("none") << -1 << -1 << "Bound Combo";
+    QTest::newRow("in range") << 2 << QString() << 2 << "Brown";
+    QTest::newRow("beyond the list") << 7 << QString() << -1 << "Bound Combo";
+    QTest::newRow("none") << -1 << QString() << -1 << "Bound Combo";
+    QTest::newRow("not stored") << kNotStored << QString() << 0 << "";
+    // A value the data source put there stays, in the list or not.
+    QTest::newRow("in range, a bound value") << 2 << "Hazel" << -1 << "Hazel";
+    QTest::newRow("not stored, a bound value") << kNotStored << "Hazel" << -1 << "Hazel";
+    QTest::newRow("not stored, a bound value the list lacks")
+        << kNotStored << "Violet" << -1 << "Violet";
 }
 
 void TestCodepick::storedListIndexAppliesAfterReload() {
     QFETCH(int, stored);
+    QFETCH(QString, sourceValue);
     QFETCH(int, after);
     QFETCH(QString, text);
     CodeFile file;
     Host host;
-    host.site().load(bagOf({{QStringLiteral("listindex"), VariantValue(std::int16_t(stored))},
-                            {QStringLiteral("strcodetype"), VariantValue(QStringLiteral("EYECOLOR"))}})
-                         .get());
-    QCOMPARE(host.get(u"ListIndex").toInt32(), stored);  // kept while the list is empty
+    QList<std::pair<QString, VariantValue>> bag{
+        {QStringLiteral("strcodetype"), VariantValue(QStringLiteral("EYECOLOR"))}};
+    if (stored != kNotStored)
+        bag.append({QStringLiteral("listindex"), VariantValue(std::int16_t(stored))});
+    host.site().load(bagOf(bag).get());
+    PropertyBinding bound(ComPtr<IDispatch>(host.control()), u"Text");
+    if (sourceValue.isNull()) {
+        // kept while the list is empty
+        QCOMPARE(host.get(u"ListIndex").toInt32(), stored == kNotStored ? 0 : stored);
+    } else {
+        bound.setValue(sourceValue);
+    }
+    host.takeLog();
     host.putRef(u"objDatabase", file.object());
     QCOMPARE(host.get(u"ListIndex").toInt32(), after);
     QCOMPARE(host.get(u"Text").toString(), text);
+    QCOMPARE(host.combo()->currentText(), text);
+    QCOMPARE(host.takeLog(), QStringList{changed(dispid::kObjDatabase)});
+    QVERIFY(!bound.isChanged());
     host.reload();  // applied once only
     QCOMPARE(host.get(u"ListIndex").toInt32(), -1);
+    QCOMPARE(host.get(u"Text").toString(), text);
 }
 
 void TestCodepick::reloadFailuresReachTheCaller() {
@@ -473,23 +523,50 @@ void TestCodepick::reloadFailuresReachTheCaller() {
     QCOMPARE(host.get(u"Text").toString(), QStringLiteral("Grey"));
 }
 
+void TestCodepick::theListHoldsAtMost32767Values_data() {
+    QTest::addColumn<int>("values");
+    QTest::newRow("as many as it holds") << 32767;
+    QTest::newRow("one more") << 32768;
+    QTest::newRow("many more") << 40000;
+}
+
+// ListCount and ListIndex are 16-bit: a code type with more values than they can count fills
+// the list as far as they can and fails the reload, instead of counting wrong.
+void TestCodepick::theListHoldsAtMost32767Values() {
+    QFETCH(int, values);
+    CodeFile file;
+    file.database().Execute(
+        QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+            "INSERT INTO Code10 SELECT 'MANY', printf('%05d', i) FROM n")
+            .arg(values));
+    Host host;
+    host.site().initNew();
+    host.put(u"strCodeType", VariantValue(QStringLiteral("MANY")));
+    const auto [status, description] =
+        failureOf([&] { host.putRef(u"objDatabase", file.object()); });
+    if (values <= 32767) {
+        QCOMPARE(status, kOk);
+    } else {
+        QCOMPARE(status, Status(0x800A0006));  // Overflow
+        QVERIFY2(description.contains(u"32,767") && description.contains(u"'MANY'"),
+                 qPrintable(description));
+    }
+    QCOMPARE(host.get(u"ListCount").toInt32(), 32767);
+    QCOMPARE(host.list().last(), QStringLiteral("32767"));
+    host.put(u"ListIndex", VariantValue(std::int16_t(32766)));
+    QCOMPARE(host.get(u"ListIndex").toInt32(), 32766);
+    QCOMPARE(host.get(u"Text").toString(), QStringLiteral("32767"));
+}
+
 void TestCodepick::mouseChoiceRaisesClickThenNotifiesText() {
     CodeFile file;
     Host host;
-    host.site().initNew();
-    host.put(u"strCodeType", VariantValue(QStringLiteral("EYECOLOR")));
-    host.putRef(u"objDatabase", file.object());
-    host.show();
+    host.showList(file, QStringLiteral("EYECOLOR"));
     PropertyBinding bound(ComPtr<IDispatch>(host.control()), u"Text");
     host.takeLog();
 
-    QComboBox* combo = host.combo();
-    combo->showPopup();
-    auto* view = combo->view();
-    QVERIFY(QTest::qWaitForWindowExposed(view->window()));
-    const QModelIndex hazel = view->model()->index(3, 0);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(hazel).center());
-    QTRY_VERIFY(!view->isVisible());
+    host.choose(3);
     QCOMPARE(host.takeLog(), QStringList({QStringLiteral("Click"), changed(dispid::kText)}));
     QCOMPARE(host.get(u"Text").toString(), QStringLiteral("Hazel"));
     QCOMPARE(host.get(u"ListIndex").toInt32(), 3);
@@ -515,6 +592,48 @@ void TestCodepick::typingNotifiesTextWithoutAnEvent() {
 
     QTest::mouseDClick(host.combo()->lineEdit(), Qt::LeftButton);
     QVERIFY(host.takeLog().contains(QStringLiteral("DblClick")));
+}
+
+void TestCodepick::aLongValueShowsItsStart_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("set by the host") << "set";
+    QTest::newRow("kept by a reload") << "reload";
+    QTest::newRow("chosen from the list") << "chosen";
+    QTest::newRow("typed, then left") << "typed";
+}
+
+// A value wider than the combo shows its start, as a closed combo does, not its end.
+void TestCodepick::aLongValueShowsItsStart() {
+    QFETCH(QString, how);
+    const QString value = QStringLiteral("Strawberry blond");
+    CodeFile file;
+    Host host;
+    auto* elsewhere = new QLineEdit(&host.window());
+    elsewhere->move(0, 100);
+    host.showList(file, QStringLiteral("LONG"));
+    forms::placeTwips(host.site().window(), 0, 0, 1455, 315);
+    QComboBox* combo = host.combo();
+    if (how == u"set") {
+        host.put(u"Text", VariantValue(value));
+    } else if (how == u"reload") {
+        host.put(u"Text", VariantValue(value));
+        host.reload();
+    } else if (how == u"chosen") {
+        host.window().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&host.window()));
+        combo->setFocus();
+        host.choose(1);
+    } else {
+        combo->setFocus();
+        QTest::keyClick(combo, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(combo, value);
+        elsewhere->setFocus();
+    }
+    QCOMPARE(host.get(u"Text").toString(), value);
+    QLineEdit* edit = combo->lineEdit();
+    QVERIFY(edit->fontMetrics().horizontalAdvance(value) > edit->width());
+    combo->grab();  // the line edit scrolls its text as it paints it
+    QCOMPARE(edit->cursorPositionAt(QPoint(1, edit->height() / 2)), 0);
 }
 
 void TestCodepick::keyHandlersDecideWhatTheComboGets() {
@@ -609,6 +728,70 @@ void TestCodepick::boundTextFollowsTheDataSource() {
     QCOMPARE(edits, 4);
     QCOMPARE(failureOf([&] { PropertyBinding(ComPtr<IDispatch>(host.control()), u"NoSuchProperty"); }).first,
              kUnknownName);
+}
+
+void TestCodepick::whatTheSourceCannotStoreCannotBeTypedOrChosen_data() {
+    QTest::addColumn<QString>("action");
+    QTest::newRow("typing") << "type";
+    QTest::newRow("pasting") << "paste";
+    QTest::newRow("Down") << "down";
+    QTest::newRow("Page Down") << "page down";
+    QTest::newRow("the wheel") << "wheel";
+    QTest::newRow("choosing from the list") << "list";
+}
+
+// While its data source cannot store a value, the combo is read-only: whatever the user does,
+// it keeps showing the source's value. Once the source can, the same action changes it.
+void TestCodepick::whatTheSourceCannotStoreCannotBeTypedOrChosen() {
+    QFETCH(QString, action);
+    CodeFile file;
+    Host host;
+    host.showList(file, QStringLiteral("EYECOLOR"));
+    host.window().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&host.window()));
+    PropertyBinding bound(ComPtr<IDispatch>(host.control()), u"Text");
+    QComboBox* combo = host.combo();
+    const auto act = [&] {
+        combo->setFocus();
+        if (action == u"type") {
+            QTest::keyClicks(combo, QStringLiteral("x"));
+        } else if (action == u"paste") {
+            QGuiApplication::clipboard()->setText(QStringLiteral("Blue"));
+            QTest::keyClick(combo, Qt::Key_V, Qt::ControlModifier);
+        } else if (action == u"down") {
+            QTest::keyClick(combo, Qt::Key_Down);
+        } else if (action == u"page down") {
+            QTest::keyClick(combo, Qt::Key_PageDown);
+        } else if (action == u"wheel") {
+            const QPointF at = combo->rect().center();
+            QWheelEvent wheel(at, combo->mapToGlobal(at), {}, {0, -120}, Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(combo, &wheel);
+        } else {
+            QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
+            if (combo->view()->isVisible()) {
+                QTest::keyClick(combo->view(), Qt::Key_Down);
+                QTest::keyClick(combo->view(), Qt::Key_Return);
+            }
+        }
+    };
+
+    bound.setEditable(false);
+    bound.setValue(QStringLiteral("Brown"));
+    host.takeLog();
+    act();
+    QCOMPARE(host.get(u"Text").toString(), QStringLiteral("Brown"));
+    QCOMPARE(combo->currentText(), QStringLiteral("Brown"));
+    QVERIFY(combo->lineEdit()->isReadOnly());
+    QVERIFY(!combo->view()->isVisible());
+    QVERIFY(!host.takeLog().contains(changed(dispid::kText)));
+    QVERIFY(!bound.isChanged());
+
+    bound.setEditable(true);
+    act();
+    QVERIFY(host.get(u"Text").toString() != QStringLiteral("Brown"));
+    QVERIFY(!combo->lineEdit()->isReadOnly());
+    QVERIFY(bound.isChanged());
 }
 
 void TestCodepick::selfRegistrationLeavesTheRegistryAsItWas() {

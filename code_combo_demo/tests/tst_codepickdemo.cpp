@@ -120,6 +120,21 @@ void typeInto(forms::ControlSite* site, const QString& text) {
         QTest::sendKeyEvent(QTest::Click, combo, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
+// Every combo refuses what the user types or chooses, and keeps showing what it showed.
+void verifyCombosRefuseChanges(frmTestBoundCombo& window) {
+    for (forms::ControlSite* site : {window.usrEyeBound, window.usrHairBound,
+                                     window.usrReligionBound, window.usrMarStatBound}) {
+        QComboBox* combo = comboOf(site);
+        const QString before = get(site, u"Text").toString();
+        typeInto(site, QStringLiteral("Violet"));
+        QVERIFY(combo->lineEdit()->isReadOnly());
+        QTest::keyClick(combo, Qt::Key_Down);
+        QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
+        QVERIFY(!combo->view()->isVisible());
+        QCOMPARE(get(site, u"Text").toString(), before);
+    }
+}
+
 // A loaded window on the test's own copy of the sample, shown.
 struct LoadedWindow {
     ProgramFolder folder;
@@ -151,9 +166,12 @@ private Q_SLOTS:
     void apostrophesAndAccentsRoundTrip();
     void closingStoresTheChangedSuspect();
     void aChangeByAnotherProgramIsKept();
+    void escapeAfterAConflictShowsTheStoredSuspect();
     void fileProblemsAreReportedAndNothingIsWritten_data();
     void fileProblemsAreReportedAndNothingIsWritten();
     void aListThatCannotBeReadLeavesTheOthers();
+    void whatCannotBeStoredCannotBeTyped_data();
+    void whatCannotBeStoredCannotBeTyped();
     void readOnlyFileIsBrowsedAndNotWritten();
 };
 
@@ -389,6 +407,61 @@ void TestCodepickdemo::aChangeByAnotherProgramIsKept() {
              QVariant(QStringLiteral("The Librarian")));
 }
 
+// Two instances on one file: the one that writes second is refused and told how to go on;
+// Escape shows what the first stored, and its next change is written.
+void TestCodepickdemo::escapeAfterAConflictShowsTheStoredSuspect() {
+    ProgramFolder folder;
+    forms::MessageRecorder messages;
+    frmTestBoundCombo first(folder.path());
+    frmTestBoundCombo second(folder.path());
+    for (frmTestBoundCombo* window : {&first, &second}) {
+        window->Form_Load();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+    choose(first.usrEyeBound, QStringLiteral("Blue"));
+    move(first, Navigation::Next);
+    QCOMPARE(get(second.usrEyeBound, u"Text").toString(), QStringLiteral("Grey"));
+
+    second.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&second));
+    choose(second.usrEyeBound, QStringLiteral("Green"));
+    move(second, Navigation::Next);
+    QCOMPARE(messages.requests().size(), 1);
+    const QString refusal = messages.requests().first().text;
+    QVERIFY2(
+        refusal.startsWith(QStringLiteral("Row cannot be located for updating. Some values may "
+                                          "have been changed since it was last read.")),
+        qPrintable(refusal));
+    QVERIFY2(refusal.contains(QStringLiteral("Press Escape to show the values now stored")),
+             qPrintable(refusal));
+    QCOMPARE(shown(second).mid(0, 6),
+             (QStringList{"1", "Abbott", "Clara", "June", "The Librarian", "Green"}));
+
+    QTest::keyClick(comboOf(second.usrEyeBound), Qt::Key_Escape);
+    QCOMPARE(shown(second).mid(0, 6),
+             (QStringList{"1", "Abbott", "Clara", "June", "The Librarian", "Blue"}));
+    forms::retype(second.txtAlias, QStringLiteral("Owl"));
+    move(second, Navigation::Next);
+    QCOMPARE(messages.requests().size(), 1);
+    QCOMPARE(second.txtSuspectId->text(), QStringLiteral("2"));
+    QCOMPARE(storedField(folder.database(), 1, QStringLiteral("EyeColor")),
+             QVariant(QStringLiteral("Blue")));
+    QCOMPARE(storedField(folder.database(), 1, QStringLiteral("Alias")),
+             QVariant(QStringLiteral("Owl")));
+
+    // Refused as the window closes, the change is reported without the advice: the window goes.
+    forms::retype(first.txtAlias, QStringLiteral("Wren"));
+    move(first, Navigation::Previous);
+    forms::retype(second.txtAlias, QStringLiteral("Lark"));
+    second.close();
+    QCOMPARE(messages.requests().size(), 2);
+    QVERIFY2(!messages.requests().last().text.contains(QStringLiteral("Escape")),
+             qPrintable(messages.requests().last().text));
+    QCOMPARE(storedField(folder.database(), 2, QStringLiteral("Alias")),
+             QVariant(QStringLiteral("Wren")));
+}
+
 void TestCodepickdemo::fileProblemsAreReportedAndNothingIsWritten_data() {
     QTest::addColumn<QByteArray>("contents");  // empty with "missing" set: no file at all
     QTest::addColumn<bool>("missing");
@@ -404,6 +477,9 @@ void TestCodepickdemo::fileProblemsAreReportedAndNothingIsWritten_data() {
     QTest::newRow("Jet") << QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20) +
                                 QByteArray(2048, '\0')
                          << false << QString() << "is a Jet database file";
+    QTest::newRow("ACE") << QByteArray("\x00\x01\x00\x00Standard ACE DB\x00", 20) +
+                                QByteArray(4096, '\0')
+                         << false << QString() << "is an ACE database file";
     QTest::newRow("no Subject") << QByteArray() << false << "DROP TABLE Subject"
                                 << "no such table: Subject";
     QTest::newRow("no Alias") << QByteArray() << false << "ALTER TABLE Subject DROP COLUMN Alias"
@@ -483,6 +559,51 @@ void TestCodepickdemo::aListThatCannotBeReadLeavesTheOthers() {
     QCOMPARE(get(window.usrReligionBound, u"Text").toString(), QStringLiteral("Protestant"));
 }
 
+void TestCodepickdemo::whatCannotBeStoredCannotBeTyped_data() {
+    QTest::addColumn<QStringList>("change");  // statements run on the sample; none: no file
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no file, nothing bound") << QStringList() << "Could not find the database file";
+    QTest::newRow("a table without a key")
+        << QStringList{"CREATE TABLE Suspects AS SELECT * FROM Subject", "DROP TABLE Subject",
+                       "ALTER TABLE Suspects RENAME TO Subject"}
+        << "The table Subject has no primary key, so its rows cannot be updated. The suspects "
+           "can be browsed but not changed.";
+}
+
+// A read-only file, below, is the third such case.
+void TestCodepickdemo::whatCannotBeStoredCannotBeTyped() {
+    QFETCH(QStringList, change);
+    QFETCH(QString, message);
+    ProgramFolder folder;
+    if (change.isEmpty()) {
+        QFile::remove(folder.database());
+    } else {
+        dao::Database db = dao::OpenDatabase(folder.database());
+        for (const QString& statement : change) db.Execute(statement);
+    }
+    const QByteArray before = contents(folder.database());
+    forms::MessageRecorder messages;
+    frmTestBoundCombo window(folder.path());
+    window.Form_Load();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(messages.requests().size(), 1);
+    QVERIFY2(messages.requests().first().text.contains(folder.database()),
+             qPrintable(messages.requests().first().text));
+    QVERIFY2(messages.requests().first().text.contains(message),
+             qPrintable(messages.requests().first().text));
+
+    const QStringList shownFirst = shown(window);
+    verifyCombosRefuseChanges(window);
+    QVERIFY(window.txtLastName->isReadOnly());
+    move(window, Navigation::Next);
+    move(window, Navigation::Previous);
+    QCOMPARE(shown(window), shownFirst);
+    window.close();
+    QCOMPARE(messages.requests().size(), 1);
+    QCOMPARE(contents(folder.database()), before);
+}
+
 // Run by a user who cannot write the file's folder (root writes anywhere, so then as nobody):
 // the test runs itself in a child process on a folder it has made read-only.
 void TestCodepickdemo::readOnlyFileIsBrowsedAndNotWritten() {
@@ -502,7 +623,7 @@ void TestCodepickdemo::readOnlyFileIsBrowsedAndNotWritten() {
         QCOMPARE(listOf(window.usrEyeBound).size(), 6);
         QVERIFY(window.txtLastName->isReadOnly());
         QTest::keyClicks(window.txtLastName, QStringLiteral("x"));
-        typeInto(window.usrEyeBound, QStringLiteral("Violet"));
+        verifyCombosRefuseChanges(window);
         move(window, Navigation::Next);
         QCOMPARE(shown(window).mid(0, 2), (QStringList{"2", "Bianchi"}));
         move(window, Navigation::Previous);

@@ -122,6 +122,14 @@ void Recordset::MovePrevious() {
     state_->bof = cursor.atStart();
 }
 
+void Recordset::Move(long rows) {
+    sql::Cursor& cursor = state_->openCursor();
+    state_->dropEdit();
+    state_->requireCurrentRecord();
+    state_->run([&] { cursor.moveBy(rows); });
+    state_->bof = cursor.atStart();
+}
+
 Field Recordset::Fields(const QString& name) const {
     return Field(state_, state_->columnIndex(name));
 }
@@ -179,6 +187,10 @@ EditModeEnum Recordset::EditMode() const {
 bool Recordset::Updatable() const {
     state_->openCursor();
     return state_->readOnlyReason.isEmpty();
+}
+
+QString Recordset::readOnlyReason() const {
+    return state_->readOnlyReason;
 }
 
 void Recordset::Close() {

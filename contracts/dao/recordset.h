@@ -40,6 +40,7 @@ private:
 //   rs.MoveLast();                  // the last record
 //   rs.MoveNext();                  // EOF: no current record
 //   rs.MovePrevious();              // the last record again
+//   rs.Move(0);                     // and read again from the file
 //   rs.Edit();
 //   rs.Fields(QStringLiteral("Alias")).SetValue(QStringLiteral("The Owl"));
 //   rs.Update();                    // written at once, by the record's key
@@ -60,6 +61,10 @@ public:
     void MoveLast();
     void MoveNext();
     void MovePrevious();
+    // Moves `rows` records forward (back when negative) from the current one, stopping past an
+    // end (EOF or BOF); 0 reads the current record again, so it shows what another program
+    // stored since. Fails without a current record.
+    void Move(long rows);
 
     // By name, without regard to case.
     Field Fields(const QString& name) const;
@@ -75,6 +80,9 @@ public:
     void Delete();
     EditModeEnum EditMode() const;
     bool Updatable() const;
+    // Not of the object model: why the records cannot be changed ("The table Subject has no
+    // primary key, ..."), for the caller to tell the user; empty when they can.
+    QString readOnlyReason() const;
 
     void Close();
 

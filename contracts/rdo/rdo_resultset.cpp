@@ -107,12 +107,7 @@ void rdoResultset::MovePrevious() {
 void rdoResultset::Move(long rows) {
     changeRow(*state_, [&](sql::Cursor& cursor) {
         dropEdit(*state_, cursor);
-        if (rows == 0)
-            cursor.refreshCurrent();
-        for (; rows > 0 && !cursor.atEnd(); --rows)
-            cursor.moveNext();
-        for (; rows < 0 && !cursor.atStart(); ++rows)
-            cursor.movePrevious();
+        cursor.moveBy(rows);
     });
 }
 

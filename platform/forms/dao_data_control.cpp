@@ -41,7 +41,11 @@ public:
     }
     void edit() override { recordset_.Edit(); }
     void update() override { recordset_.Update(); }
-    void cancelUpdate() override { recordset_.CancelUpdate(); }
+    void cancelUpdate() override {
+        recordset_.CancelUpdate();
+        if (!recordset_.Bof() && !recordset_.Eof())
+            recordset_.Move(0);  // another program's change, which the write may have run into
+    }
 
 private:
     dao::Recordset recordset_;
@@ -76,6 +80,7 @@ void DaoDataControl::Refresh() {
         // shows half a record.
         for (const BoundControl* control : boundControls()) recordset.Fields(control->dataField());
         database_ = database;
+        readOnlyReason_ = recordset.readOnlyReason();
         setRecordSource(std::make_unique<RecordsetRows>(std::move(recordset)));
     } catch (...) {
         database.Close();
@@ -89,7 +94,12 @@ dao::Database DaoDataControl::Database() const {
 }
 
 void DaoDataControl::reportError(const sql::Error& error) {
-    showMessage(this, error.text(), Buttons::Ok, Icon::Warning);
+    QString text = error.text();
+    // A record another program changed fails again on every try until it is read again.
+    if (error.first().number == sql::status::kCantLocateRow)
+        text += QStringLiteral("\n\nPress Escape to show the values now stored, then make your "
+                               "changes again.");
+    showMessage(this, text, Buttons::Ok, Icon::Warning);
 }
 
 bool DaoDataControl::eventFilter(QObject* watched, QEvent* event) {
@@ -97,7 +107,8 @@ bool DaoDataControl::eventFilter(QObject* watched, QEvent* event) {
         try {
             saveRow();
         } catch (const sql::Error& error) {
-            reportError(error);
+            // Without the way on that reportError() gives: the window goes all the same.
+            showMessage(this, error.text(), Buttons::Ok, Icon::Warning);
         }
         close();
     }
@@ -112,6 +123,7 @@ void DaoDataControl::showEvent(QShowEvent* event) {
 // The rows go before their database, which closes every recordset still open on it.
 void DaoDataControl::close() {
     setRecordSource(nullptr);
+    readOnlyReason_.clear();
     if (!database_)
         return;
     try {

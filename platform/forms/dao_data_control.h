@@ -29,12 +29,16 @@ namespace pubs::forms {
 //   Database       the open database, for what else of the window reads it; a closed one
 //                  (every call of it fails) while the control is closed
 //   moving on      a changed record is written first (see data_control.h)
-//   its window     a changed record is written, as a move would; a failure is reported and
-//   closes         the window still closes. The database is closed.
+//   its window     a changed record is written, as a move would; a failure is reported (with
+//   closes         no advice to press Escape) and the window still closes. The database is
+//                  closed.
 //
 // Exclusive use is refused at Refresh: the suite's programs share their desktop databases.
 // Failures of its own work (a move, the write on a move, the edit a typed change starts) are
-// shown in a message box with their description, and the record and its edit stay.
+// shown in a message box with their description, and the record and its edit stay. A record
+// another program changed meanwhile is refused on every write until it is read again: its
+// message says that Escape, which drops the edit and reads the record again, shows the values
+// now stored.
 class DaoDataControl final : public DataControl {
     Q_OBJECT
 
@@ -62,6 +66,10 @@ public:
 
     void Refresh();
     dao::Database Database() const;
+    // Why the records of the open record source cannot be changed (the database's reason, or
+    // the record source's own, such as a table without a primary key); empty when they can, or
+    // while nothing is open.
+    const QString& readOnlyReason() const { return readOnlyReason_; }
 
 protected:
     void reportError(const sql::Error& error) override;
@@ -73,6 +81,7 @@ private:
 
     Settings settings_;
     std::optional<dao::Database> database_;
+    QString readOnlyReason_;
 };
 
 }  // namespace pubs::forms

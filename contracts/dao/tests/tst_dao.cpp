@@ -93,7 +93,8 @@ QString position(const Recordset& rs) {
     return at;
 }
 
-enum class Move { First, Last, Next, Previous };
+// The moves of a recordset; TwoAhead and FiveBack are Move(2) and Move(-5).
+enum class Move { First, Last, Next, Previous, TwoAhead, FiveBack };
 
 }  // namespace
 
@@ -137,7 +138,8 @@ void TestDao::fileKindDecidesWhatOpens_data() {
     ace.replace(4, 15, "Standard ACE DB");
     QTest::newRow("SQLite") << QByteArray("<sqlite>") << 0 << QString();
     QTest::newRow("Jet") << jet << sql::status::kUnrecognizedFormat << QStringLiteral("is a Jet database file");
-    QTest::newRow("ACE") << ace << sql::status::kUnrecognizedFormat << QStringLiteral("is a ACE database file");
+    QTest::newRow("ACE") << ace << sql::status::kUnrecognizedFormat
+                         << QStringLiteral("is an ACE database file");
     QTest::newRow("text") << QByteArray("SuspectId,LastName\n1,Ames\n") << sql::status::kUnrecognizedFormat
                           << QStringLiteral("is no SQLite database file");
     QTest::newRow("empty") << QByteArray() << sql::status::kFileUnusable << QStringLiteral("is empty");
@@ -315,6 +317,10 @@ void TestDao::movesAndEnds_data() {
             << type << QList{Next, Next, Next, Previous} << QStringList{"-- 2", "-- 3", "-E", "-- 3"};
         QTest::addRow("%s: back past the start", name)
             << type << QList{Previous, Next, Last, First} << QStringList{"B-", "-- 1", "-- 3", "-- 1"};
+        QTest::addRow("%s: by a count, stopping past an end", name)
+            << type << QList{TwoAhead, FiveBack} << QStringList{"-- 3", "B-"};
+        QTest::addRow("%s: by a count, forward past the end", name)
+            << type << QList{Next, TwoAhead} << QStringList{"-- 2", "-E"};
     }
 }
 
@@ -332,6 +338,8 @@ void TestDao::movesAndEnds() {
         case Move::Last: rs.MoveLast(); break;
         case Move::Next: rs.MoveNext(); break;
         case Move::Previous: rs.MovePrevious(); break;
+        case Move::TwoAhead: rs.Move(2); break;
+        case Move::FiveBack: rs.Move(-5); break;
         }
         seen.append(position(rs));
     }
@@ -340,6 +348,7 @@ void TestDao::movesAndEnds() {
     if (rs.Bof() || rs.Eof()) {
         QCOMPARE(failureOf([&] { rs.Fields(QStringLiteral("LastName")).Value(); }).number, sql::status::kNoCurrentRecord);
         QCOMPARE(failureOf([&] { rs.Eof() ? rs.MoveNext() : rs.MovePrevious(); }).number, sql::status::kNoCurrentRecord);
+        QCOMPARE(failureOf([&] { rs.Move(0); }).number, sql::status::kNoCurrentRecord);
     }
 }
 
@@ -428,6 +437,17 @@ void TestDao::updateOfARowChangedElsewhereWritesNothing() {
     QCOMPARE(rs.EditMode(), dbEditInProgress);  // the edit stays, for the user to keep or drop
     QCOMPARE(storedNames(file).first(), QStringLiteral("Theirs"));
     QVERIFY(!file.open().OpenRecordset(QStringLiteral("Subject")).Fields(QStringLiteral("Alias")).Value().isValid());
+
+    // Dropped and read again, the record shows the other change and takes an edit of its own.
+    rs.CancelUpdate();
+    QCOMPARE(rs.Fields(QStringLiteral("LastName")).Value(), QVariant(QStringLiteral("Ames")));
+    rs.Move(0);
+    QCOMPARE(rs.Fields(QStringLiteral("LastName")).Value(), QVariant(QStringLiteral("Theirs")));
+    rs.Edit();
+    rs.Fields(QStringLiteral("Alias")).SetValue(QStringLiteral("Mine"));
+    rs.Update();
+    QCOMPARE(file.open().OpenRecordset(QStringLiteral("Subject")).Fields(QStringLiteral("Alias")).Value(),
+             QVariant(QStringLiteral("Mine")));
 }
 
 void TestDao::readOnlyRecordsetsRefuseEdits_data() {
@@ -451,6 +471,7 @@ void TestDao::readOnlyRecordsetsRefuseEdits() {
     const DesktopFile file;
     Recordset rs = file.open().OpenRecordset(source, type, options);
     QVERIFY(!rs.Updatable());
+    QVERIFY2(rs.readOnlyReason().contains(reason), qPrintable(rs.readOnlyReason()));
     for (const auto& edit : {std::function<void()>([&] { rs.Edit(); }), std::function<void()>([&] { rs.AddNew(); }),
                              std::function<void()>([&] { rs.Delete(); })}) {
         const sql::ErrorRecord error = failureOf(edit);

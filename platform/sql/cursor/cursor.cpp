@@ -38,6 +38,15 @@ void Cursor::moveLast() { throwForwardOnly(); }
 void Cursor::movePrevious() { throwForwardOnly(); }
 void Cursor::refreshCurrent() { throwForwardOnly(); }
 
+void Cursor::moveBy(long rows) {
+    if (rows == 0)
+        refreshCurrent();
+    for (; rows > 0 && !atEnd(); --rows)
+        moveNext();
+    for (; rows < 0 && !atStart(); ++rows)
+        movePrevious();
+}
+
 void Cursor::addNew() { throwReadOnlyCursor(); }
 void Cursor::setValue(int, const Value&) { throwReadOnlyCursor(); }
 void Cursor::update() { throwReadOnlyCursor(); }

@@ -45,6 +45,9 @@ public:
     virtual void moveLast();
     virtual void movePrevious();
     virtual void refreshCurrent();
+    // Moves `rows` rows forward (back when negative), stopping past an end; 0 reads the current
+    // row again (refreshCurrent()).
+    void moveBy(long rows);
 
     virtual bool updatable() const { return false; }
     virtual void addNew();

@@ -84,10 +84,11 @@ void checkKind(const QString& path) {
     const QByteArray engine = header.mid(4, 15);
     if (engine == "Standard Jet DB" || engine == "Standard ACE DB")
         fail(status::kUnrecognizedFormat,
-             QStringLiteral("'%1' is a %2 database file. The suite opens desktop databases in SQLite "
+             QStringLiteral("'%1' is %2 database file. The suite opens desktop databases in SQLite "
                             "format only: convert the file to a SQLite database (for example by "
                             "exporting its tables) and open the converted file.")
-                 .arg(path, engine == "Standard Jet DB" ? QStringLiteral("Jet") : QStringLiteral("ACE")));
+                 .arg(path, engine == "Standard Jet DB" ? QStringLiteral("a Jet")
+                                                        : QStringLiteral("an ACE")));
     fail(status::kUnrecognizedFormat,
          QStringLiteral("The file '%1' is not a database the suite can open: it is no SQLite database file.")
              .arg(path));
