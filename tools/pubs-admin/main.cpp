@@ -43,6 +43,22 @@ struct UsageError {
     QString message;
 };
 
+// A step of create-server that failed: what it was doing, and the server's error.
+struct StepFailed {
+    QString step;
+    Error error;
+};
+
+// Runs one step of create-server, so that its failure says which step it was.
+template <typename Work>
+void step(const QString& what, const Work& work) {
+    try {
+        work();
+    } catch (const Error& error) {
+        throw StepFailed{what, error};
+    }
+}
+
 void print(FILE* stream, const QString& text) {
     std::fputs(qPrintable(text + u'\n'), stream);
 }
@@ -177,7 +193,7 @@ bool installPasswordProcedure(Driver& driver) {
             "Debian they come with the package postgresql-NN) and run create-server again."));
         return false;
     }
-    run(driver, serverSql(QStringLiteral("sp_password.sql")));
+    driver.executeScript(serverSql(QStringLiteral("sp_password.sql")));
     return true;
 }
 
@@ -204,28 +220,38 @@ void createServer(const QStringList& arguments) {
 
     ConnectInfo info{QStringLiteral("PostgreSQL"), parser.value(host), QStringLiteral("postgres"),
                      parser.value(user), password};
-    {
-        auto server = openDriver(info);
+    std::unique_ptr<Driver> server;
+    step(QStringLiteral("Connecting to the server %1").arg(info.location), [&] { server = openDriver(info); });
+    step(QStringLiteral("Creating the database %1").arg(name), [&] {
         auto exists = server->prepare(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = ?"));
         exists->bind(0, name, ParamType::Text);
         exists->execute();
         if (exists->fetch() && exists->value(0).toLongLong() == 0)
             run(*server, QStringLiteral("CREATE DATABASE \"%1\"").arg(name));
-    }
+    });
+    server.reset();
     info.database = name;
-    auto driver = openDriver(info);
-    driver->executeScript(serverSql(QStringLiteral("pubs_schema.sql")));
-    driver->executeScript(serverSql(QStringLiteral("pubs_procedures.sql")));
+    std::unique_ptr<Driver> driver;
+    step(QStringLiteral("Connecting to the database %1").arg(name), [&] { driver = openDriver(info); });
+    step(QStringLiteral("Creating the tables"),
+         [&] { driver->executeScript(serverSql(QStringLiteral("pubs_schema.sql"))); });
+    step(QStringLiteral("Creating the stored procedures"),
+         [&] { driver->executeScript(serverSql(QStringLiteral("pubs_procedures.sql"))); });
     if (authors < 0) {
-        // In one session: the prologue's temporary table lives only as long as it.
-        driver->beginTransaction(TransactionKind::Write);
-        driver->executeScript(serverSql(QStringLiteral("sample_data_prologue.sql")) +
-                              embedded::sampleDataSql() + serverSql(QStringLiteral("sample_data_epilogue.sql")));
-        driver->commit();
+        step(QStringLiteral("Loading the sample data"), [&] {
+            // In one session: the prologue's temporary table lives only as long as it.
+            driver->beginTransaction(TransactionKind::Write);
+            driver->executeScript(serverSql(QStringLiteral("sample_data_prologue.sql")) +
+                                  embedded::sampleDataSql() + serverSql(QStringLiteral("sample_data_epilogue.sql")));
+            driver->commit();
+        });
     } else {
-        embedded::addSyntheticAuthors(*driver, authors);
+        step(QStringLiteral("Adding %1 authors").arg(authors), [&] { embedded::addSyntheticAuthors(*driver, authors); });
     }
-    if (installPasswordProcedure(*driver))
+    bool installed = false;
+    step(QStringLiteral("Installing the password procedure sp_password"),
+         [&] { installed = installPasswordProcedure(*driver); });
+    if (installed)
         print(stdout, QStringLiteral("The database %1 on %2 is ready.").arg(name, info.location));
     else
         print(stdout, QStringLiteral("The database %1 on %2 is ready, without the password procedure.")
@@ -281,6 +307,9 @@ int main(int argc, char* argv[]) {
                                      "       pubs-admin define-dsn --host H[:port] --user U [--database pubs]\n"
                                      "       pubs-admin create-codevalues PATH [--replace]"));
         return 2;
+    } catch (const StepFailed& failed) {
+        print(stderr, QStringLiteral("%1 failed: %2").arg(failed.step, failed.error.text()));
+        return 1;
     } catch (const Error& error) {
         print(stderr, error.text());
         return 1;
