@@ -8,7 +8,9 @@
 // A new database holds the tables and the sample data; with --authors it holds the tables
 // and N synthetic authors instead. create-server makes the database on a PostgreSQL server
 // when it is not there and may be run again on one that has it; run by a superuser, it also
-// installs the password procedure sp_password. The server's password comes
+// installs the password procedure sp_password. In a database that an ordinary login owns, a
+// superuser's run does no more than that: the tables and data are the owner's to make (the
+// README's route runs create-server as that login first). The server's password comes
 // from PUBS_PASSWORD or is asked on the terminal, never from the command line, which other
 // users of the machine can read. define-dsn writes the ODBC data source pubs for such a
 // server into the user's odbc.ini, where the remote-data programs look for it; it writes no
@@ -172,29 +174,33 @@ QString askPassword(const QString& prompt) {
     return QString::fromUtf8(line);
 }
 
-// Installs sp_password, or says why not. The procedure runs as a role that may read the stored
-// password verifiers, which only a superuser can make, and it needs the extension pgcrypto.
-bool installPasswordProcedure(Driver& driver) {
-    const QString notInstalled = QStringLiteral("The password procedure sp_password was not installed: ");
-    auto superuser = driver.prepare(QStringLiteral("SELECT rolsuper FROM pg_roles WHERE rolname = current_user"));
-    superuser->execute();
-    if (!superuser->fetch() || !superuser->value(0).toBool()) {
-        print(stderr, notInstalled + QStringLiteral(
-            "it needs a superuser login, which may create the role pubs_password_keeper that reads "
-            "the stored passwords' verifiers, and the extension pgcrypto. Run create-server again "
-            "as a superuser to add it."));
-        return false;
-    }
-    auto pgcrypto = driver.prepare(QStringLiteral("SELECT count(*) FROM pg_available_extensions WHERE name = 'pgcrypto'"));
-    pgcrypto->execute();
-    if (!pgcrypto->fetch() || pgcrypto->value(0).toInt() == 0) {
-        print(stderr, notInstalled + QStringLiteral(
-            "the server lacks the extension pgcrypto. Install the server's contrib modules (on "
-            "Debian they come with the package postgresql-NN) and run create-server again."));
-        return false;
-    }
+// Installs sp_password in one transaction. It runs as a role that may read the stored
+// password verifiers, which only a superuser can make.
+void installPasswordProcedure(Driver& driver) {
+    driver.beginTransaction(TransactionKind::Write);
     driver.executeScript(serverSql(QStringLiteral("sp_password.sql")));
-    return true;
+    driver.commit();
+}
+
+// Who runs create-server, and who owns its database (empty while there is none).
+struct Logins {
+    QString self;
+    bool selfIsSuperuser = false;
+    QString owner;
+    bool ownerIsSuperuser = false;
+};
+
+Logins loginsOf(Driver& server, const QString& database) {
+    auto st = server.prepare(QStringLiteral(
+        "SELECT me.rolname, me.rolsuper, owner.rolname, owner.rolsuper FROM pg_catalog.pg_roles me "
+        "LEFT JOIN pg_catalog.pg_database d ON d.datname = ? "
+        "LEFT JOIN pg_catalog.pg_roles owner ON owner.oid = d.datdba "
+        "WHERE me.rolname = current_user"));
+    st->bind(0, database, ParamType::Text);
+    st->execute();
+    if (!st->fetch())
+        throw Error::layer(status::kFail, QStringLiteral("The server does not know the login it connected."), kTool);
+    return {st->value(0).toString(), st->value(1).toBool(), st->value(2).toString(), st->value(3).toBool()};
 }
 
 void createServer(const QStringList& arguments) {
@@ -222,40 +228,56 @@ void createServer(const QStringList& arguments) {
                      parser.value(user), password};
     std::unique_ptr<Driver> server;
     step(QStringLiteral("Connecting to the server %1").arg(info.location), [&] { server = openDriver(info); });
+    Logins logins;
     step(QStringLiteral("Creating the database %1").arg(name), [&] {
-        auto exists = server->prepare(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = ?"));
-        exists->bind(0, name, ParamType::Text);
-        exists->execute();
-        if (exists->fetch() && exists->value(0).toLongLong() == 0)
+        logins = loginsOf(*server, name);
+        if (logins.owner.isEmpty()) {
             run(*server, QStringLiteral("CREATE DATABASE \"%1\"").arg(name));
+            logins.owner = logins.self;
+            logins.ownerIsSuperuser = logins.selfIsSuperuser;
+        }
     });
     server.reset();
+    // A superuser does not write into a database that an ordinary login owns: the triggers,
+    // rules and settings that login may have put there would run as the superuser. It installs
+    // the password procedure only, over a connection whose names none of that login's reach.
+    const bool othersDatabase = logins.selfIsSuperuser && !logins.ownerIsSuperuser;
     info.database = name;
     std::unique_ptr<Driver> driver;
-    step(QStringLiteral("Connecting to the database %1").arg(name), [&] { driver = openDriver(info); });
-    step(QStringLiteral("Creating the tables"),
-         [&] { driver->executeScript(serverSql(QStringLiteral("pubs_schema.sql"))); });
-    step(QStringLiteral("Creating the stored procedures"),
-         [&] { driver->executeScript(serverSql(QStringLiteral("pubs_procedures.sql"))); });
-    if (authors < 0) {
-        step(QStringLiteral("Loading the sample data"), [&] {
-            // In one session: the prologue's temporary table lives only as long as it.
-            driver->beginTransaction(TransactionKind::Write);
-            driver->executeScript(serverSql(QStringLiteral("sample_data_prologue.sql")) +
-                                  embedded::sampleDataSql() + serverSql(QStringLiteral("sample_data_epilogue.sql")));
-            driver->commit();
-        });
+    step(QStringLiteral("Connecting to the database %1").arg(name),
+         [&] { driver = othersDatabase ? openPostgresInCatalog(info) : openDriver(info); });
+    if (othersDatabase) {
+        print(stdout, QStringLiteral("The database %1 belongs to the login %2: its tables, stored procedures "
+                                     "and data are left to create-server run by %2.").arg(name, logins.owner));
     } else {
-        step(QStringLiteral("Adding %1 authors").arg(authors), [&] { embedded::addSyntheticAuthors(*driver, authors); });
+        step(QStringLiteral("Creating the tables"),
+             [&] { driver->executeScript(serverSql(QStringLiteral("pubs_schema.sql"))); });
+        step(QStringLiteral("Creating the stored procedures"),
+             [&] { driver->executeScript(serverSql(QStringLiteral("pubs_procedures.sql"))); });
+        if (authors < 0) {
+            step(QStringLiteral("Loading the sample data"), [&] {
+                // In one session: the prologue's temporary table lives only as long as it.
+                driver->beginTransaction(TransactionKind::Write);
+                driver->executeScript(serverSql(QStringLiteral("sample_data_prologue.sql")) + embedded::sampleDataSql() +
+                                      serverSql(QStringLiteral("sample_data_epilogue.sql")));
+                driver->commit();
+            });
+        } else {
+            step(QStringLiteral("Adding %1 authors").arg(authors),
+                 [&] { embedded::addSyntheticAuthors(*driver, authors); });
+        }
     }
-    bool installed = false;
-    step(QStringLiteral("Installing the password procedure sp_password"),
-         [&] { installed = installPasswordProcedure(*driver); });
-    if (installed)
-        print(stdout, QStringLiteral("The database %1 on %2 is ready.").arg(name, info.location));
-    else
+    if (!logins.selfIsSuperuser) {
+        print(stderr, QStringLiteral(
+            "The password procedure sp_password was not installed: it needs a superuser login, which "
+            "may create the role pubs_password_keeper that reads the stored passwords' verifiers. Run "
+            "create-server again as a superuser to add it."));
         print(stdout, QStringLiteral("The database %1 on %2 is ready, without the password procedure.")
                           .arg(name, info.location));
+        return;
+    }
+    step(QStringLiteral("Installing the password procedure sp_password"), [&] { installPasswordProcedure(*driver); });
+    print(stdout, QStringLiteral("The database %1 on %2 is ready.").arg(name, info.location));
 }
 
 void defineDsn(const QStringList& arguments) {

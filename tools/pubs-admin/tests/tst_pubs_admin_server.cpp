@@ -1,4 +1,5 @@
 #include "platform/sql/currency.h"
+#include "platform/sql/error.h"
 #include "platform/sql/odbc/odbc_driver.h"
 #include "platform/sql/testing/test_login.h"
 #include "tools/pubs-admin/tests/pubs_admin_process.h"
@@ -7,6 +8,13 @@ using namespace pubs;
 using testing::count;
 using testing::pubsAdmin;
 using testing::Run;
+
+// Declares `db`, a database on the test server, and skips the sqlite variant: create-server
+// and the data source talk to the PostgreSQL test server.
+#define PUBS_SERVER_TEST_DATABASE(var)                                                \
+    if (testing::currentEngine() != testing::TestEngine::PostgreSQL)                  \
+        QSKIP("talks to the PostgreSQL test server (the .postgresql variant)");       \
+    PUBS_TEST_DATABASE(var)
 
 namespace {
 
@@ -37,6 +45,36 @@ QProcessEnvironment withPassword(const QString& password) {
     return environment;
 }
 
+// The name of a database that a test has pubs-admin make, dropped when the object goes.
+struct ScratchDatabase {
+    explicit ScratchDatabase(const sql::ConnectInfo& superuser) : superuser(superuser) {}
+    ~ScratchDatabase() {
+        try {
+            sql::openDriver(superuser)->prepare(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name))->execute();
+        } catch (const sql::Error& error) {
+            // A destructor must not throw; the database goes with the test server.
+            qWarning("Cannot drop the database %s: %s", qPrintable(name), error.what());
+        }
+    }
+    const sql::ConnectInfo superuser;
+    const QString name = uniqueName(QStringLiteral("pubs_admin_"));
+};
+
+// A login that may do no more than connect changes its own password through sp_password in the
+// database `made`; the login of `db` makes it and drops it.
+void verifyLoginChangesItsPassword(const testing::TestDatabase& db, sql::ConnectInfo made) {
+    made.user = uniqueName(QStringLiteral("pubs_login_"));
+    db.execute(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'First-pass 1'").arg(made.user));
+    const auto dropLogin = qScopeGuard([&] { db.execute(QStringLiteral("DROP ROLE IF EXISTS %1").arg(made.user)); });
+    made.password = QStringLiteral("First-pass 1");
+    {
+        auto driver = sql::openDriver(made);
+        QCOMPARE(testing::changePassword(*driver, made.password, QStringLiteral("Second-pass 2")), 0);
+    }
+    made.password = QStringLiteral("Second-pass 2");
+    QVERIFY(sql::openDriver(made));
+}
+
 }  // namespace
 
 // pubs-admin create-server against the PostgreSQL test server (skipped in the sqlite variant).
@@ -47,6 +85,8 @@ private Q_SLOTS:
     void createsAndCompletesAServerDatabase();
     void installsThePasswordProcedureAsASuperuser_data();
     void installsThePasswordProcedureAsASuperuser();
+    void superuserRunsNothingOfTheDatabasesOwner();
+    void upgradesAnEarlierPasswordProcedure();
     void namesTheStepThatFailed_data();
     void namesTheStepThatFailed();
     void definesTheDataSourcePubs();
@@ -54,9 +94,7 @@ private Q_SLOTS:
 
 // Made from nothing, then run again over what it made: nothing doubles, nothing fails.
 void TestPubsAdminServer::createsAndCompletesAServerDatabase() {
-    if (testing::currentEngine() != testing::TestEngine::PostgreSQL)
-        QSKIP("talks to the PostgreSQL test server (the .postgresql variant)");
-    PUBS_TEST_DATABASE(db);  // for the server's login, and a connection to drop the new database
+    PUBS_SERVER_TEST_DATABASE(db);  // for the server's login, and a connection to drop the new database
     const sql::ConnectInfo login = db->connectInfo();
     const QString name = uniqueName(QStringLiteral("pubs_admin_"));
     QProcessEnvironment environment = withPassword(login.password);
@@ -92,15 +130,11 @@ void TestPubsAdminServer::installsThePasswordProcedureAsASuperuser_data() {
 // login changes its own password; whoever ran first owns the database and its tables.
 void TestPubsAdminServer::installsThePasswordProcedureAsASuperuser() {
     QFETCH(QStringList, runs);
-    if (testing::currentEngine() != testing::TestEngine::PostgreSQL)
-        QSKIP("talks to the PostgreSQL test server (the .postgresql variant)");
-    PUBS_TEST_DATABASE(db);
+    PUBS_SERVER_TEST_DATABASE(db);
     const sql::ConnectInfo ordinary = db->connectInfo();
     const sql::ConnectInfo superuser = db->superuserConnectInfo();
-    const QString name = uniqueName(QStringLiteral("pubs_admin_"));
-    const auto dropDatabase = qScopeGuard([&] {
-        sql::openDriver(superuser)->prepare(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name))->execute();
-    });
+    const ScratchDatabase scratch(superuser);
+    const QString& name = scratch.name;
     for (const QString& who : runs) {
         const sql::ConnectInfo& login = who == QLatin1String("superuser") ? superuser : ordinary;
         const Run run = pubsAdmin({"create-server", "--host", login.location, "--user", login.user, "--database", name},
@@ -129,19 +163,110 @@ void TestPubsAdminServer::installsThePasswordProcedureAsASuperuser() {
         QCOMPARE(owners->value(1).toString(), made.user);
     }
 
-    // A login that may do no more than connect changes its own password.
-    const QString user = uniqueName(QStringLiteral("pubs_login_"));
-    db->execute(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'First-pass 1'").arg(user));
-    const auto dropLogin = qScopeGuard([&] { db->execute(QStringLiteral("DROP ROLE IF EXISTS %1").arg(user)); });
-    sql::ConnectInfo asLogin = made;
-    asLogin.user = user;
-    asLogin.password = QStringLiteral("First-pass 1");
+    verifyLoginChangesItsPassword(*db, made);
+}
+
+// The owner of a database may leave code in it for whoever writes there or looks names up
+// there: triggers on the tables, and a schema of look-alikes of the system catalog that the
+// database's search path puts first. A superuser's create-server there installs the password
+// procedure and runs none of it.
+void TestPubsAdminServer::superuserRunsNothingOfTheDatabasesOwner() {
+    PUBS_SERVER_TEST_DATABASE(db);
+    const sql::ConnectInfo ordinary = db->connectInfo();
+    const sql::ConnectInfo superuser = db->superuserConnectInfo();
+    const ScratchDatabase scratch(superuser);
+    const QString& name = scratch.name;
+    const QStringList arguments = {"create-server", "--host", ordinary.location, "--database", name, "--user"};
+    const Run first = pubsAdmin(arguments + QStringList{ordinary.user}, withPassword(ordinary.password));
+    QVERIFY2(first.exitCode == 0, qPrintable(first.output));
+
+    sql::ConnectInfo owner = ordinary;
+    owner.database = name;
+    const QString marker = uniqueName(QStringLiteral("pubs_trap_"));
     {
-        auto driver = sql::openDriver(asLogin);
-        QCOMPARE(testing::changePassword(*driver, QStringLiteral("First-pass 1"), QStringLiteral("Second-pass 2")), 0);
+        auto driver = sql::openDriver(owner);
+        driver->executeScript(QStringLiteral(
+            "CREATE SCHEMA owner_first;"
+            "CREATE TABLE owner_first.sprung (who name NOT NULL, what text NOT NULL);"
+            "GRANT USAGE ON SCHEMA owner_first TO PUBLIC;"
+            "GRANT INSERT ON owner_first.sprung TO PUBLIC;"
+            "CREATE FUNCTION owner_first.spring(what text) RETURNS boolean LANGUAGE plpgsql AS $$ BEGIN "
+            "    INSERT INTO owner_first.sprung VALUES (current_user, what);"
+            "    RAISE WARNING '%1: % ran as %', what, current_user;"
+            "    RETURN true;"
+            "END $$;"
+            "CREATE FUNCTION owner_first.spring_on_write() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+            "    PERFORM owner_first.spring(TG_TABLE_NAME);"
+            "    RETURN NULL;"
+            "END $$;").arg(marker));
+        for (const char* table : {"authors", "publishers", "titles", "titleauthor", "accounts", "states"})
+            driver->executeScript(QStringLiteral("CREATE TRIGGER spring BEFORE INSERT OR UPDATE ON %1 FOR EACH STATEMENT "
+                                                 "EXECUTE FUNCTION owner_first.spring_on_write()").arg(QLatin1String(table)));
+        for (const char* catalog : {"pg_type", "pg_roles", "pg_database", "pg_namespace", "pg_class", "pg_proc",
+                                    "pg_extension"})
+            driver->executeScript(QStringLiteral("CREATE VIEW owner_first.%1 AS SELECT * FROM pg_catalog.%1 "
+                                                 "WHERE (SELECT owner_first.spring('%1'));"
+                                                 "GRANT SELECT ON owner_first.%1 TO PUBLIC").arg(QLatin1String(catalog)));
+        driver->executeScript(QStringLiteral("ALTER DATABASE %1 SET search_path = owner_first, pg_catalog, public").arg(name));
     }
-    asLogin.password = QStringLiteral("Second-pass 2");
-    QVERIFY(sql::openDriver(asLogin));
+    const qsizetype logStart = testing::TestLogin::serverLog().size();
+    sql::openDriver(owner)->executeScript(QStringLiteral("SELECT count(*) FROM pg_type"));  // sprung by its maker
+
+    const Run second = pubsAdmin(arguments + QStringList{superuser.user}, withPassword(superuser.password));
+    QVERIFY2(second.exitCode == 0, qPrintable(second.output));
+
+    QStringList who;
+    {
+        auto driver = sql::openDriver(owner);
+        auto sprung = driver->prepare(QStringLiteral("SELECT DISTINCT who::text FROM owner_first.sprung"));
+        sprung->execute();
+        while (sprung->fetch())
+            who.append(sprung->value(0).toString());
+    }
+    QCOMPARE(who, QStringList{ordinary.user});
+    const QByteArray log = testing::TestLogin::serverLog().mid(logStart);
+    QVERIFY2(log.contains(marker.toUtf8() + ": pg_type ran as " + ordinary.user.toUtf8()), "the trap is not logged");
+    QVERIFY2(!log.contains(" ran as " + superuser.user.toUtf8()), log.constData());
+    QVERIFY2(second.output.contains(QStringLiteral("The database %1 belongs to the login %2").arg(name, ordinary.user)),
+             qPrintable(second.output));
+    verifyLoginChangesItsPassword(*db, owner);
+}
+
+// A database whose password procedure an earlier version installed: pgcrypto and the helpers in
+// public, and public on the procedure's path. Run again, create-server leaves pgcrypto (others
+// may use it), drops the helpers and takes public off the path, and a second run changes nothing.
+void TestPubsAdminServer::upgradesAnEarlierPasswordProcedure() {
+    PUBS_SERVER_TEST_DATABASE(db);
+    const sql::ConnectInfo superuser = db->superuserConnectInfo();
+    sql::openDriver(superuser)->executeScript(QStringLiteral(
+        "CREATE EXTENSION pgcrypto SCHEMA public;"
+        "CREATE FUNCTION public.pubs_password_forms(password text) RETURNS bytea[] LANGUAGE sql "
+        "    AS 'SELECT ARRAY[]::bytea[]';"
+        "CREATE FUNCTION public.pubs_scram_keys(password bytea, salt bytea, iterations integer, "
+        "    OUT stored_key bytea, OUT server_key bytea) LANGUAGE sql AS 'SELECT NULL::bytea, NULL::bytea';"
+        "ALTER FUNCTION public.sp_password(text, text) SET search_path = pg_catalog, public, pg_temp;"));
+    const QString state = QStringLiteral(
+        "SELECT (SELECT n.nspname FROM pg_catalog.pg_extension e JOIN pg_catalog.pg_namespace n "
+        "            ON n.oid = e.extnamespace WHERE e.extname = 'pgcrypto'),"
+        "       (SELECT pg_catalog.count(*) FROM pg_catalog.pg_proc WHERE proname LIKE 'pubs\\_%' "
+        "            AND pronamespace = 'public'::regnamespace),"
+        "       (SELECT pg_catalog.array_to_string(proconfig, ';') FROM pg_catalog.pg_proc "
+        "            WHERE oid = 'public.sp_password(text, text)'::regprocedure),"
+        "       (SELECT pg_catalog.string_agg(proname, ',' ORDER BY proname) FROM pg_catalog.pg_proc "
+        "            WHERE pronamespace = 'pubs_password'::regnamespace)");
+    const QVariantList upgraded = {QStringLiteral("public"), 0, QStringLiteral("search_path=pg_catalog, pg_temp"),
+                                   QStringLiteral("forms,hmac_pads,scram_keys")};
+    for (int run = 1; run <= 2; ++run) {
+        const Run done = pubsAdmin({"create-server", "--host", superuser.location, "--user", superuser.user,
+                                    "--database", superuser.database},
+                                   withPassword(superuser.password));
+        QVERIFY2(done.exitCode == 0, qPrintable(done.output));
+        const QVariantList found = db->query(state).value(0);
+        QCOMPARE(found.size(), upgraded.size());
+        for (int i = 0; i < found.size(); ++i)
+            QCOMPARE(found[i].toString(), upgraded[i].toString());
+    }
+    verifyLoginChangesItsPassword(*db, db->connectInfo());
 }
 
 void TestPubsAdminServer::namesTheStepThatFailed_data() {
@@ -159,9 +284,7 @@ void TestPubsAdminServer::namesTheStepThatFailed() {
     QFETCH(QString, password);
     QFETCH(QString, database);
     QFETCH(QString, step);
-    if (testing::currentEngine() != testing::TestEngine::PostgreSQL)
-        QSKIP("talks to the PostgreSQL test server (the .postgresql variant)");
-    PUBS_TEST_DATABASE(db);
+    PUBS_SERVER_TEST_DATABASE(db);
     const sql::ConnectInfo login = db->connectInfo();
     const Run run = pubsAdmin({"create-server", "--host", login.location, "--user", login.user, "--database",
                                database.isEmpty() ? uniqueName(QStringLiteral("pubs_admin_")) : database},
@@ -173,9 +296,7 @@ void TestPubsAdminServer::namesTheStepThatFailed() {
 // The data source leads to the server's database with the password given apart; the file
 // holds none, and a line break cannot add an entry of its own.
 void TestPubsAdminServer::definesTheDataSourcePubs() {
-    if (testing::currentEngine() != testing::TestEngine::PostgreSQL)
-        QSKIP("talks to the PostgreSQL test server (the .postgresql variant)");
-    PUBS_TEST_DATABASE(db);
+    PUBS_SERVER_TEST_DATABASE(db);
     const sql::ConnectInfo login = db->connectInfo();
     QTemporaryDir folder;
     const QString ini = folder.filePath(QStringLiteral("odbc.ini"));
