@@ -46,10 +46,10 @@ BEGIN
         FROM pg_catalog.pg_namespace n JOIN pg_catalog.pg_roles r ON r.oid = n.nspowner
         WHERE n.nspname = 'pubs_password' AND NOT r.rolsuper;
     IF holder IS NOT NULL THEN
-        RAISE EXCEPTION 'The schema pubs_password belongs to the login %, not to a superuser.', holder
-            USING ERRCODE = 'insufficient_privilege',
-                  HINT = 'The password procedure keeps its helpers there. Drop or rename that '
-                         'schema, then install the procedure again.';
+        RAISE EXCEPTION 'The schema pubs_password belongs to the login %, not to a superuser, and '
+                        'the password procedure keeps its helpers there: drop or rename that schema, '
+                        'then install the procedure again.', holder
+            USING ERRCODE = 'insufficient_privilege';
     END IF;
     CREATE SCHEMA IF NOT EXISTS pubs_password;
     -- The bootstrap superuser (the role that made the cluster) cannot stop being one.

@@ -5,17 +5,17 @@
 //   pubs-admin define-dsn --host H[:port] --user U [--database pubs]
 //   pubs-admin create-codevalues PATH [--replace]
 //
-// A new database holds the tables and the sample data; with --authors it holds the tables
-// and N synthetic authors instead. create-server makes the database on a PostgreSQL server
-// when it is not there and may be run again on one that has it; run by a superuser, it also
-// installs the password procedure sp_password. In a database that an ordinary login owns, a
-// superuser's run does no more than that: the tables and data are the owner's to make (the
-// README's route runs create-server as that login first). The server's password comes
-// from PUBS_PASSWORD or is asked on the terminal, never from the command line, which other
-// users of the machine can read. define-dsn writes the ODBC data source pubs for such a
-// server into the user's odbc.ini, where the remote-data programs look for it; it writes no
-// password. create-codevalues writes the sample desktop database of the code-value combo's
-// demo.
+// A new database holds the tables and the sample data; with --authors it holds the tables and N
+// synthetic authors instead. create-server makes the database on a PostgreSQL server when it is
+// not there and may be run again on one that has it, which adds only what is missing; it says
+// what each step did, and on a failure what is in place. Run by a superuser, it also installs
+// the password procedure sp_password. In a database that an ordinary login owns, a superuser's
+// run does no more than that: the tables and data are the owner's to make (the README's route
+// runs create-server as that login first). The server's password comes from PUBS_PASSWORD or is
+// asked on the terminal, never from the command line, which other users of the machine can read.
+// define-dsn writes the ODBC data source pubs for such a server into the user's odbc.ini, where
+// the remote-data programs look for it; it writes no password. create-codevalues writes the
+// sample desktop database of the code-value combo's demo.
 
 #include "platform/sql/embedded/embedded_database.h"
 #include "platform/sql/error.h"
@@ -45,25 +45,61 @@ struct UsageError {
     QString message;
 };
 
-// A step of create-server that failed: what it was doing, and the server's error.
+// A step of create-server that failed: what it was doing, the server's error, and what was in
+// place before it.
 struct StepFailed {
     QString step;
     Error error;
+    QStringList inPlace;
 };
 
-// Runs one step of create-server, so that its failure says which step it was.
-template <typename Work>
-void step(const QString& what, const Work& work) {
-    try {
-        work();
-    } catch (const Error& error) {
-        throw StepFailed{what, error};
-    }
-}
-
+// Flushed at once, so that the report and its errors keep their order where both go to one file.
 void print(FILE* stream, const QString& text) {
     std::fputs(qPrintable(text + u'\n'), stream);
+    std::fflush(stream);
 }
+
+// What create-server says as it goes: a line for each step that is done, and on a failure what
+// is in place and what to run next.
+class StepReport {
+public:
+    // Runs the step `doing` ("Creating the tables"), which on success puts `thing` in place
+    // ("the tables") and says `done`; a failure is thrown as StepFailed.
+    template <typename Work>
+    void run(const QString& doing, const QString& thing, const QString& done, const Work& work) {
+        try {
+            work();
+        } catch (const Error& error) {
+            throw StepFailed{doing, error, inPlace_};
+        }
+        if (!thing.isEmpty())
+            inPlace_.append(thing);
+        if (!done.isEmpty())
+            print(stdout, done);
+    }
+
+private:
+    QStringList inPlace_;
+};
+
+// A count of synthetic authors added so far, rewritten in place on a terminal and not written
+// elsewhere (a log or a pipe would get a line for each update).
+class AuthorsProgress {
+public:
+    explicit AuthorsProgress(qint64 total) : total_(total), shown_(::isatty(STDOUT_FILENO) == 1) {}
+    void operator()(qint64 done) {
+        if (!shown_)
+            return;
+        std::fputs(qPrintable(QStringLiteral("\rAdding authors: %1 of %2").arg(done).arg(total_)), stdout);
+        if (done == total_)
+            std::fputs("\n", stdout);
+        std::fflush(stdout);
+    }
+
+private:
+    qint64 total_;
+    bool shown_;
+};
 
 QString serverSql(const QString& name) {
     QFile file(QStringLiteral(":/pubs/server/") + name);
@@ -190,6 +226,29 @@ struct Logins {
     bool ownerIsSuperuser = false;
 };
 
+// Whether a superuser installed sp_password here before: the keeper owns it.
+bool hasPasswordProcedure(Driver& driver) {
+    auto st = driver.prepare(QStringLiteral(
+        "SELECT count(*) FROM pg_catalog.pg_proc p JOIN pg_catalog.pg_roles r ON r.oid = p.proowner "
+        "WHERE p.oid = pg_catalog.to_regprocedure('public.sp_password(text, text)') AND r.rolname = 'pubs_password_keeper'"));
+    st->execute();
+    return st->fetch() && st->value(0).toInt() > 0;
+}
+
+// The tables that pubs_schema.sql makes and the database of `driver` lacks, as the server names
+// them (unquoted names fold to lower case).
+QStringList missingTables(Driver& driver) {
+    static const QRegularExpression created(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS (\w+))"));
+    QStringList missing;
+    for (const QRegularExpressionMatch& table : created.globalMatch(serverSql(QStringLiteral("pubs_schema.sql"))))
+        missing.append(table.captured(1).toLower());
+    auto present = driver.prepare(QStringLiteral("SELECT tablename FROM pg_catalog.pg_tables WHERE schemaname = 'public'"));
+    present->execute();
+    while (present->fetch())
+        missing.removeAll(present->value(0).toString());
+    return missing;
+}
+
 Logins loginsOf(Driver& server, const QString& database) {
     auto st = server.prepare(QStringLiteral(
         "SELECT me.rolname, me.rolsuper, owner.rolname, owner.rolsuper FROM pg_catalog.pg_roles me "
@@ -203,7 +262,8 @@ Logins loginsOf(Driver& server, const QString& database) {
     return {st->value(0).toString(), st->value(1).toBool(), st->value(2).toString(), st->value(3).toBool()};
 }
 
-void createServer(const QStringList& arguments) {
+// Whether the database is ready; why not is said.
+bool createServer(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Creates the pubs database on a PostgreSQL server, or completes it. The password comes "
@@ -226,17 +286,23 @@ void createServer(const QStringList& arguments) {
 
     ConnectInfo info{QStringLiteral("PostgreSQL"), parser.value(host), QStringLiteral("postgres"),
                      parser.value(user), password};
+    StepReport report;
     std::unique_ptr<Driver> server;
-    step(QStringLiteral("Connecting to the server %1").arg(info.location), [&] { server = openDriver(info); });
+    report.run(QStringLiteral("Connecting to the server %1").arg(info.location), {}, {},
+               [&] { server = openDriver(info); });
     Logins logins;
-    step(QStringLiteral("Creating the database %1").arg(name), [&] {
+    QString found;
+    report.run(QStringLiteral("Creating the database %1").arg(name), QStringLiteral("the database %1").arg(name), {}, [&] {
         logins = loginsOf(*server, name);
+        found = QStringLiteral("Found the database %1 on %2.").arg(name, info.location);
         if (logins.owner.isEmpty()) {
             run(*server, QStringLiteral("CREATE DATABASE \"%1\"").arg(name));
+            found = QStringLiteral("Created the database %1 on %2.").arg(name, info.location);
             logins.owner = logins.self;
             logins.ownerIsSuperuser = logins.selfIsSuperuser;
         }
     });
+    print(stdout, found);
     server.reset();
     // A superuser does not write into a database that an ordinary login owns: the triggers,
     // rules and settings that login may have put there would run as the superuser. It installs
@@ -244,40 +310,65 @@ void createServer(const QStringList& arguments) {
     const bool othersDatabase = logins.selfIsSuperuser && !logins.ownerIsSuperuser;
     info.database = name;
     std::unique_ptr<Driver> driver;
-    step(QStringLiteral("Connecting to the database %1").arg(name),
-         [&] { driver = othersDatabase ? openPostgresInCatalog(info) : openDriver(info); });
+    report.run(QStringLiteral("Connecting to the database %1").arg(name), {}, {},
+               [&] { driver = othersDatabase ? openPostgresInCatalog(info) : openDriver(info); });
     if (othersDatabase) {
-        print(stdout, QStringLiteral("The database %1 belongs to the login %2: its tables, stored procedures "
-                                     "and data are left to create-server run by %2.").arg(name, logins.owner));
+        print(stdout, QStringLiteral("The database belongs to the login %1, who makes its tables, stored procedures "
+                                     "and data: a superuser writes nothing into them.").arg(logins.owner));
     } else {
-        step(QStringLiteral("Creating the tables"),
-             [&] { driver->executeScript(serverSql(QStringLiteral("pubs_schema.sql"))); });
-        step(QStringLiteral("Creating the stored procedures"),
-             [&] { driver->executeScript(serverSql(QStringLiteral("pubs_procedures.sql"))); });
+        report.run(QStringLiteral("Creating the tables"), QStringLiteral("its tables"),
+                   QStringLiteral("The tables are in place."),
+                   [&] { driver->executeScript(serverSql(QStringLiteral("pubs_schema.sql"))); });
+        report.run(QStringLiteral("Creating the stored procedures"), QStringLiteral("its stored procedures"),
+                   QStringLiteral("The stored procedures are in place."),
+                   [&] { driver->executeScript(serverSql(QStringLiteral("pubs_procedures.sql"))); });
         if (authors < 0) {
-            step(QStringLiteral("Loading the sample data"), [&] {
-                // In one session: the prologue's temporary table lives only as long as it.
-                driver->beginTransaction(TransactionKind::Write);
-                driver->executeScript(serverSql(QStringLiteral("sample_data_prologue.sql")) + embedded::sampleDataSql() +
-                                      serverSql(QStringLiteral("sample_data_epilogue.sql")));
-                driver->commit();
-            });
+            report.run(QStringLiteral("Loading the sample data"), QStringLiteral("the sample data"),
+                       QStringLiteral("The sample data is in place."), [&] {
+                           // In one session: the prologue's temporary table lives only as long as it.
+                           driver->beginTransaction(TransactionKind::Write);
+                           driver->executeScript(serverSql(QStringLiteral("sample_data_prologue.sql")) +
+                                                 embedded::sampleDataSql() +
+                                                 serverSql(QStringLiteral("sample_data_epilogue.sql")));
+                           driver->commit();
+                       });
         } else {
-            step(QStringLiteral("Adding %1 authors").arg(authors),
-                 [&] { embedded::addSyntheticAuthors(*driver, authors); });
+            report.run(QStringLiteral("Adding %1 synthetic authors").arg(authors),
+                       QStringLiteral("%1 synthetic authors").arg(authors),
+                       QStringLiteral("The %1 synthetic authors are in place.").arg(authors),
+                       [&] { embedded::addSyntheticAuthors(*driver, authors, AuthorsProgress(authors)); });
         }
     }
-    if (!logins.selfIsSuperuser) {
-        print(stderr, QStringLiteral(
-            "The password procedure sp_password was not installed: it needs a superuser login, which "
-            "may create the role pubs_password_keeper that reads the stored passwords' verifiers. Run "
-            "create-server again as a superuser to add it."));
-        print(stdout, QStringLiteral("The database %1 on %2 is ready, without the password procedure.")
-                          .arg(name, info.location));
-        return;
+    if (logins.selfIsSuperuser) {
+        report.run(QStringLiteral("Installing the password procedure sp_password"), {},
+                   QStringLiteral("Installed the password procedure sp_password."),
+                   [&] { installPasswordProcedure(*driver); });
+    } else {
+        bool installed = false;
+        report.run(QStringLiteral("Looking for the password procedure"), {}, {},
+                   [&] { installed = hasPasswordProcedure(*driver); });
+        if (!installed) {
+            print(stdout, QStringLiteral(
+                "The password procedure sp_password was not installed: it needs a superuser login, which "
+                "may create the role pubs_password_keeper that reads the stored passwords' verifiers. Run "
+                "create-server again as a superuser to add it."));
+            print(stdout, QStringLiteral("The database %1 on %2 is ready, without the password procedure.")
+                              .arg(name, info.location));
+            return true;
+        }
+        print(stdout, QStringLiteral("The password procedure sp_password is installed."));
     }
-    step(QStringLiteral("Installing the password procedure sp_password"), [&] { installPasswordProcedure(*driver); });
+    QStringList missing;
+    if (othersDatabase)
+        report.run(QStringLiteral("Looking for the tables"), {}, {}, [&] { missing = missingTables(*driver); });
+    if (!missing.isEmpty()) {
+        print(stderr, QStringLiteral("The database %1 is not ready: it lacks the tables %2. Its owner makes them: run "
+                                     "create-server --user %3 with the same --host and --database.")
+                          .arg(name, missing.join(QStringLiteral(", ")), logins.owner));
+        return false;
+    }
     print(stdout, QStringLiteral("The database %1 on %2 is ready.").arg(name, info.location));
+    return true;
 }
 
 void defineDsn(const QStringList& arguments) {
@@ -313,7 +404,7 @@ int main(int argc, char* argv[]) {
         if (command == QLatin1String("create-sqlite"))
             createSqlite(arguments);
         else if (command == QLatin1String("create-server"))
-            createServer(arguments);
+            return createServer(arguments) ? 0 : 1;
         else if (command == QLatin1String("define-dsn"))
             defineDsn(arguments);
         else if (command == QLatin1String("create-codevalues"))
@@ -331,6 +422,12 @@ int main(int argc, char* argv[]) {
         return 2;
     } catch (const StepFailed& failed) {
         print(stderr, QStringLiteral("%1 failed: %2").arg(failed.step, failed.error.text()));
+        if (failed.inPlace.isEmpty())
+            print(stderr, QStringLiteral("Nothing was changed."));
+        else
+            print(stderr, QStringLiteral("In place before that: %1.").arg(failed.inPlace.join(QStringLiteral(", "))));
+        print(stderr, QStringLiteral("Once that is put right, run the same command again: it keeps what is in "
+                                     "place and adds what is missing."));
         return 1;
     } catch (const Error& error) {
         print(stderr, error.text());

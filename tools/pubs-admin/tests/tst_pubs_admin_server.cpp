@@ -75,6 +75,54 @@ void verifyLoginChangesItsPassword(const testing::TestDatabase& db, sql::Connect
     QVERIFY(sql::openDriver(made));
 }
 
+// The test server's two logins, and create-server run as either on a database.
+struct Logins {
+    explicit Logins(const testing::TestDatabase& db) : ordinary(db.connectInfo()), superuser(db.superuserConnectInfo()) {}
+
+    const sql::ConnectInfo& of(const QString& who) const {
+        return who == QLatin1String("superuser") ? superuser : ordinary;
+    }
+    Run createServer(const QString& who, const QString& database, const QStringList& more = {},
+                     testing::Output output = testing::Output::Pipe) const {
+        const sql::ConnectInfo& login = of(who);
+        return pubsAdmin(QStringList{"create-server", "--host", login.location, "--user", login.user, "--database",
+                                     database} + more,
+                         withPassword(login.password), output);
+    }
+    // `texts` with {name}, {server} and {owner} (the ordinary login) filled in.
+    QStringList filledIn(QStringList texts, const QString& database) const {
+        for (QString& text : texts)
+            text.replace(QLatin1String("{name}"), database)
+                .replace(QLatin1String("{server}"), ordinary.location)
+                .replace(QLatin1String("{owner}"), ordinary.user);
+        return texts;
+    }
+
+    const sql::ConnectInfo ordinary;
+    const sql::ConnectInfo superuser;
+};
+
+// The lines of a report, as a pipe or a terminal showed them.
+QStringList lines(const QString& output) {
+    QString text = output;
+    text.remove(u'\r');
+    return text.split(u'\n', Qt::SkipEmptyParts);
+}
+
+// `expected` stands in `shown` in its order; an expected line ending in "…" is a line's start.
+void verifyLinesInOrder(const QStringList& shown, const QStringList& expected) {
+    qsizetype at = 0;
+    for (const QString& line : expected) {
+        const bool start = line.endsWith(u'…');
+        const QString text = start ? line.chopped(1) : line;
+        while (at < shown.size() && !(start ? shown[at].startsWith(text) : shown[at] == text))
+            ++at;
+        QVERIFY2(at < shown.size(), qPrintable(QStringLiteral("'%1' is not in the report, in its place:\n%2")
+                                                   .arg(line, shown.join(u'\n'))));
+        ++at;
+    }
+}
+
 }  // namespace
 
 // pubs-admin create-server against the PostgreSQL test server (skipped in the sqlite variant).
@@ -87,6 +135,12 @@ private Q_SLOTS:
     void installsThePasswordProcedureAsASuperuser();
     void superuserRunsNothingOfTheDatabasesOwner();
     void upgradesAnEarlierPasswordProcedure();
+    void reportsItsSteps_data();
+    void reportsItsSteps();
+    void reportsWhatIsInPlaceAndWhatToRunNext_data();
+    void reportsWhatIsInPlaceAndWhatToRunNext();
+    void addsSyntheticAuthorsOnce_data();
+    void addsSyntheticAuthorsOnce();
     void namesTheStepThatFailed_data();
     void namesTheStepThatFailed();
     void definesTheDataSourcePubs();
@@ -131,22 +185,19 @@ void TestPubsAdminServer::installsThePasswordProcedureAsASuperuser_data() {
 void TestPubsAdminServer::installsThePasswordProcedureAsASuperuser() {
     QFETCH(QStringList, runs);
     PUBS_SERVER_TEST_DATABASE(db);
-    const sql::ConnectInfo ordinary = db->connectInfo();
-    const sql::ConnectInfo superuser = db->superuserConnectInfo();
-    const ScratchDatabase scratch(superuser);
-    const QString& name = scratch.name;
+    const Logins logins(*db);
+    const ScratchDatabase scratch(logins.superuser);
     for (const QString& who : runs) {
-        const sql::ConnectInfo& login = who == QLatin1String("superuser") ? superuser : ordinary;
-        const Run run = pubsAdmin({"create-server", "--host", login.location, "--user", login.user, "--database", name},
-                                  withPassword(login.password));
+        const Run run = logins.createServer(who, scratch.name);
         QVERIFY2(run.exitCode == 0, qPrintable(run.output));
         if (who == QLatin1String("superuser"))
-            QVERIFY2(run.output.contains(QStringLiteral("The database %1 on %2 is ready.").arg(name, login.location)),
+            QVERIFY2(run.output.contains(logins.filledIn({QStringLiteral("The database {name} on {server} is ready.")},
+                                                         scratch.name).front()),
                      qPrintable(run.output));
     }
     // As the login that ran first, which owns all of it.
-    sql::ConnectInfo made = runs.front() == QLatin1String("superuser") ? superuser : ordinary;
-    made.database = name;
+    sql::ConnectInfo made = logins.of(runs.front());
+    made.database = scratch.name;
     {
         auto driver = sql::openDriver(made);
         verifySampleData(*driver);
@@ -172,15 +223,13 @@ void TestPubsAdminServer::installsThePasswordProcedureAsASuperuser() {
 // procedure and runs none of it.
 void TestPubsAdminServer::superuserRunsNothingOfTheDatabasesOwner() {
     PUBS_SERVER_TEST_DATABASE(db);
-    const sql::ConnectInfo ordinary = db->connectInfo();
-    const sql::ConnectInfo superuser = db->superuserConnectInfo();
-    const ScratchDatabase scratch(superuser);
+    const Logins logins(*db);
+    const ScratchDatabase scratch(logins.superuser);
     const QString& name = scratch.name;
-    const QStringList arguments = {"create-server", "--host", ordinary.location, "--database", name, "--user"};
-    const Run first = pubsAdmin(arguments + QStringList{ordinary.user}, withPassword(ordinary.password));
+    const Run first = logins.createServer(QStringLiteral("ordinary"), name);
     QVERIFY2(first.exitCode == 0, qPrintable(first.output));
 
-    sql::ConnectInfo owner = ordinary;
+    sql::ConnectInfo owner = logins.ordinary;
     owner.database = name;
     const QString marker = uniqueName(QStringLiteral("pubs_trap_"));
     {
@@ -212,7 +261,7 @@ void TestPubsAdminServer::superuserRunsNothingOfTheDatabasesOwner() {
     const qsizetype logStart = testing::TestLogin::serverLog().size();
     sql::openDriver(owner)->executeScript(QStringLiteral("SELECT count(*) FROM pg_type"));  // sprung by its maker
 
-    const Run second = pubsAdmin(arguments + QStringList{superuser.user}, withPassword(superuser.password));
+    const Run second = logins.createServer(QStringLiteral("superuser"), name);
     QVERIFY2(second.exitCode == 0, qPrintable(second.output));
 
     QStringList who;
@@ -223,11 +272,11 @@ void TestPubsAdminServer::superuserRunsNothingOfTheDatabasesOwner() {
         while (sprung->fetch())
             who.append(sprung->value(0).toString());
     }
-    QCOMPARE(who, QStringList{ordinary.user});
+    QCOMPARE(who, QStringList{owner.user});
     const QByteArray log = testing::TestLogin::serverLog().mid(logStart);
-    QVERIFY2(log.contains(marker.toUtf8() + ": pg_type ran as " + ordinary.user.toUtf8()), "the trap is not logged");
-    QVERIFY2(!log.contains(" ran as " + superuser.user.toUtf8()), log.constData());
-    QVERIFY2(second.output.contains(QStringLiteral("The database %1 belongs to the login %2").arg(name, ordinary.user)),
+    QVERIFY2(log.contains(marker.toUtf8() + ": pg_type ran as " + owner.user.toUtf8()), "the trap is not logged");
+    QVERIFY2(!log.contains(" ran as " + logins.superuser.user.toUtf8()), log.constData());
+    QVERIFY2(second.output.contains(QStringLiteral("The database belongs to the login %1").arg(owner.user)),
              qPrintable(second.output));
     verifyLoginChangesItsPassword(*db, owner);
 }
@@ -237,8 +286,8 @@ void TestPubsAdminServer::superuserRunsNothingOfTheDatabasesOwner() {
 // may use it), drops the helpers and takes public off the path, and a second run changes nothing.
 void TestPubsAdminServer::upgradesAnEarlierPasswordProcedure() {
     PUBS_SERVER_TEST_DATABASE(db);
-    const sql::ConnectInfo superuser = db->superuserConnectInfo();
-    sql::openDriver(superuser)->executeScript(QStringLiteral(
+    const Logins logins(*db);
+    sql::openDriver(logins.superuser)->executeScript(QStringLiteral(
         "CREATE EXTENSION pgcrypto SCHEMA public;"
         "CREATE FUNCTION public.pubs_password_forms(password text) RETURNS bytea[] LANGUAGE sql "
         "    AS 'SELECT ARRAY[]::bytea[]';"
@@ -257,9 +306,7 @@ void TestPubsAdminServer::upgradesAnEarlierPasswordProcedure() {
     const QVariantList upgraded = {QStringLiteral("public"), 0, QStringLiteral("search_path=pg_catalog, pg_temp"),
                                    QStringLiteral("forms,hmac_pads,scram_keys")};
     for (int run = 1; run <= 2; ++run) {
-        const Run done = pubsAdmin({"create-server", "--host", superuser.location, "--user", superuser.user,
-                                    "--database", superuser.database},
-                                   withPassword(superuser.password));
+        const Run done = logins.createServer(QStringLiteral("superuser"), logins.superuser.database);
         QVERIFY2(done.exitCode == 0, qPrintable(done.output));
         const QVariantList found = db->query(state).value(0);
         QCOMPARE(found.size(), upgraded.size());
@@ -272,25 +319,170 @@ void TestPubsAdminServer::upgradesAnEarlierPasswordProcedure() {
 void TestPubsAdminServer::namesTheStepThatFailed_data() {
     QTest::addColumn<QString>("password");  // of the test's login; empty: its own
     QTest::addColumn<QString>("database");  // empty: a new one
-    QTest::addColumn<QString>("step");
-    QTest::newRow("wrong password") << QStringLiteral("not the password") << QString()
-                                    << QStringLiteral("Connecting to the server {server} failed: ");
+    QTest::addColumn<QStringList>("report");  // in this order; a line ending in "…" is a line's start
+    QTest::newRow("wrong password")
+        << QStringLiteral("not the password") << QString()
+        << QStringList{QStringLiteral("Connecting to the server {server} failed: …"), QStringLiteral("Nothing was changed.")};
     // The template of every new database, which no one may connect to.
-    QTest::newRow("database that refuses connections") << QString() << QStringLiteral("template0")
-                                                       << QStringLiteral("Connecting to the database template0 failed: ");
+    QTest::newRow("database that refuses connections")
+        << QString() << QStringLiteral("template0")
+        << QStringList{QStringLiteral("Found the database template0 on {server}."),
+                       QStringLiteral("Connecting to the database template0 failed: …"),
+                       QStringLiteral("In place before that: the database template0.")};
 }
 
 void TestPubsAdminServer::namesTheStepThatFailed() {
     QFETCH(QString, password);
     QFETCH(QString, database);
-    QFETCH(QString, step);
+    QFETCH(QStringList, report);
     PUBS_SERVER_TEST_DATABASE(db);
-    const sql::ConnectInfo login = db->connectInfo();
-    const Run run = pubsAdmin({"create-server", "--host", login.location, "--user", login.user, "--database",
-                               database.isEmpty() ? uniqueName(QStringLiteral("pubs_admin_")) : database},
+    const Logins logins(*db);
+    const sql::ConnectInfo& login = logins.ordinary;
+    const QString name = database.isEmpty() ? uniqueName(QStringLiteral("pubs_admin_")) : database;
+    const Run run = pubsAdmin({"create-server", "--host", login.location, "--user", login.user, "--database", name},
                               withPassword(password.isEmpty() ? login.password : password));
     QCOMPARE(run.exitCode, 1);
-    QVERIFY2(run.output.contains(step.replace(QLatin1String("{server}"), login.location)), qPrintable(run.output));
+    verifyLinesInOrder(lines(run.output), logins.filledIn(report, name));
+}
+
+void TestPubsAdminServer::reportsItsSteps_data() {
+    QTest::addColumn<QStringList>("runs");  // who runs create-server, in order; the last one's report counts
+    QTest::addColumn<QStringList>("report");
+    const QString created = QStringLiteral("Created the database {name} on {server}.");
+    const QStringList data = {QStringLiteral("The tables are in place."), QStringLiteral("The stored procedures are in place."),
+                              QStringLiteral("The sample data is in place.")};
+    const QString ready = QStringLiteral("The database {name} on {server} is ready.");
+    QTest::newRow("an ordinary login, a new database")
+        << QStringList{"ordinary"}
+        << QStringList{created} + data +
+               QStringList{QStringLiteral("The password procedure sp_password was not installed: it needs a superuser "
+                                          "login, which may create the role pubs_password_keeper that reads the stored "
+                                          "passwords' verifiers. Run create-server again as a superuser to add it."),
+                           QStringLiteral("The database {name} on {server} is ready, without the password procedure.")};
+    QTest::newRow("a superuser, a new database")
+        << QStringList{"superuser"}
+        << QStringList{created} + data + QStringList{QStringLiteral("Installed the password procedure sp_password."), ready};
+    QTest::newRow("a superuser after the owner")
+        << QStringList{"ordinary", "superuser"}
+        << QStringList{QStringLiteral("Found the database {name} on {server}."),
+                       QStringLiteral("The database belongs to the login {owner}, who makes its tables, stored "
+                                      "procedures and data: a superuser writes nothing into them."),
+                       QStringLiteral("Installed the password procedure sp_password."), ready};
+    QTest::newRow("the owner again after a superuser")
+        << QStringList{"ordinary", "superuser", "ordinary"}
+        << QStringList{QStringLiteral("Found the database {name} on {server}.")} + data +
+               QStringList{QStringLiteral("The password procedure sp_password is installed."), ready};
+}
+
+// Each run says what it did, one line a step, and what the database is ready for.
+void TestPubsAdminServer::reportsItsSteps() {
+    QFETCH(QStringList, runs);
+    QFETCH(QStringList, report);
+    PUBS_SERVER_TEST_DATABASE(db);
+    const Logins logins(*db);
+    const ScratchDatabase scratch(logins.superuser);
+    Run run;
+    for (const QString& who : runs)
+        run = logins.createServer(who, scratch.name);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(lines(run.output), logins.filledIn(report, scratch.name));
+}
+
+void TestPubsAdminServer::reportsWhatIsInPlaceAndWhatToRunNext_data() {
+    QTest::addColumn<QString>("before");   // statements that set the failure up, by whom
+    QTest::addColumn<QString>("by");
+    QTest::addColumn<QString>("who");      // who runs create-server
+    QTest::addColumn<QStringList>("report");  // lines in this order; one ending in "…" is a line's start
+    QTest::addColumn<QString>("remedy");   // the statement that puts it right, by `by`
+    QTest::addColumn<QString>("next");     // who runs create-server then
+    const QString rerun = QStringLiteral("Once that is put right, run the same command again: it keeps what is in place "
+                                         "and adds what is missing.");
+    // A schema of the procedure's name that an ordinary login owns could hold anything of its.
+    QTest::newRow("the password procedure, after the data")
+        << QStringLiteral("CREATE DATABASE {name}; CREATE SCHEMA pubs_password AUTHORIZATION {owner}") << "superuser"
+        << "superuser"
+        << QStringList{QStringLiteral("Found the database {name} on {server}."), QStringLiteral("The tables are in place."),
+                       QStringLiteral("The stored procedures are in place."), QStringLiteral("The sample data is in place."),
+                       QStringLiteral("Installing the password procedure sp_password failed: ERROR: The schema "
+                                      "pubs_password belongs to the login {owner}, not to a superuser, and the password "
+                                      "procedure keeps its helpers there: drop or rename that schema, then install the "
+                                      "procedure again.…"),
+                       QStringLiteral("In place before that: the database {name}, its tables, its stored procedures, "
+                                      "the sample data."),
+                       rerun}
+        << QStringLiteral("DROP SCHEMA pubs_password") << "superuser";
+    QTest::newRow("tables that the owner has not made")
+        << QStringLiteral("CREATE DATABASE {name}") << "ordinary" << "superuser"
+        << QStringList{QStringLiteral("Installed the password procedure sp_password."),
+                       QStringLiteral("The database {name} is not ready: it lacks the tables authors, publishers, titles, "
+                                      "titleauthor, accounts, states. Its owner makes them: run create-server --user "
+                                      "{owner} with the same --host and --database.")}
+        << QString() << "ordinary";
+}
+
+// A run that cannot finish says what failed, what is in place and what to run next; doing so
+// finishes the database, with nothing twice.
+void TestPubsAdminServer::reportsWhatIsInPlaceAndWhatToRunNext() {
+    QFETCH(QString, before);
+    QFETCH(QString, by);
+    QFETCH(QString, who);
+    QFETCH(QStringList, report);
+    QFETCH(QString, remedy);
+    QFETCH(QString, next);
+    PUBS_SERVER_TEST_DATABASE(db);
+    const Logins logins(*db);
+    const ScratchDatabase scratch(logins.superuser);
+    sql::ConnectInfo setUp = logins.of(by);
+    for (const QString& statement : logins.filledIn(before.split(QStringLiteral("; ")), scratch.name)) {
+        sql::openDriver(setUp)->executeScript(statement);
+        setUp.database = scratch.name;  // after the database is made, inside it
+    }
+    const Run failed = logins.createServer(who, scratch.name);
+    QCOMPARE(failed.exitCode, 1);
+    verifyLinesInOrder(lines(failed.output), logins.filledIn(report, scratch.name));
+
+    if (!remedy.isEmpty())
+        sql::openDriver(setUp)->executeScript(remedy);
+    const Run finished = logins.createServer(next, scratch.name);
+    QVERIFY2(finished.exitCode == 0, qPrintable(finished.output));
+    QVERIFY2(finished.output.contains(logins.filledIn({QStringLiteral("The database {name} on {server} is ready.")},
+                                                      scratch.name).front()),
+             qPrintable(finished.output));
+    sql::ConnectInfo made = logins.of(next);
+    made.database = scratch.name;
+    verifySampleData(*sql::openDriver(made));
+    verifyLoginChangesItsPassword(*db, made);
+}
+
+void TestPubsAdminServer::addsSyntheticAuthorsOnce_data() {
+    QTest::addColumn<int>("output");  // testing::Output
+    QTest::newRow("to a pipe") << int(testing::Output::Pipe);
+    QTest::newRow("to a terminal") << int(testing::Output::Terminal);
+}
+
+// With --authors, a second run finds the authors there and adds none; a terminal sees how far
+// the adding has come, anything else only the report.
+void TestPubsAdminServer::addsSyntheticAuthorsOnce() {
+    QFETCH(int, output);
+    PUBS_SERVER_TEST_DATABASE(db);
+    const Logins logins(*db);
+    const ScratchDatabase scratch(logins.superuser);
+    const auto where = testing::Output(output);
+    QList<Run> runs;
+    for (int run = 1; run <= 2; ++run) {
+        runs.append(logins.createServer(QStringLiteral("ordinary"), scratch.name, {"--authors", "1500"}, where));
+        QVERIFY2(runs.back().exitCode == 0, qPrintable(runs.back().output));
+    }
+    for (const Run& done : runs) {
+        QVERIFY2(done.output.contains(QLatin1String("The 1500 synthetic authors are in place.")), qPrintable(done.output));
+        const bool progress = done.output.contains(QLatin1String("\rAdding authors: 1000 of 1500\rAdding authors: 1500 of 1500"));
+        QVERIFY2(progress == (where == testing::Output::Terminal), qPrintable(done.output));
+        QVERIFY2(where == testing::Output::Terminal || !done.output.contains(QLatin1String("Adding authors")),
+                 qPrintable(done.output));
+    }
+    sql::ConnectInfo made = logins.ordinary;
+    made.database = scratch.name;
+    QCOMPARE(count(*sql::openDriver(made), QStringLiteral("authors")), 1500);
 }
 
 // The data source leads to the server's database with the password given apart; the file
