@@ -5,15 +5,17 @@
 //   pubs-admin define-dsn --host H[:port] --user U [--database pubs]
 //   pubs-admin create-codevalues PATH [--replace]
 //
-// A new database holds the tables and the sample data; with --authors it holds the tables
-// and N synthetic authors instead. create-server makes the database on a PostgreSQL server
-// when it is not there and may be run again on one that has it; run by a superuser, it also
-// installs the password procedure sp_password. The server's password comes
-// from PUBS_PASSWORD or is asked on the terminal, never from the command line, which other
-// users of the machine can read. define-dsn writes the ODBC data source pubs for such a
-// server into the user's odbc.ini, where the remote-data programs look for it; it writes no
-// password. create-codevalues writes the sample desktop database of the code-value combo's
-// demo.
+// A new database holds the tables and the sample data; with --authors it holds the tables and N
+// synthetic authors instead. create-server makes the database on a PostgreSQL server when it is
+// not there and may be run again on one that has it, which adds only what is missing; it says
+// what each step did, and on a failure what is in place. Run by a superuser, it also installs
+// the password procedure sp_password. In a database that an ordinary login owns, a superuser's
+// run does no more than that: the tables and data are the owner's to make (the README's route
+// runs create-server as that login first). The server's password comes from PUBS_PASSWORD or is
+// asked on the terminal, never from the command line, which other users of the machine can read.
+// define-dsn writes the ODBC data source pubs for such a server into the user's odbc.ini, where
+// the remote-data programs look for it; it writes no password. create-codevalues writes the
+// sample desktop database of the code-value combo's demo.
 
 #include "platform/sql/embedded/embedded_database.h"
 #include "platform/sql/error.h"
@@ -43,9 +45,61 @@ struct UsageError {
     QString message;
 };
 
+// A step of create-server that failed: what it was doing, the server's error, and what was in
+// place before it.
+struct StepFailed {
+    QString step;
+    Error error;
+    QStringList inPlace;
+};
+
+// Flushed at once, so that the report and its errors keep their order where both go to one file.
 void print(FILE* stream, const QString& text) {
     std::fputs(qPrintable(text + u'\n'), stream);
+    std::fflush(stream);
 }
+
+// What create-server says as it goes: a line for each step that is done, and on a failure what
+// is in place and what to run next.
+class StepReport {
+public:
+    // Runs the step `doing` ("Creating the tables"), which on success puts `thing` in place
+    // ("the tables") and says `done`; a failure is thrown as StepFailed.
+    template <typename Work>
+    void run(const QString& doing, const QString& thing, const QString& done, const Work& work) {
+        try {
+            work();
+        } catch (const Error& error) {
+            throw StepFailed{doing, error, inPlace_};
+        }
+        if (!thing.isEmpty())
+            inPlace_.append(thing);
+        if (!done.isEmpty())
+            print(stdout, done);
+    }
+
+private:
+    QStringList inPlace_;
+};
+
+// A count of synthetic authors added so far, rewritten in place on a terminal and not written
+// elsewhere (a log or a pipe would get a line for each update).
+class AuthorsProgress {
+public:
+    explicit AuthorsProgress(qint64 total) : total_(total), shown_(::isatty(STDOUT_FILENO) == 1) {}
+    void operator()(qint64 done) {
+        if (!shown_)
+            return;
+        std::fputs(qPrintable(QStringLiteral("\rAdding authors: %1 of %2").arg(done).arg(total_)), stdout);
+        if (done == total_)
+            std::fputs("\n", stdout);
+        std::fflush(stdout);
+    }
+
+private:
+    qint64 total_;
+    bool shown_;
+};
 
 QString serverSql(const QString& name) {
     QFile file(QStringLiteral(":/pubs/server/") + name);
@@ -156,32 +210,60 @@ QString askPassword(const QString& prompt) {
     return QString::fromUtf8(line);
 }
 
-// Installs sp_password, or says why not. The procedure runs as a role that may read the stored
-// password verifiers, which only a superuser can make, and it needs the extension pgcrypto.
-bool installPasswordProcedure(Driver& driver) {
-    const QString notInstalled = QStringLiteral("The password procedure sp_password was not installed: ");
-    auto superuser = driver.prepare(QStringLiteral("SELECT rolsuper FROM pg_roles WHERE rolname = current_user"));
-    superuser->execute();
-    if (!superuser->fetch() || !superuser->value(0).toBool()) {
-        print(stderr, notInstalled + QStringLiteral(
-            "it needs a superuser login, which may create the role pubs_password_keeper that reads "
-            "the stored passwords' verifiers, and the extension pgcrypto. Run create-server again "
-            "as a superuser to add it."));
-        return false;
-    }
-    auto pgcrypto = driver.prepare(QStringLiteral("SELECT count(*) FROM pg_available_extensions WHERE name = 'pgcrypto'"));
-    pgcrypto->execute();
-    if (!pgcrypto->fetch() || pgcrypto->value(0).toInt() == 0) {
-        print(stderr, notInstalled + QStringLiteral(
-            "the server lacks the extension pgcrypto. Install the server's contrib modules (on "
-            "Debian they come with the package postgresql-NN) and run create-server again."));
-        return false;
-    }
-    run(driver, serverSql(QStringLiteral("sp_password.sql")));
-    return true;
+// Installs sp_password in one transaction. It runs as a role that may read the stored
+// password verifiers, which only a superuser can make.
+void installPasswordProcedure(Driver& driver) {
+    driver.beginTransaction(TransactionKind::Write);
+    driver.executeScript(serverSql(QStringLiteral("sp_password.sql")));
+    driver.commit();
 }
 
-void createServer(const QStringList& arguments) {
+// Who runs create-server, and who owns its database (empty while there is none).
+struct Logins {
+    QString self;
+    bool selfIsSuperuser = false;
+    QString owner;
+    bool ownerIsSuperuser = false;
+};
+
+// Whether a superuser installed sp_password here before: the keeper owns it.
+bool hasPasswordProcedure(Driver& driver) {
+    auto st = driver.prepare(QStringLiteral(
+        "SELECT count(*) FROM pg_catalog.pg_proc p JOIN pg_catalog.pg_roles r ON r.oid = p.proowner "
+        "WHERE p.oid = pg_catalog.to_regprocedure('public.sp_password(text, text)') AND r.rolname = 'pubs_password_keeper'"));
+    st->execute();
+    return st->fetch() && st->value(0).toInt() > 0;
+}
+
+// The tables that pubs_schema.sql makes and the database of `driver` lacks, as the server names
+// them (unquoted names fold to lower case).
+QStringList missingTables(Driver& driver) {
+    static const QRegularExpression created(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS (\w+))"));
+    QStringList missing;
+    for (const QRegularExpressionMatch& table : created.globalMatch(serverSql(QStringLiteral("pubs_schema.sql"))))
+        missing.append(table.captured(1).toLower());
+    auto present = driver.prepare(QStringLiteral("SELECT tablename FROM pg_catalog.pg_tables WHERE schemaname = 'public'"));
+    present->execute();
+    while (present->fetch())
+        missing.removeAll(present->value(0).toString());
+    return missing;
+}
+
+Logins loginsOf(Driver& server, const QString& database) {
+    auto st = server.prepare(QStringLiteral(
+        "SELECT me.rolname, me.rolsuper, owner.rolname, owner.rolsuper FROM pg_catalog.pg_roles me "
+        "LEFT JOIN pg_catalog.pg_database d ON d.datname = ? "
+        "LEFT JOIN pg_catalog.pg_roles owner ON owner.oid = d.datdba "
+        "WHERE me.rolname = current_user"));
+    st->bind(0, database, ParamType::Text);
+    st->execute();
+    if (!st->fetch())
+        throw Error::layer(status::kFail, QStringLiteral("The server does not know the login it connected."), kTool);
+    return {st->value(0).toString(), st->value(1).toBool(), st->value(2).toString(), st->value(3).toBool()};
+}
+
+// Whether the database is ready; why not is said.
+bool createServer(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Creates the pubs database on a PostgreSQL server, or completes it. The password comes "
@@ -204,32 +286,89 @@ void createServer(const QStringList& arguments) {
 
     ConnectInfo info{QStringLiteral("PostgreSQL"), parser.value(host), QStringLiteral("postgres"),
                      parser.value(user), password};
-    {
-        auto server = openDriver(info);
-        auto exists = server->prepare(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = ?"));
-        exists->bind(0, name, ParamType::Text);
-        exists->execute();
-        if (exists->fetch() && exists->value(0).toLongLong() == 0)
+    StepReport report;
+    std::unique_ptr<Driver> server;
+    report.run(QStringLiteral("Connecting to the server %1").arg(info.location), {}, {},
+               [&] { server = openDriver(info); });
+    Logins logins;
+    QString found;
+    report.run(QStringLiteral("Creating the database %1").arg(name), QStringLiteral("the database %1").arg(name), {}, [&] {
+        logins = loginsOf(*server, name);
+        found = QStringLiteral("Found the database %1 on %2.").arg(name, info.location);
+        if (logins.owner.isEmpty()) {
             run(*server, QStringLiteral("CREATE DATABASE \"%1\"").arg(name));
-    }
+            found = QStringLiteral("Created the database %1 on %2.").arg(name, info.location);
+            logins.owner = logins.self;
+            logins.ownerIsSuperuser = logins.selfIsSuperuser;
+        }
+    });
+    print(stdout, found);
+    server.reset();
+    // A superuser does not write into a database that an ordinary login owns: the triggers,
+    // rules and settings that login may have put there would run as the superuser. It installs
+    // the password procedure only, over a connection whose names none of that login's reach.
+    const bool othersDatabase = logins.selfIsSuperuser && !logins.ownerIsSuperuser;
     info.database = name;
-    auto driver = openDriver(info);
-    driver->executeScript(serverSql(QStringLiteral("pubs_schema.sql")));
-    driver->executeScript(serverSql(QStringLiteral("pubs_procedures.sql")));
-    if (authors < 0) {
-        // In one session: the prologue's temporary table lives only as long as it.
-        driver->beginTransaction(TransactionKind::Write);
-        driver->executeScript(serverSql(QStringLiteral("sample_data_prologue.sql")) +
-                              embedded::sampleDataSql() + serverSql(QStringLiteral("sample_data_epilogue.sql")));
-        driver->commit();
+    std::unique_ptr<Driver> driver;
+    report.run(QStringLiteral("Connecting to the database %1").arg(name), {}, {},
+               [&] { driver = othersDatabase ? openPostgresInCatalog(info) : openDriver(info); });
+    if (othersDatabase) {
+        print(stdout, QStringLiteral("The database belongs to the login %1, who makes its tables, stored procedures "
+                                     "and data: a superuser writes nothing into them.").arg(logins.owner));
     } else {
-        embedded::addSyntheticAuthors(*driver, authors);
+        report.run(QStringLiteral("Creating the tables"), QStringLiteral("its tables"),
+                   QStringLiteral("The tables are in place."),
+                   [&] { driver->executeScript(serverSql(QStringLiteral("pubs_schema.sql"))); });
+        report.run(QStringLiteral("Creating the stored procedures"), QStringLiteral("its stored procedures"),
+                   QStringLiteral("The stored procedures are in place."),
+                   [&] { driver->executeScript(serverSql(QStringLiteral("pubs_procedures.sql"))); });
+        if (authors < 0) {
+            report.run(QStringLiteral("Loading the sample data"), QStringLiteral("the sample data"),
+                       QStringLiteral("The sample data is in place."), [&] {
+                           // In one session: the prologue's temporary table lives only as long as it.
+                           driver->beginTransaction(TransactionKind::Write);
+                           driver->executeScript(serverSql(QStringLiteral("sample_data_prologue.sql")) +
+                                                 embedded::sampleDataSql() +
+                                                 serverSql(QStringLiteral("sample_data_epilogue.sql")));
+                           driver->commit();
+                       });
+        } else {
+            report.run(QStringLiteral("Adding %1 synthetic authors").arg(authors),
+                       QStringLiteral("%1 synthetic authors").arg(authors),
+                       QStringLiteral("The %1 synthetic authors are in place.").arg(authors),
+                       [&] { embedded::addSyntheticAuthors(*driver, authors, AuthorsProgress(authors)); });
+        }
     }
-    if (installPasswordProcedure(*driver))
-        print(stdout, QStringLiteral("The database %1 on %2 is ready.").arg(name, info.location));
-    else
-        print(stdout, QStringLiteral("The database %1 on %2 is ready, without the password procedure.")
-                          .arg(name, info.location));
+    if (logins.selfIsSuperuser) {
+        report.run(QStringLiteral("Installing the password procedure sp_password"), {},
+                   QStringLiteral("Installed the password procedure sp_password."),
+                   [&] { installPasswordProcedure(*driver); });
+    } else {
+        bool installed = false;
+        report.run(QStringLiteral("Looking for the password procedure"), {}, {},
+                   [&] { installed = hasPasswordProcedure(*driver); });
+        if (!installed) {
+            print(stdout, QStringLiteral(
+                "The password procedure sp_password was not installed: it needs a superuser login, which "
+                "may create the role pubs_password_keeper that reads the stored passwords' verifiers. Run "
+                "create-server again as a superuser to add it."));
+            print(stdout, QStringLiteral("The database %1 on %2 is ready, without the password procedure.")
+                              .arg(name, info.location));
+            return true;
+        }
+        print(stdout, QStringLiteral("The password procedure sp_password is installed."));
+    }
+    QStringList missing;
+    if (othersDatabase)
+        report.run(QStringLiteral("Looking for the tables"), {}, {}, [&] { missing = missingTables(*driver); });
+    if (!missing.isEmpty()) {
+        print(stderr, QStringLiteral("The database %1 is not ready: it lacks the tables %2. Its owner makes them: run "
+                                     "create-server --user %3 with the same --host and --database.")
+                          .arg(name, missing.join(QStringLiteral(", ")), logins.owner));
+        return false;
+    }
+    print(stdout, QStringLiteral("The database %1 on %2 is ready.").arg(name, info.location));
+    return true;
 }
 
 void defineDsn(const QStringList& arguments) {
@@ -265,7 +404,7 @@ int main(int argc, char* argv[]) {
         if (command == QLatin1String("create-sqlite"))
             createSqlite(arguments);
         else if (command == QLatin1String("create-server"))
-            createServer(arguments);
+            return createServer(arguments) ? 0 : 1;
         else if (command == QLatin1String("define-dsn"))
             defineDsn(arguments);
         else if (command == QLatin1String("create-codevalues"))
@@ -281,6 +420,15 @@ int main(int argc, char* argv[]) {
                                      "       pubs-admin define-dsn --host H[:port] --user U [--database pubs]\n"
                                      "       pubs-admin create-codevalues PATH [--replace]"));
         return 2;
+    } catch (const StepFailed& failed) {
+        print(stderr, QStringLiteral("%1 failed: %2").arg(failed.step, failed.error.text()));
+        if (failed.inPlace.isEmpty())
+            print(stderr, QStringLiteral("Nothing was changed."));
+        else
+            print(stderr, QStringLiteral("In place before that: %1.").arg(failed.inPlace.join(QStringLiteral(", "))));
+        print(stderr, QStringLiteral("Once that is put right, run the same command again: it keeps what is in "
+                                     "place and adds what is missing."));
+        return 1;
     } catch (const Error& error) {
         print(stderr, error.text());
         return 1;

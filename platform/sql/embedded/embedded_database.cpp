@@ -277,7 +277,7 @@ std::unique_ptr<Driver> open(const QString& path, const QString& user, const QSt
     return driver;
 }
 
-void addSyntheticAuthors(Driver& driver, qint64 count) {
+void addSyntheticAuthors(Driver& driver, qint64 count, const std::function<void(qint64 done)>& progress) {
     static const char* const kLast[] = {"Abbott", "Barlow", "Carver", "Dalton", "Everly",
                                         "Fenwick", "Garrison", "Holloway"};
     static const char* const kFirst[] = {"Ada", "Ben", "Cora", "Dev", "Elsa", "Finn", "Gwen", "Hal"};
@@ -286,7 +286,7 @@ void addSyntheticAuthors(Driver& driver, qint64 count) {
     try {
         auto insert = driver.prepare(QStringLiteral(
             "INSERT INTO authors (au_id, au_lname, au_fname, phone, address, city, state, zip, "
-            "contract) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+            "contract) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (au_id) DO NOTHING"));
         for (qint64 i = 0; i < count; ++i) {
             // 9xx-xx-xxxx: the sample authors all start below 900.
             const QString id = QStringLiteral("%1-%2-%3")
@@ -304,6 +304,8 @@ void addSyntheticAuthors(Driver& driver, qint64 count) {
             insert->bind(7, QStringLiteral("%1").arg(90000 + i % 9999), ParamType::Text);
             insert->bind(8, i % 3 != 0, ParamType::Boolean);
             insert->execute();
+            if (progress && ((i + 1) % 1000 == 0 || i + 1 == count))
+                progress(i + 1);
         }
         driver.commit();
     } catch (...) {

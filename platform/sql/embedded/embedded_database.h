@@ -38,8 +38,10 @@ inline const QString kDefaultLogin = QStringLiteral("sa");
 std::unique_ptr<Driver> open(const QString& path, const QString& user = kDefaultLogin,
                              const QString& password = {});
 
-// Appends `count` synthetic authors with ids that the sample data does not use (benchmarks).
-void addSyntheticAuthors(Driver& driver, qint64 count);
+// Adds the synthetic authors 1 to `count`, with ids that the sample data does not use
+// (benchmarks), in one transaction; those already there stay as they are, so a second run adds
+// none. `progress`, when given, hears how many are done after every thousand and at the end.
+void addSyntheticAuthors(Driver& driver, qint64 count, const std::function<void(qint64 done)>& progress = {});
 
 // The SQL text of the schema (the logins included), of the sample data and of the procedure
 // catalogue.

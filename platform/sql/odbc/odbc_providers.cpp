@@ -99,6 +99,12 @@ std::unique_ptr<Driver> openPostgres(const ConnectInfo& info) {
     return OdbcDriver::connect(postgresConnectionText(info), targetOf(kPostgres, info, databaseOf(info)));
 }
 
+std::unique_ptr<Driver> openPostgresInCatalog(const ConnectInfo& info) {
+    // libpq's startup options outrank what ALTER DATABASE and ALTER ROLE set.
+    return OdbcDriver::connect(postgresConnectionText(info) + QStringLiteral("pqopt={options=-csearch_path=pg_catalog,pg_temp};"),
+                               targetOf(kPostgres, info, databaseOf(info)));
+}
+
 void definePostgresDataSource(const QString& name, const ConnectInfo& info) {
     const ServerAddress address = parseLocation(kPostgres, info.location);
     // The values reach psqlODBC as the keywords of a connection text would: the same rules hold.

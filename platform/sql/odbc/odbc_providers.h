@@ -22,6 +22,11 @@ QString serverLocation(const QString& host, const QString& port);
 // "PostgreSQL": through psqlODBC ("PostgreSQL Unicode" in odbcinst.ini).
 QString postgresConnectionText(const ConnectInfo& info);
 std::unique_ptr<Driver> openPostgres(const ConnectInfo& info);
+// The same with the search path pg_catalog, pg_temp from the connection's first statement on,
+// above any setting of the database or of a role: for a superuser in a database that another
+// login owns, whose settings could put that login's schema before the system catalog for every
+// name that the ODBC driver and the superuser's statements look up.
+std::unique_ptr<Driver> openPostgresInCatalog(const ConnectInfo& info);
 // Defines the ODBC data source `name` in the user's odbc.ini for the PostgreSQL server and
 // database of `info`, with its user name. The password is never written: the programs take it
 // from PUBS_PASSWORD, the keyring or their login dialog.

@@ -103,6 +103,19 @@ TestDatabase::~TestDatabase() {
     }
 }
 
+sql::ConnectInfo TestDatabase::superuserConnectInfo() const {
+    const QString user = qEnvironmentVariable("PUBS_TEST_PG_SUPERUSER");
+    if (engine_ != TestEngine::PostgreSQL || user.isEmpty())
+        throw sql::Error::layer(sql::status::kFail,
+                                QStringLiteral("The test server names no superuser (PUBS_TEST_PG_SUPERUSER): "
+                                               "start it again with scripts/test-server."),
+                                QStringLiteral("TestDatabase"));
+    sql::ConnectInfo info = info_;
+    info.user = user;
+    info.password = qEnvironmentVariable("PUBS_TEST_PG_SUPERUSER_PASSWORD");
+    return info;
+}
+
 void TestDatabase::defineDataSource(const QString& name) const {
     if (engine_ == TestEngine::PostgreSQL)
         sql::definePostgresDataSource(name, info_);

@@ -42,6 +42,10 @@ public:
     TestEngine engine() const { return engine_; }
     // What Connection.Open needs, password included.
     sql::ConnectInfo connectInfo() const { return info_; }
+    // This database as the test server's superuser login, for the tests that set a server up
+    // as a superuser does or act as a database's owner; throws on SQLite and when the
+    // server's environment names no superuser.
+    sql::ConnectInfo superuserConnectInfo() const;
     // Makes the ODBC data source `name` reach this database, as the remote-data programs
     // reach theirs: on PostgreSQL a data source in the test's own odbc.ini ($ODBCINI), with
     // the user name and without the password, which PUBS_PASSWORD holds. On SQLite, which has
