@@ -110,7 +110,9 @@ frmMain::~frmMain() = default;
 
 void frmMain::load() {
     try {
-        settings::openConfiguredConnection(mConnection);
+        // Edits wait in the list for long: a connection the server lost meanwhile connects
+        // anew at the next Apply, so they can still be sent.
+        settings::openConfiguredConnection(mConnection, settings::AfterLostConnection::ConnectsAnew);
         ado::Recordset authors = mConnection.Execute(QStringLiteral("authors"), nullptr, ado::adCmdTable);
         const ado::Field id = authors.Fields(QStringLiteral("au_id"));
         std::vector<ado::Field> values;
@@ -136,12 +138,41 @@ void frmMain::load() {
 
 void frmMain::closeEvent(QCloseEvent* event) {
     // Apply lets the window repaint while it works; the window stays until the batch is done.
-    if (mApplying) {
+    if (mApplying || !mayClose()) {
         event->ignore();
         return;
     }
     unload();
     QWidget::closeEvent(event);
+}
+
+// Edits not sent go only when the user says so: Save sends them as Apply Changes does, and the
+// window closes once they are written; Cancel keeps it open with them.
+bool frmMain::mayClose() {
+    const int unsent = unsentAuthors();
+    if (unsent == 0)
+        return true;
+    const QString text =
+        (unsent == 1 ? QStringLiteral("The changes to 1 author have not been sent to the database.")
+                     : QStringLiteral("The changes to %1 authors have not been sent to the database.").arg(unsent)) +
+        QStringLiteral("\n\nSave sends them now, as Apply Changes does; Discard closes the window without them.");
+    switch (forms::showMessage(this, text, forms::Buttons::SaveDiscardCancel, forms::Icon::Warning)) {
+    case forms::Answer::Save:
+        return applyChanges();
+    case forms::Answer::Discard:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The edited authors whose values in the list differ from what was last read or sent.
+int frmMain::unsentAuthors() const {
+    int unsent = 0;
+    for (auto it = mBaseline.cbegin(); it != mBaseline.cend(); ++it)
+        if (itemTexts(penroll->find(it.key())) != it.value())
+            ++unsent;
+    return unsent;
 }
 
 void frmMain::unload() {
@@ -191,6 +222,10 @@ void frmMain::penrollDblClick() {
 }
 
 void frmMain::cmdApplyClick() {
+    applyChanges();
+}
+
+bool frmMain::applyChanges() {
     QStringList sent;  // the edited authors the batch reached
     std::optional<sql::Error> failure;
     mApplying = true;
@@ -230,11 +265,12 @@ void frmMain::cmdApplyClick() {
     mApplying = false;
     if (failure) {
         ShowErrors(*failure);
-        return;
+        return false;
     }
     // What was sent is the new baseline: Apply again writes nothing.
     for (const QString& key : sent) mBaseline.remove(key);
     reportUnsent();
+    return true;
 }
 
 void frmMain::reportUnsent() {

@@ -27,7 +27,9 @@ class frmDetails;
 // Apply walks the table through a batch-optimistic recordset and writes, of each author the
 // user edited, only the values the user changed since the list was loaded (or last applied):
 // a change someone else made to any other value survives. The batch lands whole or not at
-// all; a failed one is shown and leaves the list, and the user's edits, as they were.
+// all; a failed one is shown and leaves the list, and the user's edits, as they were. A
+// connection the server lost connects anew at the next Apply, and closing the window with
+// edits not yet sent asks first.
 class frmMain : public QWidget {
     Q_OBJECT
 
@@ -51,8 +53,12 @@ private:
     using AuthorTexts = std::array<QString, 6>;
 
     void unload();
+    bool mayClose();
     void penrollDblClick();
     void cmdApplyClick();
+    // Apply: returns whether the batch was sent.
+    bool applyChanges();
+    int unsentAuthors() const;
 
     frmDetails& details();
     AuthorTexts itemTexts(int item) const;

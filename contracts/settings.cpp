@@ -194,9 +194,25 @@ void setLoginPrompt(LoginPrompt prompt) {
     loginPrompt() = std::move(prompt);
 }
 
-void openConfiguredConnection(ado::Connection& connection) {
-    connectWithLogin(configuredConnectInfo(), [&](const sql::ConnectInfo& info) {
-        connection.Open(connection_text::build(info), {}, {});
+void openConfiguredConnection(ado::Connection& connection, AfterLostConnection afterLost) {
+    const auto open = [](ado::Connection& target, const sql::ConnectInfo& login) {
+        sql::ConnectInfo opened;
+        connectWithLogin(login, [&](const sql::ConnectInfo& info) {
+            target.Open(connection_text::build(info), {}, {});
+            opened = info;
+        });
+        return opened;
+    };
+    sql::ConnectInfo opened = open(connection, configuredConnectInfo());
+    if (afterLost != AfterLostConnection::ConnectsAnew) {
+        connection.SetReopen({});
+        return;
+    }
+    opened.password.clear();
+    connection.SetReopen([opened, open](ado::Connection& lost) {
+        sql::ConnectInfo login = opened;
+        login.password = storedPassword(login);
+        open(lost, login);
     });
 }
 

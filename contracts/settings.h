@@ -58,10 +58,23 @@ struct LoginRequest {
 using LoginPrompt = std::function<bool(LoginRequest&)>;
 void setLoginPrompt(LoginPrompt prompt);
 
+// What a connection held open does when the server loses it (a restart, a session ended by
+// an administrator, a network gone for a while).
+enum class AfterLostConnection {
+    StaysLost,     // every call fails from then on: the user closes the window and opens it again
+    ConnectsAnew,  // the next call connects anew, to the same server as the same user
+};
+
 // Opens `connection` on the configured server connection, with empty user and password
 // arguments; when the server refuses the login and a prompt is installed, asks it and tries
 // again. Throws what the last attempt threw (Cancel ends in that normal failure).
-void openConfiguredConnection(ado::Connection& connection);
+//
+// With ConnectsAnew the connection opens again after a lost link (ado::Connection::SetReopen)
+// on the server, database and login it opened with, even when the settings changed meanwhile;
+// the password is taken again by the rules of storedPassword() and the prompt, never kept for
+// it.
+void openConfiguredConnection(ado::Connection& connection,
+                              AfterLostConnection afterLost = AfterLostConnection::StaysLost);
 
 // The connect path behind openConfiguredConnection, for any way of connecting: runs `connect`
 // with `login`; when it throws a refused login and a prompt is installed, asks the prompt and

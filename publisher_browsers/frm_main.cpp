@@ -1,6 +1,7 @@
 #include "publisher_browsers/frm_main.h"
 
 #include "contracts/rdo/rdo_engine.h"
+#include "platform/forms/combo_boxes.h"
 #include "platform/forms/item_views.h"
 #include "platform/forms/layout.h"
 #include "platform/forms/navigation.h"
@@ -218,9 +219,13 @@ void FMain::ClosePublishers() {
     }
 }
 
-// With no current row (an empty table, or every row deleted) the boxes are empty.
+// With no current row (an empty table, or every row deleted) the boxes are empty, and
+// read-only until New: an edit would have no row to go to, and every save, move and New
+// would fail on it.
 void FMain::ShowPublisher() {
-    if (mPublishers->BOF() || mPublishers->Eof()) {
+    const bool rowShown = !mPublishers->BOF() && !mPublishers->Eof();
+    setEditable(rowShown);
+    if (!rowShown) {
         ClearPublisher();
         return;
     }
@@ -279,6 +284,7 @@ void FMain::SavePublisher() {
 void FMain::NewPublisher() {
     SavePublisher();
     ClearPublisher();
+    setEditable(true);
     mEditState = esNew;
 }
 
@@ -335,6 +341,12 @@ void FMain::MoveLastPublisher() {
     mPublishers->MoveLast();
     ShowPublisher();
     mEditState = esClean;
+}
+
+void FMain::setEditable(bool editable) {
+    for (QLineEdit* box : {txtID, txtName, txtCity, txtCountry})
+        box->setReadOnly(!editable);
+    forms::setReadOnly(*cboState, !editable);
 }
 
 void FMain::setBrowsable(bool browsable) {

@@ -89,6 +89,8 @@ private:
 
     void setTexts(const std::array<QString, 5>& texts);
     void showState(const QString& code);
+    // The boxes take typing only where it can be stored: a row shown, or a new publisher.
+    void setEditable(bool editable);
     // With nothing to browse, the boxes and every data command are disabled.
     void setBrowsable(bool browsable);
 

@@ -10,8 +10,10 @@
 #include "platform/forms/twips.h"
 #include "platform/sql/testing/fault_injecting_driver.h"
 #include "platform/sql/testing/test_database.h"
+#include "platform/sql/testing/test_login.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -110,6 +112,7 @@ enum class Leave { Cancel, Escape, TitleBar, EnterThenCancel };
 }  // namespace
 
 Q_DECLARE_METATYPE(Leave)
+Q_DECLARE_METATYPE(pubs::forms::Answer)
 
 // Sheafsend's windows through their classes, on every engine.
 class TestSheafsend : public QObject {
@@ -134,6 +137,10 @@ private Q_SLOTS:
     void enterOnTheSelectedAuthorEditsIt();
     void emptyListOpensNoEdit();
     void loadFailureShowsTheErrorAndDisablesApply();
+    void closingWithEditsNotSentAsksFirst_data();
+    void closingWithEditsNotSentAsksFirst();
+    void applyAfterALostConnectionConnectsAnew_data();
+    void applyAfterALostConnectionConnectsAnew();
 };
 
 void TestSheafsend::initTestCase() {
@@ -335,11 +342,13 @@ void TestSheafsend::editsNeverAppliedNeverReachTheServer() {
     edit(w, kAshby, typed({{0, QStringLiteral("Gone")}}));
     edit(w, kBrennan, typed({{4, QStringLiteral("NV")}}));
 
+    messages.queue(forms::Answer::Discard);
     w.close();  // unload: the dialog and the connection go, the edits with them
+    QVERIFY(!w.isVisible());
     QCOMPARE(w.findChildren<frmDetails*>().size(), 0);
     QVERIFY(!db->openInThisProcess());
     QCOMPARE(storedAuthors(*db), storedBefore);
-    QCOMPARE(messages.requests().size(), 0);
+    QCOMPARE(messages.requests().size(), 1);  // the question before the close
 }
 
 void TestSheafsend::changesMadeElsewhereSurviveApply() {
@@ -416,7 +425,8 @@ void TestSheafsend::failedBatchWritesNothingAndKeepsTheEdits_data() {
         << "state" << QStringList{"au_id '389-67-2230'", "no change of the batch was written"};
     QTest::newRow("two provider messages")
         << "provider" << QStringList{"disk full\nquota exceeded\n", "no change of the batch was written"};
-    QTest::newRow("connection lost") << "link" << QStringList{"Communication link failure"};
+    QTest::newRow("connection lost")
+        << "link" << QStringList{"The next try connects anew", "Communication link failure"};
 }
 
 void TestSheafsend::failedBatchWritesNothingAndKeepsTheEdits() {
@@ -445,10 +455,8 @@ void TestSheafsend::failedBatchWritesNothingAndKeepsTheEdits() {
     QCOMPARE(message.icon, forms::Icon::Critical);
     QCOMPARE(storedAuthors(*db), storedBefore);
     QCOMPARE(forms::itemsByKey(*w.penroll), itemsEdited);
-    if (failure == "link")
-        return;
 
-    // Corrected, the same edits go through.
+    // Corrected (or connected anew), the same edits go through.
     if (failure == "state")
         edit(w, kYellowhorse, typed({{4, QStringLiteral("CA")}}));
     faults->disarm();
@@ -536,6 +544,146 @@ void TestSheafsend::loadFailureShowsTheErrorAndDisablesApply() {
              qPrintable(messages.requests().first().text));
     QCOMPARE(w.penroll->count(), 0);
     QVERIFY(!w.cmdApply->isEnabled());
+}
+
+void TestSheafsend::closingWithEditsNotSentAsksFirst_data() {
+    QTest::addColumn<QString>("before");  // what the user did before closing
+    QTest::addColumn<forms::Answer>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<bool>("sent");  // the edits reached the database
+    using forms::Answer;
+    QTest::newRow("nothing edited") << "nothing" << Answer::Cancel << false << true << false;
+    QTest::newRow("edited, then applied") << "apply" << Answer::Cancel << false << true << true;
+    QTest::newRow("edited back as it was") << "undo" << Answer::Cancel << false << true << false;
+    QTest::newRow("Save") << "edit" << Answer::Save << true << true << true;
+    QTest::newRow("Discard") << "edit" << Answer::Discard << true << true << false;
+    QTest::newRow("Cancel") << "edit" << Answer::Cancel << true << false << false;
+    QTest::newRow("Save, refused by the database") << "too long" << Answer::Save << true << false << false;
+}
+
+// Edits not yet sent are never dropped without a word: the question names how many authors
+// they touch, Save sends them (and the window stays when the database refuses them), Discard
+// drops them, Cancel keeps the window and the edits.
+void TestSheafsend::closingWithEditsNotSentAsksFirst() {
+    QFETCH(QString, before);
+    QFETCH(forms::Answer, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, closes);
+    QFETCH(bool, sent);
+    PUBS_TEST_DATABASE(db);
+    forms::MessageRecorder messages;
+    frmMain w;
+    QVERIFY(start(w));
+    const QStringList ashby = storedAuthor(*db, kAshby);
+    const QStringList brennan = storedAuthor(*db, kBrennan);
+    if (before != QLatin1String("nothing")) {
+        edit(w, kAshby, typed({{3, QStringLiteral("Albany")}}));
+        edit(w, kBrennan, typed({{4, before == QLatin1String("too long") ? QStringLiteral("NEV") : QStringLiteral("NV")}}));
+    }
+    if (before == QLatin1String("undo")) {
+        edit(w, kAshby, typed({{3, ashby[4]}}));
+        edit(w, kBrennan, typed({{4, brennan[5]}}));
+    }
+    if (before == QLatin1String("apply"))
+        click(w.cmdApply);
+    const QList<QStringList> itemsBefore = forms::itemsByKey(*w.penroll);
+    const qsizetype shownBefore = messages.requests().size();
+    messages.queue(answer);
+    w.close();
+
+    const QList<forms::MessageRequest> shown = messages.requests().mid(shownBefore);
+    QCOMPARE(shown.size(), !asked ? 0 : before == QLatin1String("too long") ? 2 : 1);
+    if (asked) {
+        QCOMPARE(shown[0].buttons, forms::Buttons::SaveDiscardCancel);
+        QVERIFY2(shown[0].text.contains(QLatin1String("changes to 2 authors have not been sent")), qPrintable(shown[0].text));
+        QCOMPARE(shown[0].title, QStringLiteral("Sheafsend"));
+    }
+    QCOMPARE(w.isVisible(), !closes);
+    QCOMPARE(db->openInThisProcess(), !closes);
+    QCOMPARE(storedAuthor(*db, kAshby), sent ? with(ashby, {{3, QStringLiteral("Albany")}}) : ashby);
+    QCOMPARE(storedAuthor(*db, kBrennan), sent ? with(brennan, {{4, QStringLiteral("NV")}}) : brennan);
+    if (!closes)
+        QCOMPARE(forms::itemsByKey(*w.penroll), itemsBefore);
+}
+
+void TestSheafsend::applyAfterALostConnectionConnectsAnew_data() {
+    QTest::addColumn<bool>("changedMeanwhile");  // another user changes the row as it is written
+    QTest::addColumn<bool>("typedPassword");     // the login's password was typed at the start
+    QTest::newRow("sent") << false << false;
+    QTest::newRow("a row another user changed meanwhile") << true << false;
+    QTest::newRow("the password asked again") << false << true;
+}
+
+// The server ends the window's session (a restart, an administrator). Apply fails and says
+// that the next try connects anew, and the edits stay; the next Apply connects anew (asking
+// for a password that was typed, which is not kept) and sends them, with the batch's check of
+// every value it read: a row another user changed between the read and the write is not
+// overwritten, and is named. The embedded database has no server to lose; its variant checks
+// the question before closing instead, and the fault-injecting driver's lost link.
+void TestSheafsend::applyAfterALostConnectionConnectsAnew() {
+    QFETCH(bool, changedMeanwhile);
+    QFETCH(bool, typedPassword);
+    if (testing::currentEngine() != testing::TestEngine::PostgreSQL)
+        QSKIP("the embedded database has no server to lose (the .postgresql variant)");
+    PUBS_TEST_DATABASE(db);
+    std::shared_ptr<testing::Faults> faults;
+    std::unique_ptr<testing::TestLogin> login;
+    const auto answerLogin = [&login] {
+        return std::make_unique<forms::DialogResponder>([&login](QDialog& dialog) {
+            QTest::keyClicks(dialog.findChild<QLineEdit*>(QStringLiteral("txtPassword")), login->connectInfo().password);
+            click(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok));
+        });
+    };
+    if (changedMeanwhile)
+        faults = testing::FaultInjectingDriver::install(*db);
+    if (typedPassword) {
+        login = testing::TestLogin::create(*db, QStringLiteral("Sheafsend pass 1"));
+        db->execute(QStringLiteral("GRANT SELECT, UPDATE ON authors TO %1").arg(login->user()));
+        db->execute(QStringLiteral("GRANT %1 TO CURRENT_USER").arg(login->user()));  // to end its session
+        qunsetenv("PUBS_PASSWORD");
+    }
+    forms::MessageRecorder messages;
+    frmMain w;
+    {
+        const auto atStart = typedPassword ? answerLogin() : nullptr;
+        QVERIFY(start(w));
+        QCOMPARE(atStart ? atStart->titles().size() : 0, typedPassword ? 1 : 0);
+    }
+    const QStringList ashby = storedAuthor(*db, kAshby);
+    edit(w, kAshby, typed({{3, QStringLiteral("Albany")}}));
+    const QList<QStringList> itemsEdited = forms::itemsByKey(*w.penroll);
+    QCOMPARE(db->endSessions(), 1);
+
+    click(w.cmdApply);
+    QCOMPARE(messages.requests().size(), 1);
+    const QString lost = messages.requests()[0].text;
+    QVERIFY2(lost.contains(QLatin1String("connection to the server was lost")) &&
+                 lost.contains(QLatin1String("The next try connects anew")) &&
+                 !lost.contains(QLatin1String("Close the window")),
+             qPrintable(lost));
+    QCOMPARE(storedAuthor(*db, kAshby), ashby);
+    QCOMPARE(forms::itemsByKey(*w.penroll), itemsEdited);
+    QVERIFY(w.cmdApply->isEnabled());
+
+    if (changedMeanwhile)
+        faults->interceptStatements(QRegularExpression(QStringLiteral("^UPDATE authors")), [&] {
+            db->execute(QStringLiteral("update authors set zip = '94710' where au_id = '102-45-7731'"));
+        });
+    const auto onReconnect = typedPassword ? answerLogin() : nullptr;
+    click(w.cmdApply);
+    QCOMPARE(onReconnect ? onReconnect->titles().size() : 0, typedPassword ? 1 : 0);
+    if (!changedMeanwhile) {
+        QVERIFY2(messages.requests().size() == 1, qPrintable(messages.requests().last().text));
+        QCOMPARE(storedAuthor(*db, kAshby), with(ashby, {{3, QStringLiteral("Albany")}}));
+        return;
+    }
+    QCOMPARE(messages.requests().size(), 2);
+    const QString conflict = messages.requests()[1].text;
+    QVERIFY2(conflict.contains(QLatin1String("au_id '102-45-7731' was changed or deleted by another user")),
+             qPrintable(conflict));
+    QCOMPARE(storedAuthor(*db, kAshby), with(ashby, {{5, QStringLiteral("94710")}}));
+    QCOMPARE(forms::itemsByKey(*w.penroll), itemsEdited);
 }
 
 QTEST_MAIN(TestSheafsend)

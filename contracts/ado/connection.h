@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace pubs::ado {
@@ -34,6 +35,18 @@ public:
     void Open(const QString& connectionString, const QString& userId = {},
               const QString& password = {}, long options = adConnectUnspecified);
     void Close();
+
+    // The suite's own extension, for a program that holds its connection open for long: opens
+    // `connection` again, on the same database, after the server lost it (settings'
+    // openConfiguredConnection sets one up). With it set, the call that finds the link gone
+    // fails as before, but tells the user that the next try connects anew; the next call that
+    // needs the server first runs it and then goes on over the new link. Recordsets over the
+    // lost link are closed. A transaction under way is not carried over: the server rolled it
+    // back, and the first call over the new link fails, saying so, without being run (but for
+    // RollbackTrans, which has nothing left to undo). When the reopen fails, the call fails
+    // with its error and the next one tries again.
+    using Reopen = std::function<void(Connection& connection)>;
+    void SetReopen(Reopen reopen);
     ObjectStateEnum State() const;
 
     // Runs a statement, a table name (adCmdTable) or a procedure (adCmdStoredProc). Rows come

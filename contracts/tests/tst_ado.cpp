@@ -2,12 +2,15 @@
 #include "contracts/ado/connection.h"
 #include "contracts/ado/recordset.h"
 #include "contracts/connection_text.h"
+#include "contracts/settings.h"
 #include "platform/sql/testing/test_database.h"
 
 #include <QtTest>
 
 using namespace pubs;
 using namespace pubs::ado;
+
+Q_DECLARE_METATYPE(pubs::settings::AfterLostConnection)
 
 // The object model against real databases, on every engine.
 class TestAdo : public QObject {
@@ -36,6 +39,8 @@ private Q_SLOTS:
     void closingTheConnectionClosesItsRecordsets();
     void rollbackUndoesAndCommitKeeps();
     void clientCursorKeepsRowsAfterTheStatement();
+    void lostConnection_data();
+    void lostConnection();
 };
 
 void TestAdo::forwardOnlyTableReadsEveryRowWithNulls() {
@@ -212,6 +217,80 @@ void TestAdo::clientCursorKeepsRowsAfterTheStatement() {
     for (; !rs.Eof(); rs.MoveNext(), ++rows)
         QVERIFY(rs.Fields(QStringLiteral("city")).Value() != QStringLiteral("Elsewhere"));
     QCOMPARE(rows, 11);
+}
+
+void TestAdo::lostConnection_data() {
+    QTest::addColumn<settings::AfterLostConnection>("afterLost");
+    QTest::addColumn<bool>("inTransaction");
+    QTest::addColumn<bool>("rollBack");  // the program rolls its transaction back first
+    QTest::newRow("stays lost") << settings::AfterLostConnection::StaysLost << false << false;
+    QTest::newRow("connects anew") << settings::AfterLostConnection::ConnectsAnew << false << false;
+    QTest::newRow("connects anew, in a transaction")
+        << settings::AfterLostConnection::ConnectsAnew << true << false;
+    QTest::newRow("connects anew, in a transaction rolled back")
+        << settings::AfterLostConnection::ConnectsAnew << true << true;
+}
+
+// The server ends the session. The call that meets it says what to do; a connection that
+// connects anew does at its next call, on the same database. A transaction under way is
+// never carried over to the new session: the server rolled it back, and the call that would
+// go on with it is not run but says so, once.
+void TestAdo::lostConnection() {
+    QFETCH(settings::AfterLostConnection, afterLost);
+    QFETCH(bool, inTransaction);
+    QFETCH(bool, rollBack);
+    if (testing::currentEngine() != testing::TestEngine::PostgreSQL)
+        QSKIP("the embedded database has no server to lose (the .postgresql variant)");
+    PUBS_TEST_DATABASE(db);
+    Connection cn;
+    settings::openConfiguredConnection(cn, afterLost);
+    const auto session = [&cn] { return cn.Execute(QStringLiteral("select pg_backend_pid()")).Fields(0).Value(); };
+    const QString insert = QStringLiteral(
+        "insert into authors (au_id, au_lname, au_fname, contract) values ('%1', 'Lost', 'Link', FALSE)");
+    const QVariant before = session();
+    if (inTransaction) {
+        cn.BeginTrans();
+        cn.Execute(insert.arg(QLatin1String("997-00-0001")));
+    }
+    QCOMPARE(db->endSessions(), 1);
+
+    const auto failure = [](const std::function<void()>& call) {
+        try {
+            call();
+        } catch (const sql::Error& error) {
+            return error;
+        }
+        return sql::Error::layer(0, QStringLiteral("<no failure>"), {});
+    };
+    const sql::Error lost = failure([&] { cn.Execute(QStringLiteral("select count(*) from authors")); });
+    const QString advice = lost.first().description;
+    QCOMPARE(cn.Errors().Item(0).Description(), advice);
+    QVERIFY2(lost.records().size() >= 2, qPrintable(lost.text()));  // and the server's own words
+    if (afterLost == settings::AfterLostConnection::StaysLost) {
+        QVERIFY2(advice.contains(QLatin1String("Close the window")), qPrintable(advice));
+        QCOMPARE(failure([&] { session(); }).first().description, advice);
+        return;
+    }
+    QVERIFY2(advice.contains(QLatin1String("The next try connects anew")) &&
+                 !advice.contains(QLatin1String("Close the window")),
+             qPrintable(advice));
+    QCOMPARE(advice.contains(QLatin1String("rolls back")), inTransaction);
+
+    if (rollBack)
+        cn.RollbackTrans();
+    const QString goOn = insert.arg(QLatin1String("997-00-0002"));
+    if (inTransaction && !rollBack) {
+        const sql::Error notRun = failure([&] { cn.Execute(goOn); });
+        QVERIFY2(notRun.first().description.contains(QLatin1String("begin the transaction anew")),
+                 qPrintable(notRun.text()));
+        QCOMPARE(cn.Errors().Count(), 0);
+        QVERIFY_THROWS_EXCEPTION(sql::Error, cn.CommitTrans());
+    } else {
+        cn.Execute(goOn);
+    }
+    QVERIFY(session() != before);
+    QCOMPARE(count(cn, QStringLiteral("au_id = '997-00-0001'")), 0);
+    QCOMPARE(count(cn, QStringLiteral("au_id = '997-00-0002'")), inTransaction && !rollBack ? 0 : 1);
 }
 
 QTEST_GUILESS_MAIN(TestAdo)

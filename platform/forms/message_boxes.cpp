@@ -12,6 +12,18 @@ std::function<Answer(const MessageRequest&)>& responder() {
     return installed;
 }
 
+QMessageBox::StandardButtons boxButtons(Buttons buttons) {
+    switch (buttons) {
+    case Buttons::Ok:
+        break;
+    case Buttons::YesNo:
+        return QMessageBox::Yes | QMessageBox::No;
+    case Buttons::SaveDiscardCancel:
+        return QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel;
+    }
+    return QMessageBox::Ok;
+}
+
 QMessageBox::Icon boxIcon(Icon icon) {
     switch (icon) {
     case Icon::None:
@@ -37,16 +49,21 @@ Answer showMessage(QWidget* parent, const QString& text, Buttons buttons, Icon i
     if (responder())
         return responder()(request);
 
-    QMessageBox box(boxIcon(icon), request.title, text,
-                    buttons == Buttons::YesNo ? QMessageBox::Yes | QMessageBox::No
-                                              : QMessageBox::Ok,
-                    parent);
+    QMessageBox box(boxIcon(icon), request.title, text, boxButtons(buttons), parent);
     box.setTextFormat(Qt::PlainText);
+    if (buttons == Buttons::SaveDiscardCancel)
+        box.setDefaultButton(QMessageBox::Save);
     switch (box.exec()) {
     case QMessageBox::Yes:
         return Answer::Yes;
     case QMessageBox::No:
         return Answer::No;
+    case QMessageBox::Save:
+        return Answer::Save;
+    case QMessageBox::Discard:
+        return Answer::Discard;
+    case QMessageBox::Cancel:
+        return Answer::Cancel;
     default:
         return Answer::Ok;
     }

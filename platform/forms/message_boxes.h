@@ -8,9 +8,11 @@ class QWidget;
 
 namespace pubs::forms {
 
-enum class Buttons { Ok, YesNo };
+// SaveDiscardCancel: the question before closing over changes not yet stored; Save is the
+// default button, and Escape or the frame's close button answer Cancel.
+enum class Buttons { Ok, YesNo, SaveDiscardCancel };
 enum class Icon { None, Information, Warning, Critical, Question };
-enum class Answer { Ok, Yes, No };
+enum class Answer { Ok, Yes, No, Save, Discard, Cancel };
 
 // One message box as the window asked for it; `title` is the one shown, the program's title
 // when the window gave none.

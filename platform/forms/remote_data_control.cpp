@@ -94,8 +94,21 @@ void RemoteDataControl::showEvent(QShowEvent* event) {
         return;  // the window came back from being minimised
     window()->installEventFilter(this);
     windowClosing_ = false;
-    if (!resultset_)
-        open();
+    // Opening may run an event loop (the login dialog, a message box): run from here, inside
+    // the window's show, it would leave Qt to go on showing the window's other controls over
+    // what that loop deleted. It waits until the window has been shown, and is dropped when
+    // the window closed meanwhile.
+    if (!resultset_ && !openPending_) {
+        openPending_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                openPending_ = false;
+                if (!resultset_ && isVisible())
+                    open();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void RemoteDataControl::hideEvent(QHideEvent* event) {
@@ -114,10 +127,7 @@ void RemoteDataControl::open() {
         resultset_ = resultset;
         setRecordSource(std::make_unique<ResultsetRows>(std::move(resultset), *this));
     } catch (const sql::Error& error) {
-        // A connection opened before the failure is closed by now. The report waits until the
-        // window has been shown: a message box's own event loop run from here, inside the
-        // window's show, would leave Qt to go on showing the window's other controls after it.
-        QMetaObject::invokeMethod(this, [this, error] { reportError(error); }, Qt::QueuedConnection);
+        reportError(error);  // a connection opened before the failure is closed by now
     }
 }
 

@@ -17,9 +17,10 @@ namespace pubs::forms {
 //   rdc->bind(txtCity, QStringLiteral("city"));
 //   connect(rdc, &RemoteDataControl::Error, this, &FMain::rdcError);
 //
-//   its window shows       the data source DataSourceName opened on the default environment, and
+//   its window has shown   the data source DataSourceName opened on the default environment, and
 //                          an updatable keyset result set over SQL (rdOpenKeyset,
-//                          rdConcurValues); its first row shown
+//                          rdConcurValues); its first row shown. From the event loop, once the
+//                          show is done: the login dialog may be asked meanwhile
 //   its window closes      the result set and the connection closed
 //   Resultset()            the result set, for the window's own calls (a move, AddNew, Delete,
 //                          Update, EditMode): the bound controls follow what they change, and
@@ -27,8 +28,7 @@ namespace pubs::forms {
 //   saveRow()              writes the current row with the bound controls' values
 //
 // Failures of its own work (opening, a move, the write on a move, the edit a typed change
-// starts) raise Error, with the failure's messages in rdoEngine's rdoErrors; a failure to open
-// once its window has been shown, from the event loop. CancelDisplay
+// starts) raise Error, with the failure's messages in rdoEngine's rdoErrors. CancelDisplay
 // comes as false; the control shows nothing of its own to a window that handles Error, which
 // reports the failure itself. Without a handler it shows the error message (number, CR LF,
 // description), so no failure passes unseen.
@@ -80,6 +80,7 @@ private:
     std::optional<rdo::rdoConnection> connection_;
     std::optional<rdo::rdoResultset> resultset_;
     bool windowClosing_ = false;  // its window took a close event: the hide that follows unloads
+    bool openPending_ = false;    // the open after its window's show is queued
 };
 
 }  // namespace pubs::forms

@@ -20,6 +20,26 @@ QString Error::text() const {
     return lines.join(u'\n');
 }
 
+namespace {
+
+const QString kConnectionLostState = QStringLiteral("08S01");
+
+}  // namespace
+
+ErrorRecord connectionLostRecord(const QString& source) {
+    // Said for a connection that does not connect anew by itself (see ado::Connection's
+    // SetReopen): reconnecting behind a window's back would let a half-done edit meet a
+    // session that never saw its start.
+    return {status::kFail,
+            QStringLiteral("The connection to the server was lost. Close the window and open it "
+                           "again (or restart the program) to connect anew."),
+            source, kConnectionLostState, 0};
+}
+
+bool isConnectionLost(const Error& error) {
+    return error.origin() == Error::Origin::Provider && error.first().sqlState == kConnectionLostState;
+}
+
 namespace refusal {
 
 namespace {

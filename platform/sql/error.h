@@ -44,6 +44,12 @@ private:
     QByteArray what_;
 };
 
+// The record a driver puts first, before the engine's own words, when the connection to the
+// server went away after it was opened: what happened and what the user can do about it.
+ErrorRecord connectionLostRecord(const QString& source);
+// Whether `error` is that failure: the connection it came over is gone.
+bool isConnectionLost(const Error& error);
+
 // The plain words for a write the database refused, the same on every engine. Each driver
 // recognises the refusal and reads the names from its engine's message; a name or limit the
 // engine did not give is passed empty (or 0) and the sentence does without it.

@@ -1,4 +1,5 @@
 #include "contracts/rdo/rdo_engine.h"
+#include "platform/forms/login_dialog.h"
 #include "platform/forms/program.h"
 #include "platform/forms/testing/form_checks.h"
 #include "platform/forms/testing/message_recorder.h"
@@ -6,6 +7,7 @@
 #include "platform/forms/twips.h"
 #include "platform/sql/testing/fault_injecting_driver.h"
 #include "platform/sql/testing/test_database.h"
+#include "platform/sql/testing/test_login.h"
 #include "publisher_browsers/inkbind/frm_main.h"
 #include "publisher_browsers/tests/publisher_rows.h"
 
@@ -85,6 +87,8 @@ private Q_SLOTS:
     void failedSaveAtCloseStillCloses();
     void unopenableDataSourceLeavesNothingHarmful();
     void errorBoxAnsweredAtShowLeavesTheWindowWhole();
+    void loginAskedAtShowIsAnsweredInItsDialog_data();
+    void loginAskedAtShowIsAnsweredInItsDialog();
     void remoteErrorText_data();
     void remoteErrorText();
 };
@@ -476,6 +480,67 @@ void TestInkbind::errorBoxAnsweredAtShowLeavesTheWindowWhole() {
     QVERIFY(!w.rdc->Resultset());
     w.mnuFileExit->trigger();
     QVERIFY(!w.isVisible());
+}
+
+void TestInkbind::loginAskedAtShowIsAnsweredInItsDialog_data() {
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("the password, Enter") << true;
+    QTest::newRow("Escape") << false;
+}
+
+// The data source lacks the password (none in the environment, no pubs of its own), so the
+// control's open asks for it in the real login dialog, with its event loop, as the user meets
+// it: typed and Enter opens the rows, Escape ends in the error event's report. Asked while the
+// window was still showing its children, the dialog's loop left the show to go on over
+// objects it had deleted, and the program ended at once.
+void TestInkbind::loginAskedAtShowIsAnsweredInItsDialog() {
+    QFETCH(bool, answer);
+    PUBS_TEST_DATABASE(db);
+    const auto login = testing::TestLogin::create(*db, QStringLiteral("Inkbind pass 1"));
+    if (db->engine() == testing::TestEngine::PostgreSQL)
+        db->execute(QStringLiteral("GRANT SELECT, UPDATE ON publishers TO %1").arg(login->user()));
+    qunsetenv("PUBS_PASSWORD");
+    forms::MessageRecorder messages;
+    bool asked = false;
+    bool inPassword = false;  // the dialog opened in the password box
+    QTimer user;
+    connect(&user, &QTimer::timeout, this, [&] {
+        auto* dialog = qobject_cast<forms::LoginDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        user.stop();
+        asked = true;
+        inPassword = dialog->focusWidget() == dialog->txtPassword;
+        if (answer) {
+            QTest::keyClicks(dialog->txtPassword, login->connectInfo().password);
+            QTest::keyClick(dialog->txtPassword, Qt::Key_Return);
+        } else {
+            QTest::keyClick(dialog->txtPassword, Qt::Key_Escape);
+        }
+    });
+    user.start(20);
+    FMain w;
+    w.show();
+    QTRY_VERIFY(asked);
+    QVERIFY(inPassword);
+    if (answer) {
+        const QString first = publisherIds(*db).first();
+        QTRY_VERIFY(w.rdc->Resultset());
+        QCOMPARE(boxTexts(w), shown(*db, first));
+        retype(w.txtCity, QStringLiteral("Reno"));
+        click(w, Navigation::Next);
+        QVERIFY2(messages.requests().isEmpty(), qPrintable(messages.requests().value(0).text));
+        QCOMPARE(publisherRow(*db, first).value(2), QStringLiteral("Reno"));
+    } else {
+        QTRY_COMPARE(messages.requests().size(), 1);
+        QVERIFY2(messages.requests()[0].text.contains(login->user()), qPrintable(messages.requests()[0].text));
+        QVERIFY(!w.rdc->Resultset());
+        QVERIFY(w.txtID->isReadOnly());
+    }
+    QVERIFY(w.isVisible());
+    w.mnuFileExit->trigger();
+    QVERIFY(!w.isVisible());
+    QVERIFY(!db->openInThisProcess());
 }
 
 void TestInkbind::remoteErrorText_data() {

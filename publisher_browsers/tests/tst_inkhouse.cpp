@@ -93,6 +93,8 @@ private Q_SLOTS:
     void deleteWhileEditingOrAdding_data();
     void deleteWhileEditingOrAdding();
     void emptyTableShowsEmptyBoxes();
+    void withNoPublisherShownOnlyNewTakesTyping_data();
+    void withNoPublisherShownOnlyNewTakesTyping();
     void unreachableDatabaseLeavesNothingToBrowse();
     void closingSavesPendingChanges();
     void failedSaveAtCloseStillCloses();
@@ -747,6 +749,73 @@ void TestInkhouse::emptyTableShowsEmptyBoxes() {
     click(w, QStringLiteral("Next"));
     QCOMPARE(w.txtID->text(), kNewId);
     QVERIFY(!publisherRow(*db, kNewId).isEmpty());
+}
+
+void TestInkhouse::withNoPublisherShownOnlyNewTakesTyping_data() {
+    QTest::addColumn<QString>("stateCodes");
+    QTest::newRow("Inkhouse") << kInkhouse;
+    QTest::newRow("Inkhall") << kInkhall;
+}
+
+// With no publisher shown (an empty table, the codes still listed) there is no row an edit
+// could go to: typed into, or a state chosen from the list, the boxes took it, and every
+// save, move and New then failed on it for ever. They take nothing until New; Escape drops
+// the new publisher, and after New and Save the stored one takes edits, which Escape drops
+// in turn.
+void TestInkhouse::withNoPublisherShownOnlyNewTakesTyping() {
+    QFETCH(QString, stateCodes);
+    PUBS_TEST_DATABASE(db);
+    db->defineDataSource();
+    provideStatesProcedure(*db);
+    for (const char* table : {"titleauthor", "titles", "publishers"})
+        db->execute(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+    forms::MessageRecorder messages;
+    FMain w(stateCodes);
+    QVERIFY(start(w));
+    QVERIFY(w.cboState->count() > 0);
+    const auto typeEverywhere = [&w] {
+        for (QLineEdit* box : {w.txtID, w.txtName, w.txtCity, w.txtCountry})
+            QTest::keyClicks(box, QStringLiteral("9"));
+        QTest::keyClicks(w.cboState, QStringLiteral("WA"));
+        QTest::keyClick(w.cboState, Qt::Key_Down);
+        QTest::keyClick(w.cboState, Qt::Key_Down, Qt::AltModifier);
+        QTest::mouseClick(w.cboState, Qt::LeftButton, {}, {w.cboState->width() - 3, w.cboState->height() / 2});
+        QVERIFY(!w.cboState->view()->isVisible());
+    };
+    QCOMPARE(QApplication::focusWidget(), w.txtID);  // read-only, the boxes still take the focus
+    typeEverywhere();
+    QCOMPARE(boxTexts(w), QStringList(5));
+    QCOMPARE(w.editState(), publisher_browsers::esClean);
+    w.mnuDataSave->trigger();
+    for (const char* button : {"First", "Previous", "Next", "Last"})
+        click(w, QLatin1String(button));
+    QVERIFY2(messages.requests().isEmpty(), qPrintable(messages.requests().value(0).text));
+
+    w.mnuDataNew->trigger();
+    QCOMPARE(w.editState(), publisher_browsers::esNew);
+    QTest::keyClicks(w.txtID, kNewId);
+    QTest::keyClick(w.txtID, Qt::Key_Escape);
+    QCOMPARE(w.editState(), publisher_browsers::esClean);
+    typeEverywhere();
+    QCOMPARE(boxTexts(w), QStringList(5));
+
+    w.mnuDataNew->trigger();
+    QTest::keyClicks(w.txtID, kNewId);
+    QTest::keyClicks(w.txtName, QStringLiteral("First House"));
+    w.mnuDataSave->trigger();
+    QVERIFY2(messages.requests().isEmpty(), qPrintable(messages.requests().value(0).text));
+    QCOMPARE(publisherRow(*db, kNewId), (QStringList{kNewId, "First House", "<Null>", "<Null>", "USA"}));
+    retype(w.txtCity, QStringLiteral("Reno"));
+    QTest::keyClick(w.txtCity, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(publisherRow(*db, kNewId).value(2), QStringLiteral("Reno"));
+    retype(w.txtCity, QStringLiteral("Unsaved"));
+    QTest::keyClick(w.txtCity, Qt::Key_Escape);
+    QCOMPARE(boxTexts(w), shown(*db, kNewId));
+    QCOMPARE(w.editState(), publisher_browsers::esClean);
+    click(w, QStringLiteral("Next"));
+    QCOMPARE(publisherRow(*db, kNewId).value(2), QStringLiteral("Reno"));
+    QCOMPARE(publisherIds(*db), QStringList{kNewId});
+    QVERIFY(messages.requests().isEmpty());
 }
 
 // Without a connection the window stays, with nothing to browse and nothing that could act

@@ -71,7 +71,8 @@ int main(int argc, char* argv[]) {
     }
     {
         publisher_browsers::inkbind::FMain inkbind;
-        inkbind.show();  // its data control opens with the window
+        inkbind.show();
+        QCoreApplication::processEvents();  // its data control opens once the window has shown
         forms::retype(inkbind.txtCountry, QStringLiteral("Inkbind"));
         inkbind.mnuDataSave->trigger();
     }

@@ -50,7 +50,7 @@ struct RecordsetState {
             return operation();
         } catch (const sql::Error& error) {
             if (ConnectionState* c = connectionState())
-                c->errors.record(error);
+                throw c->failed(error);
             throw;
         }
     }

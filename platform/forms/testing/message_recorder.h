@@ -8,7 +8,8 @@ namespace pubs::forms {
 
 // Answers the suite's message boxes in a test, in place of the user, and keeps every request in
 // the order the boxes came. A box with only OK is answered Ok; a Yes/No box takes the next
-// queued answer, or the fixed one when none is queued. Installed for its lifetime.
+// queued answer, or the fixed one when none is queued; a Save/Discard/Cancel box the next
+// queued answer, or Cancel, which changes nothing. Installed for its lifetime.
 //
 //   MessageRecorder messages(Answer::No);
 //   window.cmdTransfer->click();
@@ -30,7 +31,9 @@ private:
         requests_.append(request);
         if (request.buttons == Buttons::Ok)
             return Answer::Ok;
-        return queued_.isEmpty() ? yesNoAnswer_ : queued_.takeFirst();
+        if (!queued_.isEmpty())
+            return queued_.takeFirst();
+        return request.buttons == Buttons::YesNo ? yesNoAnswer_ : Answer::Cancel;
     }
 
     Answer yesNoAnswer_;

@@ -57,6 +57,13 @@ void TestMessageBoxes::yesNoBoxesTakeQueuedAnswersThenTheFixedOne() {
     QCOMPARE(showMessage(nullptr, question, Buttons::YesNo, Icon::Question), Answer::No);
     QCOMPARE(messages.requests().size(), 3);
     QCOMPARE(messages.requests().at(2).buttons, Buttons::YesNo);
+
+    // The question before closing takes a queued answer too; without one it keeps what is
+    // there, as Escape does.
+    const QString closing = QStringLiteral("The changes have not been sent.");
+    messages.queue(Answer::Discard);
+    QCOMPARE(showMessage(nullptr, closing, Buttons::SaveDiscardCancel), Answer::Discard);
+    QCOMPARE(showMessage(nullptr, closing, Buttons::SaveDiscardCancel), Answer::Cancel);
 }
 
 void TestMessageBoxes::withoutResponderTheUserAnswersARealBox_data() {
@@ -66,6 +73,10 @@ void TestMessageBoxes::withoutResponderTheUserAnswersARealBox_data() {
     QTest::newRow("ok") << Buttons::Ok << int(QMessageBox::Ok) << Answer::Ok;
     QTest::newRow("yes") << Buttons::YesNo << int(QMessageBox::Yes) << Answer::Yes;
     QTest::newRow("no") << Buttons::YesNo << int(QMessageBox::No) << Answer::No;
+    QTest::newRow("save") << Buttons::SaveDiscardCancel << int(QMessageBox::Save) << Answer::Save;
+    QTest::newRow("discard") << Buttons::SaveDiscardCancel << int(QMessageBox::Discard) << Answer::Discard;
+    QTest::newRow("cancel") << Buttons::SaveDiscardCancel << int(QMessageBox::Cancel) << Answer::Cancel;
+    QTest::newRow("Escape on the question") << Buttons::SaveDiscardCancel << -1 << Answer::Cancel;
 }
 
 void TestMessageBoxes::withoutResponderTheUserAnswersARealBox() {
@@ -84,7 +95,10 @@ void TestMessageBoxes::withoutResponderTheUserAnswersARealBox() {
         seenText = box->text();
         seenTitle = box->windowTitle();
         seenFormat = box->textFormat();
-        box->button(static_cast<QMessageBox::StandardButton>(pressed))->click();
+        if (pressed < 0)
+            QTest::keyClick(box, Qt::Key_Escape);
+        else
+            box->button(static_cast<QMessageBox::StandardButton>(pressed))->click();
     });
     QCOMPARE(showMessage(nullptr, text, buttons, Icon::Warning), answer);
     QCOMPARE(seenText, text);

@@ -47,6 +47,7 @@ private Q_SLOTS:
     void errorEventCarriesTheFailure();
     void withoutAHandlerTheControlShowsTheError();
     void failureToOpenIsReportedOnceTheWindowIsShown();
+    void opensOnceTheWindowIsShown();
 };
 
 // Hidden without closing, the window keeps its rows; closed, it lets them go.
@@ -119,6 +120,25 @@ void TestRemoteDataControl::failureToOpenIsReportedOnceTheWindowIsShown() {
     form.window.show();
     showReturned = true;
     QTRY_COMPARE(reportedAfterShow, QList<bool>{true});
+}
+
+// Opening may ask for the login in a dialog, with its own event loop, as the report of a failure
+// does: it waits until the show is over, and a window closed meanwhile opens nothing.
+void TestRemoteDataControl::opensOnceTheWindowIsShown() {
+    PUBS_TEST_DATABASE(db);
+    db->defineDataSource();
+    Form shown(QStringLiteral("pubs"));
+    shown.window.show();
+    QVERIFY(!shown.rdc->Resultset());
+    QTRY_VERIFY(shown.rdc->Resultset());
+    shown.window.close();
+
+    Form closed(QStringLiteral("pubs"));
+    closed.window.show();
+    closed.window.close();
+    QCoreApplication::processEvents();
+    QVERIFY(!closed.rdc->Resultset());
+    QVERIFY(!db->openInThisProcess());
 }
 
 QTEST_MAIN(TestRemoteDataControl)

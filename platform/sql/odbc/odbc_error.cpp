@@ -133,15 +133,6 @@ bool connectionLost(const ErrorRecord& record) {
            record.sqlState == QLatin1String("57P02") || record.sqlState == QLatin1String("57P03");
 }
 
-ErrorRecord connectionLostRecord(const QString& source) {
-    // The suite does not reconnect behind a window's back: a half-done edit would meet a
-    // session that never saw its start.
-    return {status::kFail,
-            QStringLiteral("The connection to the server was lost. Close the window and open it "
-                           "again (or restart the program) to connect anew."),
-            source, QStringLiteral("08S01"), 0};
-}
-
 void throwOdbcError(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle, const QString& source,
                     const TooLongColumn& tooLongColumn) {
     QList<ErrorRecord> records = rc == SQL_INVALID_HANDLE

@@ -22,9 +22,8 @@ QList<ErrorRecord> odbcDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle, con
 
 // Whether a record says that the connection to the server is gone: an SQLSTATE of class 08
 // after the connect, or one of PostgreSQL's for a session the server ended (57P01 to 57P03).
+// The driver puts connectionLostRecord() before such records.
 bool connectionLost(const ErrorRecord& record);
-// What the driver puts before such records: what the user can do about it.
-ErrorRecord connectionLostRecord(const QString& source);
 
 [[noreturn]] void throwOdbcError(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle,
                                  const QString& source, const TooLongColumn& tooLongColumn = {});

@@ -163,4 +163,15 @@ bool TestDatabase::openInThisProcess() const {
     return st->fetch() && st->value(0).toInt() > 0;
 }
 
+int TestDatabase::endSessions() const {
+    if (engine_ == TestEngine::SQLite)
+        return 0;
+    int ended = 0;
+    for (const QVariantList& row : query(QStringLiteral(
+             "select pg_terminate_backend(pid) from pg_stat_activity where datname = current_database() "
+             "and pid <> pg_backend_pid() and backend_type = 'client backend'")))
+        ended += row.first().toBool() ? 1 : 0;
+    return ended;
+}
+
 }  // namespace pubs::testing

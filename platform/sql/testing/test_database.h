@@ -61,6 +61,10 @@ public:
     // on the file, on PostgreSQL a session other than the checking one (each test has its own
     // database, so any such session is the program's).
     bool openInThisProcess() const;
+    // PostgreSQL: ends every client's session on this database but the checking one, as a
+    // restart of the server or an administrator does; returns how many. The sessions of another
+    // login need its membership granted to this one. SQLite has no server to lose: 0.
+    int endSessions() const;
     // The folder PUBS_SUITE_HOME points at.
     QString homePath() const { return home_.path(); }
 

@@ -39,7 +39,11 @@ TestLogin::~TestLogin() {
     if (maintenance_.provider.isEmpty())
         return;
     try {
-        sql::openDriver(maintenance_)->prepare(QStringLiteral("DROP ROLE IF EXISTS %1").arg(info_.user))->execute();
+        // A test may have let the login read and write the tables; a role that holds
+        // privileges cannot be dropped.
+        auto driver = sql::openDriver(maintenance_);
+        driver->prepare(QStringLiteral("REVOKE ALL ON ALL TABLES IN SCHEMA public FROM %1").arg(info_.user))->execute();
+        driver->prepare(QStringLiteral("DROP ROLE IF EXISTS %1").arg(info_.user))->execute();
     } catch (const sql::Error& error) {
         // A destructor must not throw; the role goes with the test server.
         qWarning("Cannot drop the test login %s: %s", qPrintable(info_.user), error.what());
