@@ -157,6 +157,24 @@ private:
     int fd_ = -1;
 };
 
+// Where a file of `kind` is cut short: half way, but where half of it says nothing of the cut.
+qsizetype cutAt(Kind kind, const QByteArray& sound) {
+    switch (kind) {
+    case Kind::Library:
+        // Half of a library is still the part that is loaded (the rest is debugging data).
+        return 16 * 1024;
+    case Kind::Registry: {
+        // Inside a value after Clerkhall's entries that holds no path, so the cut does not
+        // move with the folder the test's files lie in (half the file could end a line
+        // anywhere, in a key or a section's name).
+        const QByteArray value = "ToolboxBitmap=";
+        return sound.indexOf(value) + value.size() + 16;
+    }
+    default:
+        return sound.size() / 2;
+    }
+}
+
 // Makes the case of `kind`'s file out of the sound one.
 void spoil(const Machine& machine, Kind kind, Case what) {
     const QString path = machine.path(kind);
@@ -165,9 +183,7 @@ void spoil(const Machine& machine, Kind kind, Case what) {
     case Case::Missing: QVERIFY(QFile::remove(path)); break;
     case Case::Empty: write(path, {}); break;
     case Case::Truncated:
-        // Half of a library is still the part that is loaded (the rest is debugging data): it
-        // is cut inside its code instead.
-        write(path, sound.left(kind == Kind::Library ? 16 * 1024 : sound.size() / 2));
+        write(path, sound.left(cutAt(kind, sound)));
         break;
     case Case::RandomBytes: {
         QByteArray noise(4096, '\0');
