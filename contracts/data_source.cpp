@@ -1,6 +1,7 @@
 #include "contracts/data_source.h"
 
 #include "contracts/settings.h"
+#include "platform/sql/error.h"
 #include "platform/sql/odbc/odbc_data_sources.h"
 #include "platform/sql/odbc/odbc_driver.h"
 
@@ -57,7 +58,12 @@ void dataSourcePasswordChanged(const QString& name, const QString& newPassword) 
 }
 
 QString describeDataSource(const QString& name) {
-    const std::optional<sql::DataSourceDefinition> defined = sql::dataSourceDefinition(name);
+    std::optional<sql::DataSourceDefinition> defined;
+    try {
+        defined = sql::dataSourceDefinition(name);
+    } catch (const sql::Error& error) {
+        return QStringLiteral("The ODBC data source %1: not usable. %2").arg(name, error.text());
+    }
     if (!defined)
         return name.compare(QStringLiteral("pubs"), Qt::CaseInsensitive) == 0
                    ? QStringLiteral("The ODBC data source %1 is not defined, so the remote-data "

@@ -25,7 +25,7 @@ void dataSourcePasswordChanged(const QString& name, const QString& newPassword);
 
 // One line for people: where odbc.ini defines the data source `name` and what it points at
 // (a password it holds is mentioned, never shown), or that it is not defined and `pubs` then
-// opens the suite's configured database.
+// opens the suite's configured database, or that the driver manager's files cannot be read.
 QString describeDataSource(const QString& name);
 
 }  // namespace pubs::settings

@@ -12,6 +12,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <memory>
 #include <optional>
 
 #include <qt6keychain/keychain.h>
@@ -36,9 +37,16 @@ QString keychainKey(const sql::ConnectInfo& login) {
     return login.provider + u'/' + login.user + u'@' + login.location;
 }
 
+// The settings file for QSettings, once it is known to be one (see settingsFileProblem).
+std::unique_ptr<QSettings> checkedSettingsFile() {
+    const QString path = settingsFilePath();
+    if (const std::optional<QString> problem = settingsFileProblem(path))
+        fail(*problem);
+    return std::make_unique<QSettings>(path, QSettings::IniFormat);
+}
+
 bool rememberPassword() {
-    QSettings file(settingsFilePath(), QSettings::IniFormat);
-    return file.value(QStringLiteral("server/remember_password")).toBool();
+    return checkedSettingsFile()->value(QStringLiteral("server/remember_password")).toBool();
 }
 
 // The password the keyring remembers for `login`; nullopt when it remembers none. The keyring is
@@ -74,8 +82,7 @@ void storeInKeyring(const sql::ConnectInfo& login, const QString& password) {
     loop.exec();
     if (job.error() != QKeychain::NoError)
         return;  // not remembered: the user is asked again next time, nothing is lost
-    QSettings file(settingsFilePath(), QSettings::IniFormat);
-    file.setValue(QStringLiteral("server/remember_password"), true);
+    checkedSettingsFile()->setValue(QStringLiteral("server/remember_password"), true);
 }
 
 }  // namespace
@@ -94,23 +101,21 @@ QString settingsFilePath() {
 
 ServerSettings serverSettings() {
     const QString path = settingsFilePath();
+    const std::unique_ptr<QSettings> file = checkedSettingsFile();
     ServerSettings server;
     if (QFileInfo::exists(path)) {
-        if (const std::optional<QString> problem = settingsFileProblem(path))
-            fail(*problem);
-        QSettings file(path, QSettings::IniFormat);
-        if (file.status() != QSettings::NoError)
+        if (file->status() != QSettings::NoError)
             fail(QStringLiteral("The settings file %1 cannot be read: it is not a settings file. "
                                 "Correct or remove it.").arg(path));
-        file.beginGroup(QStringLiteral("server"));
-        if (file.contains(QStringLiteral("password")))
+        file->beginGroup(QStringLiteral("server"));
+        if (file->contains(QStringLiteral("password")))
             fail(QStringLiteral("The settings file %1 holds a password. Remove the line: the suite "
                                 "takes passwords from PUBS_PASSWORD, the keyring or its login "
                                 "dialog.").arg(path));
-        server.provider = file.value(QStringLiteral("provider")).toString().trimmed();
-        server.location = file.value(QStringLiteral("location")).toString().trimmed();
-        server.user = file.value(QStringLiteral("user")).toString().trimmed();
-        server.database = file.value(QStringLiteral("database")).toString().trimmed();
+        server.provider = file->value(QStringLiteral("provider")).toString().trimmed();
+        server.location = file->value(QStringLiteral("location")).toString().trimmed();
+        server.user = file->value(QStringLiteral("user")).toString().trimmed();
+        server.database = file->value(QStringLiteral("database")).toString().trimmed();
     }
     if (server.provider.isEmpty())
         server.provider = QStringLiteral("SQLite");
@@ -135,15 +140,15 @@ ServerSettings serverSettings() {
 
 void writeServerSettings(const ServerSettings& server) {
     const QString path = settingsFilePath();
-    const bool usable = QFileInfo::exists(path) && !settingsFileProblem(path);
-    if (QFileInfo::exists(path) && !usable && !QFile::remove(path))
+    const bool unusable = settingsFileProblem(path).has_value();
+    if (unusable && !QFile::remove(path))
         fail(QStringLiteral("The settings file %1 cannot be replaced: it cannot be removed.").arg(path));
     if (!QDir().mkpath(settingsFolder()))
         fail(QStringLiteral("The settings folder %1 cannot be created.").arg(settingsFolder()));
     // QSettings writes the file whole and in one step (through a temporary file), quoting and
     // escaping each value as its reader expects.
     QSettings file(path, QSettings::IniFormat);
-    const bool remember = usable && file.value(QStringLiteral("server/remember_password")).toBool();
+    const bool remember = !unusable && file.value(QStringLiteral("server/remember_password")).toBool();
     file.clear();
     file.beginGroup(QStringLiteral("server"));
     const QList<std::pair<QString, QString>> values = {{QStringLiteral("provider"), server.provider},

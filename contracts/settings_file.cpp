@@ -1,7 +1,7 @@
 #include "contracts/settings_file.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include "platform/files/checked_file.h"
+
 #include <QStringDecoder>
 #include <QStringList>
 
@@ -30,11 +30,13 @@ bool endsInLineJoin(const QString& line) {
 }  // namespace
 
 std::optional<QString> settingsFileProblem(const QString& path) {
-    QFile file(path);
-    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
-        return QStringLiteral("The settings file %1 cannot be read: %2.")
-            .arg(path, QFileInfo(path).isDir() ? QStringLiteral("it is a folder") : file.errorString());
-    QByteArray bytes = file.readAll();
+    const files::CheckedFile file(path, files::CheckedFile::kTextFileLimit);
+    if (file.missing())
+        return std::nullopt;
+    if (!file.isOpen())
+        return QStringLiteral("The settings file %1 cannot be read: %2. Correct or remove it.")
+            .arg(path, file.problem());
+    QByteArray bytes = file.contents();
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
     // Lines end as QSettings ends them: at CR LF, LF or a lone CR.

@@ -317,13 +317,13 @@ void SettingsDialog::defineDataSource() {
     const std::optional<settings::ServerSettings> server = checkedSettings();
     if (!server)
         return;
-    if (sql::dataSourceDefinition(kDataSource) &&
-        forms::showMessage(this,
-                           tr("%1\n\nReplace it with one for the %2?")
-                               .arg(settings::describeDataSource(kDataSource), settings::describe(*server)),
-                           forms::Buttons::YesNo, forms::Icon::Question) != forms::Answer::Yes)
-        return;
     try {
+        if (sql::dataSourceDefinition(kDataSource) &&
+            forms::showMessage(this,
+                               tr("%1\n\nReplace it with one for the %2?")
+                                   .arg(settings::describeDataSource(kDataSource), settings::describe(*server)),
+                               forms::Buttons::YesNo, forms::Icon::Question) != forms::Answer::Yes)
+            return;
         sql::definePostgresDataSource(kDataSource, {server->provider, server->location, server->database,
                                                     server->user, {}});
     } catch (const sql::Error& error) {

@@ -28,6 +28,8 @@ private Q_SLOTS:
     void failingCallsReportTheProvidersMessages_data();
     void failingCallsReportTheProvidersMessages();
     void doublesOutsideTheIntegerRangeAreRefused();
+    void textsForAnIntegerParameter_data();
+    void textsForAnIntegerParameter();
 };
 
 namespace {
@@ -266,7 +268,9 @@ void TestAdoProcedures::doublesOutsideTheIntegerRangeAreRefused() {
     QCOMPARE(providerValue(2147483647.4, adInteger), QVariant(qint64(2147483647)));
     QCOMPARE(providerValue(-32768.0, adSmallInt), QVariant(qint64(-32768)));
     QCOMPARE(providerValue(1e12, adBigInt), QVariant(qint64(1000000000000)));
-    QCOMPARE(providerValue(QStringLiteral("60"), adInteger), QVariant(QStringLiteral("60")));
+    QCOMPARE(providerValue(QStringLiteral("60"), adInteger), QVariant(qint64(60)));
+    QCOMPARE(providerValue(QStringLiteral("-32768"), adSmallInt), QVariant(qint64(-32768)));
+    QCOMPARE(providerValue(QStringLiteral("60"), adVarChar), QVariant(QStringLiteral("60")));
     for (const auto& [value, type] : {std::pair{2147483647.5, adInteger}, {32768.0, adSmallInt},
                                       {std::nan(""), adInteger}, {1e300, adBigInt}}) {
         try {
@@ -288,6 +292,68 @@ void TestAdoProcedures::doublesOutsideTheIntegerRangeAreRefused() {
     Connection cn = open(*db);
     QVERIFY_THROWS_EXCEPTION(sql::Error, royaltyCommand(cn, 1e10).Execute());
     QCOMPARE(cn.Errors().Count(), 0);  // the object model's own refusal
+}
+
+void TestAdoProcedures::textsForAnIntegerParameter_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("percentage");  // the number it stands for; -1 when it is refused
+    QTest::addColumn<QString>("refusal");  // what the refusal says
+    QTest::newRow("well-formed") << QStringLiteral("40") << 40 << QString();
+    QTest::newRow("blanks around") << QStringLiteral(" \t40 ") << 40 << QString();
+    QTest::newRow("sign") << QStringLiteral("+40") << 40 << QString();
+    QTest::newRow("leading zeros") << QStringLiteral("040") << 40 << QString();
+    const std::pair<const char*, QString> notWhole[] = {
+        {"statement after", QStringLiteral("40); DELETE FROM titleauthor; --")},
+        {"quotes", QStringLiteral("40' OR '1'='1")},
+        {"quoted", QStringLiteral("'40'")},
+        {"letter after", QStringLiteral("40x")},
+        {"blank inside", QStringLiteral("4 0")},
+        {"fraction", QStringLiteral("40.0")},
+        {"exponent", QStringLiteral("4e1")},
+        {"hexadecimal", QStringLiteral("0x28")},
+        {"digits of another script", QStringLiteral("\u0664\u0660")},
+        {"sign alone", QStringLiteral("-")},
+        {"empty", QString()},
+        {"only blanks", QStringLiteral("   ")},
+    };
+    for (const auto& [tag, text] : notWhole)
+        QTest::newRow(tag) << text << -1 << u'\'' + text + QStringLiteral("' is not a whole number");
+    QTest::newRow("past the integer type") << QStringLiteral("2147483648") << -1
+                                           << QStringLiteral("2147483648 does not fit the parameter's integer type");
+    QTest::newRow("past any integer") << QStringLiteral("99999999999999999999") << -1
+                                      << QStringLiteral("99999999999999999999 does not fit");
+}
+
+// A text handed to an integer parameter is taken only when it is a whole number; anything else
+// is refused by the object model before anything is sent. The engines would take it otherwise:
+// an embedded procedure runs "40); ..." with 0, a server with what the driver makes of it.
+void TestAdoProcedures::textsForAnIntegerParameter() {
+    QFETCH(QString, text);
+    QFETCH(int, percentage);
+    QFETCH(QString, refusal);
+    PUBS_TEST_DATABASE(db);
+    Connection cn = open(*db);
+    const QVariant pairs = db->query(QStringLiteral("SELECT count(*) FROM titleauthor")).value(0).value(0);
+    Command cmd = royaltyCommand(cn, text);
+    if (percentage < 0) {
+        try {
+            Recordset rs = cmd.Execute();
+            QFAIL(qPrintable(QStringLiteral("'%1' was taken: %2 rows").arg(text).arg(rowsOf(rs, {"title"}).size())));
+        } catch (const sql::Error& error) {
+            QCOMPARE(error.first().number, sql::status::kDataConversion);
+            QVERIFY2(error.first().description.contains(refusal), qPrintable(error.first().description));
+        }
+        QCOMPARE(cn.Errors().Count(), 0);  // refused before the engine saw it
+    } else {
+        Recordset rs = cmd.Execute();
+        const qsizetype rows = rowsOf(rs, {"title"}).size();
+        rs.Close();
+        Command byNumber = royaltyCommand(cn, percentage);
+        Recordset expected = byNumber.Execute();
+        QCOMPARE(rows, rowsOf(expected, {"title"}).size());
+        QVERIFY(rows > 0);
+    }
+    QCOMPARE(db->query(QStringLiteral("SELECT count(*) FROM titleauthor")).value(0).value(0), pairs);
 }
 
 QTEST_GUILESS_MAIN(TestAdoProcedures)

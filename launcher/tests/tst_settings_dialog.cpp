@@ -47,6 +47,7 @@ private Q_SLOTS:
     void testConnectionReportsInPlainWords();
     void wrongPasswordIsAskedForAndNeverWritten();
     void showsAndDefinesTheDataSource();
+    void saysWhenTheDataSourcesFileCannotBeRead();
     void canBeUsedByKeyboardAndScreenReader();
 
 private:
@@ -481,6 +482,25 @@ void TestSettingsDialog::showsAndDefinesTheDataSource() {
     // The remote-data programs now reach the server through it.
     if (db->engine() == TestEngine::PostgreSQL)
         QVERIFY(settings::openDataSource(QStringLiteral("pubs")));
+}
+
+// A folder where the user's odbc.ini belongs is named, in the line about pubs and in the answer
+// to Define data source, and stays as it is.
+void TestSettingsDialog::saysWhenTheDataSourcesFileCannotBeRead() {
+    const QString odbcIni = qEnvironmentVariable("ODBCINI");
+    QVERIFY(QDir().mkdir(odbcIni));
+    const QString said =
+        QStringLiteral("The user's ODBC data sources file %1 cannot be read: it is a folder").arg(odbcIni);
+    SettingsDialog dialog;
+    QVERIFY2(dialog.lblDataSource->text().contains(said), qPrintable(dialog.lblDataSource->text()));
+    fillIn(dialog, {QStringLiteral("PostgreSQL"), QStringLiteral("db.example.org:5433"), QStringLiteral("pubs"),
+                    QStringLiteral("ann"), {}});
+    forms::MessageRecorder messages;
+    QTest::mouseClick(dialog.cmdDefineDataSource, Qt::LeftButton);
+    QCOMPARE(messages.requests().size(), 1);
+    QVERIFY2(messages.requests()[0].text.contains(said), qPrintable(messages.requests()[0].text));
+    QVERIFY(QFileInfo(odbcIni).isDir());
+    QVERIFY(QDir(odbcIni).isEmpty());
 }
 
 void TestSettingsDialog::canBeUsedByKeyboardAndScreenReader() {

@@ -1,6 +1,6 @@
 #include "platform/com/library_file.h"
 
-#include <QFile>
+#include "platform/files/checked_file.h"
 
 #include <cstring>
 #include <vector>
@@ -16,6 +16,9 @@ namespace {
 using Header = ElfW(Ehdr);
 using ProgramHeader = ElfW(Phdr);
 
+// Far beyond any component, and what a process can still map.
+constexpr qint64 kLibraryLimit = qint64(1) << 30;
+
 // The ELF header of this runtime's own library, as it is mapped at the library's base.
 const Header& ownHeader() {
     static const Header* const header = [] {
@@ -29,13 +32,18 @@ const Header& ownHeader() {
 }  // namespace
 
 std::optional<QString> libraryFileProblem(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("it cannot be read (%1)").arg(file.errorString());
+    const files::CheckedFile file(path, kLibraryLimit);
+    if (file.missing())
+        return QStringLiteral("there is no such file");
+    if (!file.isOpen())
+        return file.problem();
     const quint64 size = quint64(file.size());
     Header header{};
-    if (file.read(reinterpret_cast<char*>(&header), sizeof header) != qint64(sizeof header) ||
-        std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0)
+    const QByteArray headerBytes = file.read(0, sizeof header);
+    if (headerBytes.size() != qsizetype(sizeof header))
+        return QStringLiteral("it is not a shared library");
+    std::memcpy(&header, headerBytes.constData(), sizeof header);
+    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0)
         return QStringLiteral("it is not a shared library");
     const Header& own = ownHeader();
     if (header.e_ident[EI_CLASS] != own.e_ident[EI_CLASS] ||
@@ -50,10 +58,11 @@ std::optional<QString> libraryFileProblem(const QString& path) {
     const quint64 tableBytes = quint64(header.e_phnum) * sizeof(ProgramHeader);
     if (header.e_phoff > size || tableBytes > size - header.e_phoff)
         return truncated;
-    std::vector<ProgramHeader> segments(header.e_phnum);
-    if (!file.seek(qint64(header.e_phoff)) ||
-        file.read(reinterpret_cast<char*>(segments.data()), qint64(tableBytes)) != qint64(tableBytes))
+    const QByteArray table = file.read(qint64(header.e_phoff), qint64(tableBytes));
+    if (table.size() != qsizetype(tableBytes))
         return truncated;
+    std::vector<ProgramHeader> segments(header.e_phnum);
+    std::memcpy(segments.data(), table.constData(), tableBytes);
     for (const ProgramHeader& segment : segments)
         if (segment.p_offset > size || segment.p_filesz > size - segment.p_offset)
             return truncated;

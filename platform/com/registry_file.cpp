@@ -2,6 +2,7 @@
 
 #include "platform/com/com_error.h"
 #include "platform/com/detail/ini_file.h"
+#include "platform/files/checked_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,13 +30,13 @@ std::optional<Guid> sectionId(QStringView name, QStringView kind) {
 }
 
 detail::IniFile readFile(const QString& path) {
-    QFile file(path);
-    if (!file.exists())
+    const files::CheckedFile file(path, files::CheckedFile::kTextFileLimit);
+    if (file.missing())
         return detail::IniFile::parse({}, path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.isOpen())
         throw ComError(kRegistryReadError, QStringLiteral("The component registry %1 cannot be read: %2.")
-                                               .arg(path, file.errorString()));
-    return detail::IniFile::parse(file.readAll(), path);
+                                               .arg(path, file.problem()));
+    return detail::IniFile::parse(file.contents(), path);
 }
 
 // The section of `id` whatever case or brace style the file writes it in.
@@ -78,6 +79,10 @@ void rewrite(const QString& path, const std::function<void(detail::IniFile&)>& c
 }  // namespace
 
 RegistryFile::RegistryFile(QString path) : path_(std::move(path)) {}
+
+void RegistryFile::check() const {
+    readFile(path_);
+}
 
 std::optional<ClassRegistration> RegistryFile::findClass(const Guid& clsid) const {
     const detail::IniFile file = readFile(path_);

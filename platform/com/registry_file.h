@@ -46,15 +46,20 @@ struct TypeLibraryRegistration {
 // type library with a locale adds Locale (1033).
 //
 // A missing file is an empty registry. Reading throws ComError(kRegistryReadError) for a file
-// that cannot be read or parsed. Writing takes a lock file beside the registry (two builds may
-// register at once), replaces the file atomically, refuses to write over a file it cannot
-// parse, and changes only the sections it names: registering and then unregistering a library
-// gives back the file as it was (a file left empty is removed).
+// that cannot be read or parsed, and for anything but a regular file of at most a megabyte (a
+// named pipe, a device, a link to nothing) before a byte of it is read. Writing takes a lock
+// file beside the registry (two builds may register at once), replaces the file atomically,
+// refuses to write over a file it cannot parse, and changes only the sections it names:
+// registering and then unregistering a library gives back the file as it was (a file left
+// empty is removed).
 class RegistryFile {
 public:
     explicit RegistryFile(QString path);
 
     const QString& path() const { return path_; }
+
+    // Reads the file through, so that it throws as the other calls would (a missing file is fine).
+    void check() const;
 
     std::optional<ClassRegistration> findClass(const Guid& clsid) const;
     // ProgIDs match without regard to case.

@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,9 +21,23 @@ using namespace pubs;
 
 namespace {
 
-// The files a program of the suite opens, and what a user's machine can make of each.
-enum class Kind { Database, Settings, Registry, Library, DesktopDatabase };
-enum class Case { Missing, Empty, Truncated, RandomBytes, AnotherFormat, AnotherDatabase, ReadOnly, Locked, Folder };
+// The files a program of the suite opens, and what a user's machine can make of each. The
+// ODBC driver manager's files: the user's and the system's data sources (odbc.ini), the
+// system's and the user's drivers (odbcinst.ini).
+enum class Kind {
+    Database, Settings, Registry, Library, DesktopDatabase,
+    UserDataSources, SystemDataSources, Drivers, UserDrivers
+};
+// What can stand in a file's place: besides a damaged file, a named pipe (a read waits for a
+// writer for ever), a link to an endless device, a link to nothing, text of another encoding.
+enum class Case {
+    Missing, Empty, Truncated, RandomBytes, AnotherFormat, AnotherDatabase, ReadOnly, Locked, Folder,
+    Fifo, LinkToDevice, DanglingLink, Utf16
+};
+
+bool isBinary(Kind kind) {
+    return kind == Kind::Database || kind == Kind::Library || kind == Kind::DesktopDatabase;
+}
 
 // What a program must do with the file:
 //   Tells    tell the user what is wrong, naming the file, end normally or go on without the
@@ -40,6 +55,8 @@ const QStringList kWindowPrograms{QStringLiteral("penroll"),   QStringLiteral("q
                                   QStringLiteral("sheafsend"), QStringLiteral("transaction"), QStringLiteral("treeroll"),
                                   QStringLiteral("tithelist"), QStringLiteral("inkhouse"),   QStringLiteral("inkhall"),
                                   QStringLiteral("inkbind")};
+// Those that look the data source pubs up in odbc.ini.
+const QStringList kRemoteDataPrograms{QStringLiteral("inkhouse"), QStringLiteral("inkhall"), QStringLiteral("inkbind")};
 
 struct Run {
     testing::ProgramStart start;
@@ -63,6 +80,11 @@ QStringList snapshot(const QString& folder) {
     QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QFileInfo info(it.next());
+        // A link counts by where it points: what it points at may be a device that never ends.
+        if (info.isSymLink()) {
+            files.append(info.filePath() + QStringLiteral(" -> ") + info.symLinkTarget());
+            continue;
+        }
         // A folder counts by its entries: a lock file that a program made and removed leaves none.
         files.append(info.isDir() ? info.filePath() + u'/'
                                   : QStringLiteral("%1 %2 %3 %4")
@@ -77,13 +99,20 @@ QStringList snapshot(const QString& folder) {
 }
 
 // A scratch installation of the suite's files: the settings, naming a database of its own, the
-// component registry naming a copy of Clerkhall, and a desktop database.
+// component registry naming a copy of Clerkhall, a desktop database, and the driver manager's
+// files, which define a data source but not pubs.
 class Machine {
 public:
     Machine() {
         QDir(root_.path()).mkpath(QStringLiteral("home"));
         QDir(root_.path()).mkpath(QStringLiteral("data"));
         QDir(root_.path()).mkpath(QStringLiteral("lib"));
+        QDir(root_.path()).mkpath(QStringLiteral("odbc"));
+        const QByteArray dataSource = "[elsewhere]\nDriver=PostgreSQL Unicode\nServername=localhost\nDatabase=pubs\n";
+        write(path(Kind::UserDataSources), dataSource);
+        write(path(Kind::SystemDataSources), dataSource);
+        write(path(Kind::Drivers), contents(qEnvironmentVariable("ODBCSYSINI") + QStringLiteral("/odbcinst.ini")));
+        write(path(Kind::UserDrivers), "[Another driver]\nDriver=libanother.so\n");
         sql::embedded::createDatabase(path(Kind::Database), sql::embedded::Contents::SampleData);
         write(path(Kind::Settings), QStringLiteral("[server]\nprovider=SQLite\nlocation=%1\n").arg(path(Kind::Database)).toUtf8());
         const QString built = QDir(testing::programFolder()).filePath(QStringLiteral("../lib/libclerkhall.so"));
@@ -105,6 +134,10 @@ public:
         case Kind::Registry: return root_.filePath(QStringLiteral("home/registry.ini"));
         case Kind::Library: return root_.filePath(QStringLiteral("lib/libclerkhall.so"));
         case Kind::DesktopDatabase: return root_.filePath(QStringLiteral("home/CodeValues.mdb"));
+        case Kind::UserDataSources: return root_.filePath(QStringLiteral("home/odbc.ini"));
+        case Kind::SystemDataSources: return root_.filePath(QStringLiteral("odbc/odbc.ini"));
+        case Kind::Drivers: return root_.filePath(QStringLiteral("odbc/odbcinst.ini"));
+        case Kind::UserDrivers: return home_.filePath(QStringLiteral(".odbcinst.ini"));  // $HOME's, as unixODBC looks
         }
         return {};
     }
@@ -114,6 +147,9 @@ public:
         environment.insert(QStringLiteral("PUBS_SUITE_HOME"), root_.filePath(QStringLiteral("home")));
         environment.insert(QStringLiteral("PUBS_COM_REGISTRY"), path(Kind::Registry));
         environment.insert(QStringLiteral("HOME"), home_.path());
+        environment.insert(QStringLiteral("ODBCINI"), path(Kind::UserDataSources));
+        environment.insert(QStringLiteral("ODBCSYSINI"), QFileInfo(path(Kind::Drivers)).path());
+        environment.remove(QStringLiteral("ODBCINSTINI"));
         // The copy of Clerkhall finds the suite's libraries where the build keeps them.
         environment.insert(QStringLiteral("LD_LIBRARY_PATH"), QDir(testing::programFolder()).filePath(QStringLiteral("../lib")));
         environment.remove(QStringLiteral("PUBS_PASSWORD"));
@@ -157,6 +193,29 @@ private:
     int fd_ = -1;
 };
 
+// Where a file of `kind` is cut short: half way, but where half of it says nothing of the cut.
+qsizetype cutAt(Kind kind, const QByteArray& sound) {
+    switch (kind) {
+    case Kind::Library:
+        // Half of a library is still the part that is loaded (the rest is debugging data).
+        return 16 * 1024;
+    case Kind::Registry: {
+        // Inside a value after Clerkhall's entries that holds no path, so the cut does not
+        // move with the folder the test's files lie in (half the file could end a line
+        // anywhere, in a key or a section's name).
+        const QByteArray value = "ToolboxBitmap=";
+        return sound.indexOf(value) + value.size() + 16;
+    }
+    default:
+        return sound.size() / 2;
+    }
+}
+
+// Where a dangling link in place of `path` points.
+QString nowhere(const Machine& machine, const QString& path) {
+    return machine.root() + QStringLiteral("/nowhere/") + QFileInfo(path).fileName();
+}
+
 // Makes the case of `kind`'s file out of the sound one.
 void spoil(const Machine& machine, Kind kind, Case what) {
     const QString path = machine.path(kind);
@@ -165,9 +224,7 @@ void spoil(const Machine& machine, Kind kind, Case what) {
     case Case::Missing: QVERIFY(QFile::remove(path)); break;
     case Case::Empty: write(path, {}); break;
     case Case::Truncated:
-        // Half of a library is still the part that is loaded (the rest is debugging data): it
-        // is cut inside its code instead.
-        write(path, sound.left(kind == Kind::Library ? 16 * 1024 : sound.size() / 2));
+        write(path, sound.left(cutAt(kind, sound)));
         break;
     case Case::RandomBytes: {
         QByteArray noise(4096, '\0');
@@ -178,8 +235,7 @@ void spoil(const Machine& machine, Kind kind, Case what) {
     }
     case Case::AnotherFormat:
         // Text where a binary file belongs, a database where text belongs.
-        write(path, kind == Kind::Settings || kind == Kind::Registry ? contents(machine.path(Kind::Database))
-                                                                     : contents(machine.path(Kind::Settings)));
+        write(path, contents(machine.path(isBinary(kind) ? Kind::Settings : Kind::Database)));
         break;
     case Case::AnotherDatabase:
         write(path, contents(machine.path(kind == Kind::Database ? Kind::DesktopDatabase : Kind::Database)));
@@ -190,6 +246,23 @@ void spoil(const Machine& machine, Kind kind, Case what) {
         QVERIFY(QFile::remove(path));
         QVERIFY(QDir().mkdir(path));
         break;
+    case Case::Fifo:
+        QVERIFY(QFile::remove(path));
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        break;
+    case Case::LinkToDevice:
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        break;
+    case Case::DanglingLink:
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::link(nowhere(machine, path), path));
+        break;
+    case Case::Utf16: {
+        const QString text = QString::fromUtf8(sound);
+        write(path, QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2));
+        break;
+    }
     }
 }
 
@@ -235,13 +308,32 @@ QList<Run> runsFor(const Machine& machine, Kind kind, Case what) {
                  Expect::Tells},
                 {{QStringLiteral("pubs-admin"), {QStringLiteral("create-codevalues"), path}},
                  what == Case::Missing ? Expect::Creates : Expect::Tells}};
+    case Kind::UserDataSources:
+    case Kind::SystemDataSources:
+    case Kind::Drivers:
+    case Kind::UserDrivers: {
+        // A file that is not there, or text that defines no pubs, means the suite's database;
+        // the launcher says where pubs points. pubs-admin define-dsn writes the user's.
+        const bool text = what == Case::Missing || what == Case::Empty || what == Case::Truncated ||
+                          what == Case::ReadOnly || what == Case::Locked;
+        QList<Run> runs;
+        for (const QString& program : kRemoteDataPrograms + QStringList{QStringLiteral("pubs-suite")})
+            runs.append({{QStringLiteral("window_host"), {program}}, text ? Expect::Works : Expect::Tells});
+        if (kind == Kind::UserDataSources)
+            runs.append({{QStringLiteral("pubs-admin"), {QStringLiteral("define-dsn"), QStringLiteral("--host"),
+                                                         QStringLiteral("localhost"), QStringLiteral("--user"),
+                                                         QStringLiteral("ann")}},
+                         text && what != Case::ReadOnly ? Expect::Creates : Expect::Tells});
+        return runs;
+    }
     }
     return {};
 }
 
 QString kindName(Kind kind) {
     const char* const names[] = {"database", "settings file", "component registry", "component library",
-                                 "desktop database"};
+                                 "desktop database", "user's odbc.ini", "system's odbc.ini", "odbcinst.ini",
+                                 "user's odbcinst.ini"};
     return QString::fromLatin1(names[int(kind)]);
 }
 
@@ -252,8 +344,9 @@ Q_DECLARE_METATYPE(Case)
 
 // Every program that opens a file of the suite, run as a user runs it on a file that cannot
 // serve: missing, empty, cut short, random bytes, a file of another format, read-only, locked by
-// another program, a folder in its place. Each ends normally; where it cannot go on it says so
-// in a message that names the file, and it writes nothing.
+// another program, a folder, a named pipe, a link to a device or to nothing in its place, text
+// in UTF-16. Each ends normally, within the time allowed; where it cannot go on it says so in a
+// message that names the file (and where a dangling link points), and it writes nothing.
 class TestBadFiles : public QObject {
     Q_OBJECT
 
@@ -269,13 +362,18 @@ void TestBadFiles::programsMeetingABadFile_data() {
         {Case::Missing, "missing"},       {Case::Empty, "empty"},       {Case::Truncated, "cut short"},
         {Case::RandomBytes, "random bytes"}, {Case::AnotherFormat, "another format"},
         {Case::AnotherDatabase, "another database"}, {Case::ReadOnly, "read-only"}, {Case::Locked, "locked"},
-        {Case::Folder, "a folder in its place"},
+        {Case::Folder, "a folder in its place"}, {Case::Fifo, "a named pipe in its place"},
+        {Case::LinkToDevice, "a link to /dev/zero"}, {Case::DanglingLink, "a dangling link"},
+        {Case::Utf16, "UTF-16"},
     };
-    for (const Kind kind : {Kind::Database, Kind::Settings, Kind::Registry, Kind::Library, Kind::DesktopDatabase}) {
+    for (const Kind kind : {Kind::Database, Kind::Settings, Kind::Registry, Kind::Library, Kind::DesktopDatabase,
+                            Kind::UserDataSources, Kind::SystemDataSources, Kind::Drivers, Kind::UserDrivers}) {
         const bool database = kind == Kind::Database || kind == Kind::DesktopDatabase;
         for (const auto& [what, name] : cases) {
-            // Only a database can be another one; nothing locks a library.
-            if ((what == Case::AnotherDatabase && !database) || (what == Case::Locked && kind == Kind::Library))
+            // Only a database can be another one, only text can be in another encoding; nothing
+            // locks a library.
+            if ((what == Case::AnotherDatabase && !database) || (what == Case::Utf16 && isBinary(kind)) ||
+                (what == Case::Locked && kind == Kind::Library))
                 continue;
             QTest::addRow("%s: %s", qPrintable(kindName(kind)), name) << kind << what;
         }
@@ -332,6 +430,8 @@ void TestBadFiles::programsMeetingABadFile() {
         else if (run.expect == Expect::Tells &&
                  std::none_of(named.begin(), named.end(), [&](const QString& name) { return output.contains(name); }))
             fault = QStringLiteral("did not name the file");
+        else if (run.expect == Expect::Tells && what == Case::DanglingLink && !output.contains(nowhere(machine, path)))
+            fault = QStringLiteral("did not name where the link points");
         else if (run.expect != Expect::Tells && told)
             fault = QStringLiteral("refused a file it can use");
         if (fault.isEmpty())

@@ -1,8 +1,8 @@
 // One program's main window started in this process as the program starts it (its load handler,
 // then show), for the bad-files test (tst_bad_files.cpp), which has to read what the program
 // told the user: every message box is answered OK and printed on standard output as
-// "message: <text>", and the launcher's line about the database as "database: <text>". The
-// host ends once the window has shown.
+// "message: <text>", and the launcher's lines about the database and the data source as
+// "database: <text>" and "data source: <text>". The host ends once the window has shown.
 //
 //   window_host PROGRAM             penroll, quillbench, deskfront, sheafsend, transaction,
 //                                   treeroll, tithelist, inkhouse, inkhall, inkbind or pubs-suite
@@ -70,6 +70,7 @@ const std::map<QString, std::pair<QString, std::function<std::unique_ptr<QWidget
         {QStringLiteral("pubs-suite"), {QStringLiteral("Pubs Suite"), []() -> std::unique_ptr<QWidget> {
              auto window = std::make_unique<launcher::LauncherWindow>(QCoreApplication::applicationDirPath());
              std::printf("database: %s\n", qPrintable(window->lblDatabase->text()));
+             std::printf("data source: %s\n", qPrintable(window->lblDataSource->text()));
              return window;
          }}},
     };

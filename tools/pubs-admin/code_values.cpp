@@ -1,6 +1,7 @@
 #include "tools/pubs-admin/code_values.h"
 
 #include "contracts/dao/database.h"
+#include "platform/files/checked_file.h"
 #include "platform/sql/error.h"
 #include "platform/sql/sqlite/sqlite_database_file.h"
 
@@ -108,9 +109,11 @@ std::pair<int, int> write(const QString& path) {
 
 QString createCodeValues(const QString& path, Existing existing) {
     const QString target = QFileInfo(path).absoluteFilePath();
-    if (existing == Existing::Refuse && QFileInfo::exists(target))
-        throw sql::Error::layer(sql::status::kFileExists, QStringLiteral("The file '%1' exists already.").arg(target),
-                                QStringLiteral("pubs-admin"));
+    const auto existsAlready = [&target] {
+        return QStringLiteral("The file '%1' exists already%2.").arg(target, files::inTheWay(target));
+    };
+    if (existing == Existing::Refuse && !files::CheckedFile(target).missing())
+        throw sql::Error::layer(sql::status::kFileExists, existsAlready(), QStringLiteral("pubs-admin"));
     // Said of the file asked for: the engine would name the partial file beside it.
     if (!QFileInfo(target).dir().exists())
         fail(QStringLiteral("The file '%1' cannot be written: its folder does not exist.").arg(target));
@@ -128,7 +131,7 @@ QString createCodeValues(const QString& path, Existing existing) {
         } else {
             // A link cannot replace a file that appeared meanwhile, as a rename would.
             if (::link(from.constData(), to.constData()) != 0)
-                fail(errno == EEXIST ? QStringLiteral("The file '%1' exists already.").arg(target)
+                fail(errno == EEXIST ? existsAlready()
                                      : QStringLiteral("The file '%1' cannot be written: %2.")
                                            .arg(target, QString::fromLocal8Bit(std::strerror(errno))));
             removeFile(partial);

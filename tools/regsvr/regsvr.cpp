@@ -47,6 +47,10 @@ int usage(const QString& problem) {
     return kUsage;
 }
 
+QString statusHex(Status status) {
+    return QStringLiteral("0x") + QString::number(static_cast<std::uint32_t>(status), 16).toUpper();
+}
+
 // Closes the library however the registration ends.
 struct LoadedLibrary {
     void* handle;
@@ -61,8 +65,16 @@ int run(const Options& options) {
     const char* entryPoint =
         options.action == Action::Register ? "DllRegisterServer" : "DllUnregisterServer";
 
-    if (!QFileInfo::exists(library)) {
+    // A link to nothing is something: the check below names where it points.
+    if (!QFileInfo::exists(library) && !QFileInfo(library).isSymLink()) {
         err() << "regsvr: " << library << " does not exist\n";
+        return kFailed;
+    }
+    // The registry is written last: a registry that cannot be is said before the library runs.
+    try {
+        RegistryFile(registry).check();
+    } catch (const ComError& error) {
+        err() << "regsvr: registry error " << statusHex(error.status()) << ": " << error.description() << "\n";
         return kFailed;
     }
     if (const std::optional<QString> problem = libraryFileProblem(library)) {
@@ -83,8 +95,7 @@ int run(const Options& options) {
     const Status status = call();
     if (failed(status)) {
         const ComError error = ComError::fromErrorInfo(status);
-        err() << "regsvr: " << entryPoint << " of " << library << " failed with 0x"
-              << QString::number(static_cast<std::uint32_t>(status), 16).toUpper() << ": "
+        err() << "regsvr: " << entryPoint << " of " << library << " failed with " << statusHex(status) << ": "
               << error.description() << "\n";
         return kFailed;
     }

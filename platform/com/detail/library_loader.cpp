@@ -28,8 +28,9 @@ LibraryLoader::Lease LibraryLoader::acquire(const QString& path) {
         throw ComError(kErrorInLibrary, QStringLiteral("The library %1 cannot be loaded: %2.").arg(path, why));
     };
     const QFileInfo file(path);
+    // Nothing there, or a link to nothing, which the check names.
     if (!file.exists())
-        refuse(QStringLiteral("there is no such file"));
+        refuse(libraryFileProblem(path).value_or(QStringLiteral("there is no such file")));
     // One entry per file however the registry spells its path.
     const QString key = file.canonicalFilePath();
 

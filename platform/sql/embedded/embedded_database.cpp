@@ -1,5 +1,6 @@
 #include "platform/sql/embedded/embedded_database.h"
 
+#include "platform/files/checked_file.h"
 #include "platform/sql/embedded/embedded_logins.h"
 #include "platform/sql/error.h"
 #include "platform/sql/sqlite/sqlite_driver.h"
@@ -136,7 +137,8 @@ Error cannotCreate(const QString& path, const QString& why) {
 }
 
 Error existsAlready(const QString& path) {
-    return Error::layer(status::kFail, QStringLiteral("The database '%1' exists already.").arg(path),
+    return Error::layer(status::kFail,
+                        QStringLiteral("The database '%1' exists already%2.").arg(path, files::inTheWay(path)),
                         QStringLiteral("SQLite"));
 }
 

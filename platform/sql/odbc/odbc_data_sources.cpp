@@ -1,15 +1,21 @@
 #include "platform/sql/odbc/odbc_data_sources.h"
 
+#include "platform/files/checked_file.h"
 #include "platform/sql/error.h"
 
 #include <QRegularExpression>
 
 #include <odbcinst.h>
 
-// Exported by unixODBC's installer library, which finds the user's odbc.ini with it, but
-// declared only in a header meant for building unixODBC itself.
+#include <algorithm>
+
+// Exported by unixODBC's installer library, which finds its files with them (odbcinst -j prints
+// them), but declared only in a header meant for building unixODBC itself.
 extern "C" int _odbcinst_UserINI(char* path, int verify);
 extern "C" char* odbcinst_system_file_path(char* buffer);
+extern "C" char* odbcinst_system_file_name(char* buffer);
+extern "C" char* odbcinst_user_file_path(char* buffer);
+extern "C" char* odbcinst_user_file_name(char* buffer);
 
 namespace pubs::sql {
 
@@ -51,8 +57,9 @@ QByteArray profileString(const QByteArray& section, const char* entry) {
     if (SQLInstallerError(1, &code, message, sizeof message, &length) == SQL_SUCCESS)
         why = QString::fromUtf8(message).trimmed();
     throw Error::layer(status::kFail,
-                       QStringLiteral("The data source '%1' cannot be written to the user's odbc.ini%2")
-                           .arg(name, why.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + why),
+                       QStringLiteral("The data source '%1' cannot be written to the user's odbc.ini %2%3")
+                           .arg(name, userDataSourceFile(),
+                                why.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + why),
                        kSource);
 }
 
@@ -64,6 +71,69 @@ void requireOneLine(const QString& what, const QString& value) {
                            QStringLiteral("The %1 '%2' holds a line break or another control "
                                           "character, which odbc.ini cannot keep.").arg(what, value),
                            kSource);
+}
+
+QString systemFolder() {
+    char folder[4096 + 2] = {};
+    return QString::fromLocal8Bit(odbcinst_system_file_path(folder));
+}
+
+QString systemDataSourceFile() {
+    return systemFolder() + QStringLiteral("/odbc.ini");
+}
+
+// Why the text of an INI file cannot be one: a NUL (UTF-16 text, a binary file) or another
+// control character; empty when it can.
+QString notText(const QByteArray& bytes) {
+    const auto control = std::find_if(bytes.begin(), bytes.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r';
+    });
+    if (control == bytes.end())
+        return {};
+    const qsizetype line = std::count(bytes.begin(), control, '\n') + 1;
+    return *control == '\0' ? QStringLiteral("it is no text file (line %1 holds a NUL byte, as UTF-16 text or binary "
+                                            "data does)").arg(line)
+                             : QStringLiteral("it is no text file (line %1 holds a control character)").arg(line);
+}
+
+// Whether the file of `role` at `path` is there, once it was checked before the driver
+// manager reads it: it reads whatever stands at the path, so a named pipe or /dev/zero would
+// hold it for ever, and it takes a folder, random bytes or UTF-16 text for a file that defines
+// nothing. A file that is not there is fine. Throws Error naming the file and what is wrong.
+bool checkedFileThere(const QString& role, const QString& path) {
+    const files::CheckedFile file(path, files::CheckedFile::kTextFileLimit);
+    const QString problem = file.isOpen() ? notText(file.contents()) : file.problem();
+    if (!problem.isEmpty())
+        throw Error::layer(status::kFail,
+                           QStringLiteral("The %1 %2 cannot be read: %3. Make it an INI text file, or "
+                                          "remove it.").arg(role, path, problem),
+                           kSource);
+    return !file.missing();
+}
+
+// Which data source files are there.
+struct DataSourceFiles {
+    bool user = false;
+    bool system = false;
+};
+
+// Checks the files the driver manager reads, as it finds them: the data sources of the user
+// ($ODBCINI, else .odbc.ini in the home folder of the user database) and of the system
+// ($ODBCSYSINI, else /etc), the drivers of the system ($ODBCINSTINI in that folder, else
+// odbcinst.ini) and of the user ($HOME's .odbcinst.ini).
+DataSourceFiles checkedConfiguration() {
+    char name[4096 + 2] = {};
+    char userFolder[4096 + 2] = {};
+    char userName[4096 + 2] = {};
+    DataSourceFiles there;
+    there.user = checkedFileThere(QStringLiteral("user's ODBC data sources file"), userDataSourceFile());
+    there.system = checkedFileThere(QStringLiteral("system's ODBC data sources file"), systemDataSourceFile());
+    checkedFileThere(QStringLiteral("ODBC drivers file"),
+                     systemFolder() + u'/' + QString::fromLocal8Bit(odbcinst_system_file_name(name)));
+    checkedFileThere(QStringLiteral("user's ODBC drivers file"),
+                     QString::fromLocal8Bit(odbcinst_user_file_path(userFolder)) + u'/' +
+                         QString::fromLocal8Bit(odbcinst_user_file_name(userName)));
+    return there;
 }
 
 // The entries of section `name` in the files of the current mode; empty when it has none.
@@ -84,8 +154,18 @@ bool isPasswordKeyword(const QString& keyword) {
            keyword.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0;
 }
 
+void checkOdbcConfiguration() {
+    checkedConfiguration();
+}
+
 std::optional<DataSourceLogin> findDataSource(const QString& name) {
-    const ConfigMode both(ODBC_BOTH_DSN);
+    // Asked of a file that is not there, the driver manager makes an empty one (the user's in
+    // either mode that reads it, the system's when it reads only that), so a file that is not
+    // there is not asked.
+    const DataSourceFiles present = checkedConfiguration();
+    if (!present.user && !present.system)
+        return std::nullopt;
+    const ConfigMode mode(present.user ? ODBC_BOTH_DSN : ODBC_SYSTEM_DSN);
     const QList<QPair<QString, QString>> entries = sectionEntries(name);
     if (entries.isEmpty())
         return std::nullopt;
@@ -108,19 +188,19 @@ QString userDataSourceFile() {
 }
 
 std::optional<DataSourceDefinition> dataSourceDefinition(const QString& name) {
-    {
+    const DataSourceFiles present = checkedConfiguration();
+    if (present.user) {
         const ConfigMode user(ODBC_USER_DSN);
         if (QList<QPair<QString, QString>> entries = sectionEntries(name); !entries.isEmpty())
             return DataSourceDefinition{userDataSourceFile(), std::move(entries)};
     }
+    if (!present.system)
+        return std::nullopt;
     const ConfigMode system(ODBC_SYSTEM_DSN);
     QList<QPair<QString, QString>> entries = sectionEntries(name);
     if (entries.isEmpty())
         return std::nullopt;
-    char folder[4096 + 2] = {};
-    return DataSourceDefinition{QString::fromLocal8Bit(odbcinst_system_file_path(folder)) +
-                                    QStringLiteral("/odbc.ini"),
-                                std::move(entries)};
+    return DataSourceDefinition{systemDataSourceFile(), std::move(entries)};
 }
 
 void writeUserDataSource(const QString& name, const QList<QPair<QString, QString>>& entries) {
@@ -133,6 +213,7 @@ void writeUserDataSource(const QString& name, const QList<QPair<QString, QString
         requireOneLine(QStringLiteral("keyword"), key);
         requireOneLine(key, value);
     }
+    checkedConfiguration();
     const ConfigMode user(ODBC_USER_DSN);
     const QByteArray section = name.toUtf8();
     // Replaces the whole definition, so no entry of an earlier one stays behind. Removing a

@@ -11,6 +11,13 @@ namespace pubs::sql {
 // The data sources of the standard unixODBC configuration: the user's odbc.ini ($ODBCINI, else
 // ~/.odbc.ini) and the system's (/etc/odbc.ini, or $ODBCSYSINI/odbc.ini).
 
+// Every call below, and every connect, first checks the files the driver manager will read
+// (the user's and the system's odbc.ini and odbcinst.ini): a file that is not there is fine,
+// but one that is there and cannot be an INI text file (a named pipe, a device, a folder, a
+// link to nothing, random bytes, UTF-16 text, more than a megabyte) throws Error naming it.
+// The driver manager would hang on some and read the others as defining nothing.
+void checkOdbcConfiguration();
+
 // The login a data source holds: its user name, and whether it keeps a password of its own.
 struct DataSourceLogin {
     QString user;

@@ -1,6 +1,7 @@
 #include "platform/sql/odbc/odbc_driver.h"
 
 #include "platform/sql/call_text.h"
+#include "platform/sql/odbc/odbc_data_sources.h"
 #include "platform/sql/odbc/odbc_dialect.h"
 #include "platform/sql/odbc/odbc_error.h"
 #include "platform/sql/odbc/odbc_log_settings.h"
@@ -279,12 +280,14 @@ OdbcDriver::OdbcDriver(SharedOdbcConnection connection, QString source)
 }
 
 std::unique_ptr<OdbcDriver> OdbcDriver::connect(const QString& connectionText, const OdbcTarget& target) {
+    checkOdbcConfiguration();
     refuseLoggingDriver(target.driverName, {}, target);
     return std::unique_ptr<OdbcDriver>(new OdbcDriver(openConnection(connectionText, target), target.source));
 }
 
 std::unique_ptr<OdbcDriver> OdbcDriver::connectDataSource(const QString& name, const QString& user,
                                                           const QString& password) {
+    checkOdbcConfiguration();
     const OdbcTarget target{QStringLiteral("ODBC data source '%1'").arg(name),
                             QStringLiteral("the ODBC data source '%1'").arg(name), {}, {}, {}, user};
     QString text = QStringLiteral("DSN=%1;").arg(bareConnectionValue(QStringLiteral("data source name"), name, target.source));

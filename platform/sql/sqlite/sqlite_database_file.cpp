@@ -1,5 +1,6 @@
 #include "platform/sql/sqlite/sqlite_database_file.h"
 
+#include "platform/files/checked_file.h"
 #include "platform/sql/sqlite/sqlite_error.h"
 
 #include <QDir>
@@ -62,16 +63,15 @@ void checkSqliteHeader(const QString& path, const QByteArray& header, qint64 siz
 
 // What the first bytes say the file is; throws for anything that is no SQLite file.
 void checkKind(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.exists())
+    const files::CheckedFile file(path);
+    if (file.missing())
         fail(status::kFileNotFound, QStringLiteral("Could not find the database file '%1'.").arg(path));
-    if (info.isDir())
+    if (QFileInfo(path).isDir())
         fail(status::kFileNotFound, QStringLiteral("'%1' is a folder, not a database file.").arg(path));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.isOpen())
         fail(status::kFileUnusable,
-             QStringLiteral("The database file '%1' cannot be read: %2.").arg(path, file.errorString()));
-    const QByteArray header = file.read(kHeaderSize);
+             QStringLiteral("The database file '%1' cannot be read: %2.").arg(path, file.problem()));
+    const QByteArray header = file.read(0, kHeaderSize);
     const qint64 size = file.size();
     if (size == 0)
         fail(status::kFileUnusable, QStringLiteral("The file '%1' is empty: it holds no database.").arg(path));
@@ -141,7 +141,8 @@ std::unique_ptr<SqliteDriver> createDatabaseFile(const QString& path) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
         if (errno == EEXIST)
-            fail(status::kFileExists, QStringLiteral("The file '%1' exists already.").arg(path));
+            fail(status::kFileExists,
+                 QStringLiteral("The file '%1' exists already%2.").arg(path, files::inTheWay(path)));
         fail(status::kFileUnusable, QStringLiteral("The database file '%1' cannot be created: %2.")
                                         .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     }

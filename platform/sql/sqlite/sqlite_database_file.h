@@ -31,6 +31,8 @@ struct OpenedDatabaseFile {
 //                          be written (SQLite writes its journal beside the file)
 //   a Jet or ACE file      kUnrecognizedFormat: it must be converted to SQLite first
 //   empty, truncated       kFileUnusable
+//   no regular file        kFileUnusable: a named pipe, a device, a link to nothing, all found
+//                          without reading a byte (a pipe would never answer)
 //   anything else          kUnrecognizedFormat
 //   missing, a folder      kFileNotFound
 //

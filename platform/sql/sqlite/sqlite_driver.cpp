@@ -1,5 +1,6 @@
 #include "platform/sql/sqlite/sqlite_driver.h"
 
+#include "platform/files/checked_file.h"
 #include "platform/sql/call_text.h"
 #include "platform/sql/sqlite/sqlite_error.h"
 #include "platform/sql/sqlite/sqlite_procedure.h"
@@ -24,13 +25,14 @@ Error openError(const QString& path, const QString& why) {
 
 SqliteDriver::SqliteDriver(const QString& path, OpenMode mode)
     : idleStatements_(std::make_shared<IdleSqliteStatements>()) {
-    const QFileInfo file(path);
-    if (!file.absoluteDir().exists())
+    if (!QFileInfo(path).absoluteDir().exists())
         throw openError(path, QStringLiteral("its folder does not exist."));
-    if (mode != OpenMode::CreateIfMissing && !file.exists())
+    // SQLite would open a named pipe, a device or a link to nothing as it opens a file.
+    const files::CheckedFile file(path);
+    if (mode != OpenMode::CreateIfMissing && file.missing())
         throw openError(path, QStringLiteral("the file does not exist."));
-    if (file.exists() && !file.isFile())
-        throw openError(path, QStringLiteral("it is not a file."));
+    if (!file.missing() && !file.isOpen())
+        throw openError(path, file.problem() + u'.');
 
     int flags = (mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
                 SQLITE_OPEN_NOMUTEX;
