@@ -96,7 +96,8 @@ QList<ProgramRun> runPrograms(const QList<ProgramStart>& starts, const QProcessE
     const bool asUser = permissions == Permissions::AsUser;
     std::vector<std::unique_ptr<QProcess>> processes;
     QList<ProgramRun> runs(starts.size());
-    for (const ProgramStart& start : starts) {
+    for (qsizetype i = 0; i < starts.size(); ++i) {
+        const ProgramStart& start = starts[i];
         auto& process = processes.emplace_back(std::make_unique<QProcess>());
         process->setProcessEnvironment(environment);
         process->setProcessChannelMode(QProcess::MergedChannels);
@@ -109,6 +110,7 @@ QList<ProgramRun> runPrograms(const QList<ProgramStart>& starts, const QProcessE
         });
         process->start(QDir(programFolder()).filePath(start.program), start.arguments);
         process->waitForStarted();
+        runs[i].processId = process->processId();
     }
     QElapsedTimer clock;
     clock.start();

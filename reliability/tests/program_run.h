@@ -12,6 +12,7 @@
 namespace pubs::testing {
 
 struct ProgramRun {
+    qint64 processId = 0;
     bool ended = false;  // by itself, within the time allowed
     QProcess::ExitStatus exitStatus = QProcess::CrashExit;
     int exitCode = -1;

@@ -2,7 +2,12 @@
 
 #include "platform/sql/error.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
+
+#include <dlfcn.h>
+#include <sql.h>
 
 #include <odbcinst.h>
 
@@ -10,12 +15,18 @@
 // declared only in a header meant for building unixODBC itself.
 extern "C" int _odbcinst_UserINI(char* path, int verify);
 extern "C" char* odbcinst_system_file_path(char* buffer);
+extern "C" char* odbcinst_system_file_name(char* buffer);
 
 namespace pubs::sql {
 
 namespace {
 
 const QString kSource = QStringLiteral("ODBC configuration");
+
+QString systemFolder() {
+    char folder[4096 + 2] = {};
+    return QString::fromLocal8Bit(odbcinst_system_file_path(folder));
+}
 
 // The odbcinst calls read and write in a process-wide mode: set for one call, then restored.
 class ConfigMode {
@@ -117,10 +128,58 @@ std::optional<DataSourceDefinition> dataSourceDefinition(const QString& name) {
     QList<QPair<QString, QString>> entries = sectionEntries(name);
     if (entries.isEmpty())
         return std::nullopt;
-    char folder[4096 + 2] = {};
-    return DataSourceDefinition{QString::fromLocal8Bit(odbcinst_system_file_path(folder)) +
-                                    QStringLiteral("/odbc.ini"),
-                                std::move(entries)};
+    return DataSourceDefinition{systemFolder() + QStringLiteral("/odbc.ini"), std::move(entries)};
+}
+
+QString driverRegistrationFile() {
+    char name[4096 + 2] = {};
+    return systemFolder() + u'/' + QString::fromLocal8Bit(odbcinst_system_file_name(name));
+}
+
+namespace {
+
+QString registeredLibrary(const QString& driver) {
+    const QByteArray section = driver.trimmed().toUtf8();
+    for (const char* entry : {"Driver64", "Driver"}) {
+        QByteArray value(4096, '\0');
+        const int length = SQLGetPrivateProfileString(section.constData(), entry, "", value.data(),
+                                                      int(value.size()), "odbcinst.ini");
+        if (const QString library = QString::fromUtf8(value.left(qBound(0, length, int(value.size())))).trimmed();
+            !library.isEmpty())
+            return library;
+    }
+    return {};
+}
+
+// Where the driver manager looks for a library named without a folder, in its order.
+QStringList libraryFolders() {
+    Dl_info manager{};
+    dladdr(reinterpret_cast<const void*>(&SQLAllocHandle), &manager);
+    const QString system = QFileInfo(QString::fromLocal8Bit(manager.dli_fname)).canonicalPath();
+    QStringList folders{system + QStringLiteral("/odbc")};
+    folders += qEnvironmentVariable("LD_LIBRARY_PATH").split(u':', Qt::SkipEmptyParts);
+    folders.append(system);
+    return folders;
+}
+
+}  // namespace
+
+std::optional<QString> driverLibraryFile(const QString& driver) {
+    QString library = driver.trimmed();
+    if (!library.contains(u'/'))
+        library = registeredLibrary(library);
+    if (library.isEmpty())
+        return std::nullopt;
+    QStringList candidates{library};
+    if (!library.contains(u'/')) {
+        candidates.clear();
+        for (const QString& folder : libraryFolders())
+            candidates.append(QDir(folder).filePath(library));
+    }
+    for (const QString& candidate : candidates)
+        if (QFileInfo::exists(candidate))
+            return candidate;
+    return std::nullopt;
 }
 
 void writeUserDataSource(const QString& name, const QList<QPair<QString, QString>>& entries) {

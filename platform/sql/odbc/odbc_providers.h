@@ -19,7 +19,8 @@ ServerAddress parseServerLocation(const QString& location, const QString& source
 // The reverse of parseServerLocation().
 QString serverLocation(const QString& host, const QString& port);
 
-// "PostgreSQL": through psqlODBC ("PostgreSQL Unicode" in odbcinst.ini).
+// "PostgreSQL": through psqlODBC ("PostgreSQL Unicode" in odbcinst.ini). The connection text
+// holds all but the password, which libpq is handed apart from it.
 QString postgresConnectionText(const ConnectInfo& info);
 std::unique_ptr<Driver> openPostgres(const ConnectInfo& info);
 // Defines the ODBC data source `name` in the user's odbc.ini for the PostgreSQL server and
