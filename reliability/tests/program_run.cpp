@@ -10,11 +10,17 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <linux/capability.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cerrno>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace pubs::testing {
@@ -141,6 +147,35 @@ QList<ProgramRun> runPrograms(const QList<ProgramStart>& starts, const QProcessE
         run.output += process.readAll();
     }
     return runs;
+}
+
+MemoryExposure memoryExposure(qint64 pid) {
+    MemoryExposure exposure;
+    QFile limits(QStringLiteral("/proc/%1/limits").arg(pid));
+    if (limits.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : limits.readAll().split('\n'))
+            if (line.startsWith("Max core file size")) {
+                const QList<QByteArray> fields = line.mid(18).simplified().split(' ');  // soft, hard, unit
+                exposure.coreLimit = QString::fromLatin1(fields.mid(0, 2).join(' '));
+            }
+    // Capabilities belong to a thread: this one gives up tracing others, as a user's processes
+    // have not got it, and then looks as one of them would.
+    std::thread look([&] {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[2] = {};
+        if (::syscall(SYS_capget, &header, data) != 0)
+            return;
+        data[CAP_TO_INDEX(CAP_SYS_PTRACE)].effective &= ~CAP_TO_MASK(CAP_SYS_PTRACE);
+        if (::syscall(SYS_capset, &header, data) != 0)
+            return;
+        const QByteArray path = QStringLiteral("/proc/%1/mem").arg(pid).toLatin1();
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        exposure.readable = fd >= 0;
+        if (fd >= 0)
+            ::close(fd);
+    });
+    look.join();
+    return exposure;
 }
 
 QStringList filesHolding(const QString& folder, const QList<QByteArray>& needles, const QDateTime& since) {

@@ -45,6 +45,17 @@ inline ProgramRun runProgram(const QString& program, const QStringList& argument
     return runPrograms({{program, arguments}}, environment, Permissions::AsStarted, timeoutMs).front();
 }
 
+// What another process of the user can learn of process `pid`'s memory: whether one without the
+// capability to trace others, as a user's processes are, may open /proc/PID/mem (under root,
+// `pid` must lack that capability too, or its larger set of capabilities keeps out any
+// process with fewer); and the limits of a core dump of it, soft and hard ("0 0": none is
+// written), from /proc/PID/limits. Empty when the process is gone.
+struct MemoryExposure {
+    bool readable = false;
+    QString coreLimit;
+};
+MemoryExposure memoryExposure(qint64 pid);
+
 // The files under `folder` (recursively, symbolic links not followed) changed at `since` or
 // later that hold any of `needles`; files that cannot be read are passed over.
 QStringList filesHolding(const QString& folder, const QList<QByteArray>& needles, const QDateTime& since);
