@@ -56,8 +56,14 @@ struct MemoryExposure {
 };
 MemoryExposure memoryExposure(qint64 pid);
 
-// The files under `folder` (recursively, symbolic links not followed) changed at `since` or
-// later that hold any of `needles`; files that cannot be read are passed over.
-QStringList filesHolding(const QString& folder, const QList<QByteArray>& needles, const QDateTime& since);
+// The regular files in `folder`, and with Depth::Subfolders in its subfolders, changed at
+// `since` or later whose first kSearchedBytes hold any of `needles`. What is
+// not on the folder's own file system is not looked at, nor procfs or sysfs: no program writes
+// there, and a file there may never end. Symbolic links are not followed; files that cannot be
+// read are passed over.
+enum class Depth { Folder, Subfolders };
+inline constexpr qint64 kSearchedBytes = qint64(64) << 20;  // far more than a program writes in a test
+QStringList filesHolding(const QString& folder, const QList<QByteArray>& needles, const QDateTime& since,
+                         Depth depth = Depth::Subfolders);
 
 }  // namespace pubs::testing

@@ -55,9 +55,10 @@ void definePubs(const sql::ConnectInfo& login, const QStringList& sourceLogs) {
 // suite is started as a user starts it, pubs-admin is run on the server, and
 // saves are made through the windows of the programs that write, the last of them Latchmark's
 // change of the password to a new one (secrets_saves.cpp); both passwords are then looked for
-// everywhere they could have gone: every file of the home and data folders, of the trace folder
-// and of the temporary folder written meanwhile, the server's log, the command lines of the
-// programs and what they printed. They are nowhere.
+// everywhere they could have gone: every file of the folders the test made, which the programs
+// have for their home, data, settings, runtime and temporary folders and unixODBC for its
+// trace, and of psqlODBC's log folder written meanwhile, the server's log, the command lines of
+// the programs and what they printed. They are nowhere.
 class TestSecrets : public QObject {
     Q_OBJECT
 
@@ -68,7 +69,7 @@ private Q_SLOTS:
     void programsLeaveThePasswordNowhere();
 
 private:
-    // Files holding a password: under `folders`, and in the temporary folder among those
+    // Files holding a password: under `folders`, and in psqlODBC's log folder among those
     // written since the test function began.
     QStringList leaks(const QStringList& folders) const;
 
@@ -102,7 +103,7 @@ QStringList TestSecrets::leaks(const QStringList& folders) const {
     QStringList found;
     for (const QString& folder : folders)
         found += testing::filesHolding(folder, needles, QDateTime::fromSecsSinceEpoch(0));
-    found += testing::filesHolding(QDir::tempPath(), needles, started_);
+    found += testing::filesHolding(testing::kPsqlOdbcLogFolder, needles, started_, testing::Depth::Folder);
     const QByteArray serverLog = testing::TestLogin::serverLog();
     if (std::any_of(needles.begin(), needles.end(), [&](const QByteArray& needle) { return serverLog.contains(needle); }))
         found.append(QStringLiteral("the server's log"));
@@ -140,8 +141,15 @@ void TestSecrets::programsLeaveThePasswordNowhere() {
     definePubs(login_->connectInfo(), sourceLogs);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home_.path());
-    for (const char* folder : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
-        environment.insert(QString::fromLatin1(folder), home_.filePath(QString::fromLatin1(folder).toLower()));
+    // Every folder a program writes in lies in its home: the search looks there.
+    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
+                                 "XDG_RUNTIME_DIR", "TMPDIR"}) {
+        const QString folder = home_.filePath(QString::fromLatin1(variable).toLower());
+        QVERIFY(QDir().mkpath(folder));
+        // A runtime folder others may enter is refused.
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        environment.insert(QString::fromLatin1(variable), folder);
+    }
     if (changes.isEmpty())
         environment.remove(QStringLiteral("ODBCSYSINI"));  // the machine's, as installed
     else
@@ -203,7 +211,7 @@ void TestSecrets::programsLeaveThePasswordNowhere() {
     QCOMPARE(db_->query(QStringLiteral("select count(*) from publishers where country = 'Inkbind'"))[0][0].toInt(), 1);
     // Latchmark's change took: the new password logs in (the call throws otherwise).
     (void)sql::openDriver(login_->connectInfo(newSecret_));
-    const QStringList found = leaks({db_->homePath(), home_.path(), traceFolder.path()});
+    const QStringList found = leaks({db_->homePath(), home_.path(), traceFolder.path(), registration.folder()});
     for (const qint64 pid : started)
         testing::removePsqlOdbcLogsOf(pid);
     QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("a password is in ") + found.join(QStringLiteral(", "))));
