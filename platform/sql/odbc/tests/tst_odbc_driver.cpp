@@ -1,6 +1,6 @@
 #include "platform/sql/currency.h"
-#include "platform/sql/odbc/odbc_driver.h"
 #include "platform/sql/odbc/odbc_data_sources.h"
+#include "platform/sql/odbc/odbc_driver.h"
 #include "platform/sql/odbc/tests/odbc_test_support.h"
 #include "platform/sql/testing/driver_registration.h"
 #include "platform/sql/testing/test_login.h"
