@@ -13,7 +13,7 @@ function(pubs_add_test name)
   cmake_parse_arguments(ARG "ENGINES" "" "SOURCES;LIBRARIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE pubs_options Qt6::Test ${ARG_LIBRARIES})
-  set(env "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=qt.qpa.*=false;ODBCSYSINI=${PROJECT_SOURCE_DIR}/platform/sql/testing;ODBCINI=${CMAKE_BINARY_DIR}/tests-odbc.ini")
+  set(env "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=qt.qpa.*=false;ODBCINI=${CMAKE_BINARY_DIR}/tests-odbc.ini")
   if(ARG_ENGINES)
     add_test(NAME ${name}.sqlite COMMAND ${name})
     set_tests_properties(${name}.sqlite PROPERTIES ENVIRONMENT "${env};PUBS_TEST_ENGINE=sqlite"

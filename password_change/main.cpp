@@ -6,7 +6,6 @@
 // Latchmark and Latchword are built from this source; the build names the program and the text
 // of its call of the password procedure (PUBS_PROGRAM_TITLE, PUBS_PASSWORD_CALL).
 int main(int argc, char* argv[]) {
-    pubs::forms::keepMemoryPrivate();
     pubs::forms::prepareProgram();
     QApplication app(argc, argv);
     pubs::forms::initProgram(app, QStringLiteral(PUBS_PROGRAM_TITLE));

@@ -1,6 +1,7 @@
 #include "platform/forms/program.h"
 
 #include "platform/forms/login_dialog.h"
+#include "platform/sql/private_memory.h"
 
 #include <QApplication>
 #include <QFile>
@@ -8,9 +9,6 @@
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
-
-#include <sys/prctl.h>
-#include <sys/resource.h>
 
 #include <utility>
 
@@ -53,6 +51,7 @@ private:
 }  // namespace
 
 void prepareProgram() {
+    sql::keepMemoryPrivate();
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
 }
@@ -67,14 +66,6 @@ void initProgram(QApplication& app, const QString& title) {
     if (qEnvironmentVariableIntValue("PUBS_EXIT_AFTER_FIRST_PAINT") ||
         qEnvironmentVariableIsSet("PUBS_SCREENSHOT"))
         app.installEventFilter(new ExitAfterFirstPaint(&app));
-}
-
-void keepMemoryPrivate() {
-    // Neither call can fail: lowering a limit and giving up dumpability are always allowed.
-    const rlimit none{0, 0};
-    ::setrlimit(RLIMIT_CORE, &none);
-    // Also keeps out a debugger of the same user and /proc/PID/mem.
-    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
 }
 
 QIcon programIcon(const QString& name) {

@@ -16,7 +16,8 @@ namespace pubs::forms {
 //       ...
 //   }
 
-// Settings that must be made before the QApplication exists: fractional screen scale factors
+// What must be done before the QApplication exists: the process's memory is kept private, as
+// that of one holding passwords (sql::keepMemoryPrivate()), and fractional screen scale factors
 // are passed through, so twips map to the same physical size on every screen.
 void prepareProgram();
 
@@ -24,10 +25,6 @@ void prepareProgram();
 // display name that message boxes without a title of their own carry. The program's icon, in
 // its windows' title bars, is the one named after it ("Pubs Suite" is the launcher's).
 void initProgram(QApplication& app, const QString& title);
-
-// For a program whose memory holds passwords: no core dump is written of it, and other
-// processes of the user may not read its memory. Call it first thing in main().
-void keepMemoryPrivate();
 
 // The icon of one program of the suite, by its executable's name ("penroll"; "pubs-suite" for
 // the suite itself); a null icon for a name that has none.

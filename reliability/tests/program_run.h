@@ -12,6 +12,7 @@
 namespace pubs::testing {
 
 struct ProgramRun {
+    qint64 processId = 0;
     bool ended = false;  // by itself, within the time allowed
     QProcess::ExitStatus exitStatus = QProcess::CrashExit;
     int exitCode = -1;
@@ -44,8 +45,25 @@ inline ProgramRun runProgram(const QString& program, const QStringList& argument
     return runPrograms({{program, arguments}}, environment, Permissions::AsStarted, timeoutMs).front();
 }
 
-// The files under `folder` (recursively, symbolic links not followed) changed at `since` or
-// later that hold any of `needles`; files that cannot be read are passed over.
-QStringList filesHolding(const QString& folder, const QList<QByteArray>& needles, const QDateTime& since);
+// What another process of the user can learn of process `pid`'s memory: whether one without the
+// capability to trace others, as a user's processes are, may open /proc/PID/mem (under root,
+// `pid` must lack that capability too, or its larger set of capabilities keeps out any
+// process with fewer); and the limits of a core dump of it, soft and hard ("0 0": none is
+// written), from /proc/PID/limits. Empty when the process is gone.
+struct MemoryExposure {
+    bool readable = false;
+    QString coreLimit;
+};
+MemoryExposure memoryExposure(qint64 pid);
+
+// The regular files in `folder`, and with Depth::Subfolders in its subfolders, changed at
+// `since` or later whose first kSearchedBytes hold any of `needles`. What is
+// not on the folder's own file system is not looked at, nor procfs or sysfs: no program writes
+// there, and a file there may never end. Symbolic links are not followed; files that cannot be
+// read are passed over.
+enum class Depth { Folder, Subfolders };
+inline constexpr qint64 kSearchedBytes = qint64(64) << 20;  // far more than a program writes in a test
+QStringList filesHolding(const QString& folder, const QList<QByteArray>& needles, const QDateTime& since,
+                         Depth depth = Depth::Subfolders);
 
 }  // namespace pubs::testing

@@ -1,4 +1,5 @@
 #include "platform/sql/embedded/embedded_database.h"
+#include "platform/sql/odbc/odbc_data_sources.h"
 #include "platform/sql/sqlite/sqlite_driver.h"
 #include "platform/sql/testing/reliability_figures.h"
 #include "reliability/tests/program_run.h"
@@ -111,7 +112,7 @@ public:
         const QByteArray dataSource = "[elsewhere]\nDriver=PostgreSQL Unicode\nServername=localhost\nDatabase=pubs\n";
         write(path(Kind::UserDataSources), dataSource);
         write(path(Kind::SystemDataSources), dataSource);
-        write(path(Kind::Drivers), contents(qEnvironmentVariable("ODBCSYSINI") + QStringLiteral("/odbcinst.ini")));
+        write(path(Kind::Drivers), contents(sql::driverRegistrationFile()));  // the machine's, as installed
         write(path(Kind::UserDrivers), "[Another driver]\nDriver=libanother.so\n");
         sql::embedded::createDatabase(path(Kind::Database), sql::embedded::Contents::SampleData);
         write(path(Kind::Settings), QStringLiteral("[server]\nprovider=SQLite\nlocation=%1\n").arg(path(Kind::Database)).toUtf8());

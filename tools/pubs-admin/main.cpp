@@ -20,6 +20,7 @@
 #include "platform/sql/embedded/embedded_database.h"
 #include "platform/sql/error.h"
 #include "platform/sql/odbc/odbc_providers.h"
+#include "platform/sql/private_memory.h"
 #include "platform/sql/provider.h"
 #include "tools/pubs-admin/code_values.h"
 
@@ -394,6 +395,7 @@ void defineDsn(const QStringList& arguments) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    pubs::sql::keepMemoryPrivate();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(kTool);
     QStringList arguments = QCoreApplication::arguments();

@@ -3,7 +3,12 @@
 #include "platform/files/checked_file.h"
 #include "platform/sql/error.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
+
+#include <dlfcn.h>
+#include <sql.h>
 
 #include <odbcinst.h>
 
@@ -22,6 +27,11 @@ namespace pubs::sql {
 namespace {
 
 const QString kSource = QStringLiteral("ODBC configuration");
+
+QString systemFolder() {
+    char folder[4096 + 2] = {};
+    return QString::fromLocal8Bit(odbcinst_system_file_path(folder));
+}
 
 // The odbcinst calls read and write in a process-wide mode: set for one call, then restored.
 class ConfigMode {
@@ -73,11 +83,6 @@ void requireOneLine(const QString& what, const QString& value) {
                            kSource);
 }
 
-QString systemFolder() {
-    char folder[4096 + 2] = {};
-    return QString::fromLocal8Bit(odbcinst_system_file_path(folder));
-}
-
 QString systemDataSourceFile() {
     return systemFolder() + QStringLiteral("/odbc.ini");
 }
@@ -122,14 +127,12 @@ struct DataSourceFiles {
 // ($ODBCSYSINI, else /etc), the drivers of the system ($ODBCINSTINI in that folder, else
 // odbcinst.ini) and of the user ($HOME's .odbcinst.ini).
 DataSourceFiles checkedConfiguration() {
-    char name[4096 + 2] = {};
     char userFolder[4096 + 2] = {};
     char userName[4096 + 2] = {};
     DataSourceFiles there;
     there.user = checkedFileThere(QStringLiteral("user's ODBC data sources file"), userDataSourceFile());
     there.system = checkedFileThere(QStringLiteral("system's ODBC data sources file"), systemDataSourceFile());
-    checkedFileThere(QStringLiteral("ODBC drivers file"),
-                     systemFolder() + u'/' + QString::fromLocal8Bit(odbcinst_system_file_name(name)));
+    checkedFileThere(QStringLiteral("ODBC drivers file"), driverRegistrationFile());
     checkedFileThere(QStringLiteral("user's ODBC drivers file"),
                      QString::fromLocal8Bit(odbcinst_user_file_path(userFolder)) + u'/' +
                          QString::fromLocal8Bit(odbcinst_user_file_name(userName)));
@@ -201,6 +204,57 @@ std::optional<DataSourceDefinition> dataSourceDefinition(const QString& name) {
     if (entries.isEmpty())
         return std::nullopt;
     return DataSourceDefinition{systemDataSourceFile(), std::move(entries)};
+}
+
+QString driverRegistrationFile() {
+    char name[4096 + 2] = {};
+    return systemFolder() + u'/' + QString::fromLocal8Bit(odbcinst_system_file_name(name));
+}
+
+namespace {
+
+QString registeredLibrary(const QString& driver) {
+    const QByteArray section = driver.trimmed().toUtf8();
+    for (const char* entry : {"Driver64", "Driver"}) {
+        QByteArray value(4096, '\0');
+        const int length = SQLGetPrivateProfileString(section.constData(), entry, "", value.data(),
+                                                      int(value.size()), "odbcinst.ini");
+        if (const QString library = QString::fromUtf8(value.left(qBound(0, length, int(value.size())))).trimmed();
+            !library.isEmpty())
+            return library;
+    }
+    return {};
+}
+
+// Where the driver manager looks for a library named without a folder, in its order.
+QStringList libraryFolders() {
+    Dl_info manager{};
+    dladdr(reinterpret_cast<const void*>(&SQLAllocHandle), &manager);
+    const QString system = QFileInfo(QString::fromLocal8Bit(manager.dli_fname)).canonicalPath();
+    QStringList folders{system + QStringLiteral("/odbc")};
+    folders += qEnvironmentVariable("LD_LIBRARY_PATH").split(u':', Qt::SkipEmptyParts);
+    folders.append(system);
+    return folders;
+}
+
+}  // namespace
+
+std::optional<QString> driverLibraryFile(const QString& driver) {
+    QString library = driver.trimmed();
+    if (!library.contains(u'/'))
+        library = registeredLibrary(library);
+    if (library.isEmpty())
+        return std::nullopt;
+    QStringList candidates{library};
+    if (!library.contains(u'/')) {
+        candidates.clear();
+        for (const QString& folder : libraryFolders())
+            candidates.append(QDir(folder).filePath(library));
+    }
+    for (const QString& candidate : candidates)
+        if (QFileInfo::exists(candidate))
+            return candidate;
+    return std::nullopt;
 }
 
 void writeUserDataSource(const QString& name, const QList<QPair<QString, QString>>& entries) {

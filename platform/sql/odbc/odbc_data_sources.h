@@ -41,6 +41,18 @@ bool isPasswordKeyword(const QString& keyword);
 // The user's odbc.ini, which writeUserDataSource() writes.
 QString userDataSourceFile();
 
+// The system's odbcinst.ini, where unixODBC reads the drivers (/etc/odbcinst.ini, or
+// $ODBCSYSINI/odbcinst.ini).
+QString driverRegistrationFile();
+
+// The library the driver manager loads for `driver`: a section of odbcinst.ini, by its
+// Driver64 entry or else its Driver entry, or, as a data source's Driver entry may give it,
+// the library's path (one with a '/'). A bare file name in odbcinst.ini is looked for where
+// the driver manager looks first: its own folder of drivers (Debian's odbc-postgresql puts
+// psqlodbcw.so there), then LD_LIBRARY_PATH and the folder of the system's libraries. Nothing
+// when no such library is there; the driver manager then says what it is missing.
+std::optional<QString> driverLibraryFile(const QString& driver);
+
 // Writes the data source `name` with `entries` (keyword, value) into the user's odbc.ini,
 // replacing a definition of the same name. Throws Error for a name or value that would add a
 // line of its own to the file, and when the file cannot be written.

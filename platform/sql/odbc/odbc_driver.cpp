@@ -1,17 +1,24 @@
 #include "platform/sql/odbc/odbc_driver.h"
 
+#include "platform/com/library_file.h"
 #include "platform/sql/call_text.h"
 #include "platform/sql/odbc/odbc_data_sources.h"
 #include "platform/sql/odbc/odbc_dialect.h"
 #include "platform/sql/odbc/odbc_error.h"
-#include "platform/sql/odbc/odbc_log_settings.h"
 #include "platform/sql/odbc/odbc_statement.h"
 #include "platform/sql/odbc/postgres_cursor_call.h"
 #include "platform/sql/odbc/postgres_statements.h"
 
 #include <QRegularExpression>
 
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string_view>
 
@@ -34,7 +41,13 @@ SQLHANDLE odbc3Environment(const OdbcHandle& environment) {
     return environment.get();
 }
 
-}  // namespace
+// psqlODBC's own connection attributes (its psqlodbc.h), which take the options of a
+// connection text after the connect too.
+constexpr SQLINTEGER kPsqlOdbcDebug = 65536;
+constexpr SQLINTEGER kPsqlOdbcCommLog = 65537;
+constexpr SQLINTEGER kPsqlOdbcServerSidePrepare = 65540;
+constexpr SQLINTEGER kPsqlOdbcUnknownSizes = 65542;
+constexpr SQLINTEGER kPsqlOdbcBoolsAsChar = 65545;
 
 // Chosen by trying each against PostgreSQL 15 with psqlODBC 13.02:
 // - UseServerSidePrepare=0: psqlODBC writes each bound value into the statement as a literal
@@ -51,18 +64,41 @@ SQLHANDLE odbc3Environment(const OdbcHandle& environment) {
 //   it is a varchar holding "1" or "0".
 // - UnknownSizes=2: a column without a declared length (varchar, an expression) is described
 //   with the length of its longest value, so a bound buffer holds it.
-// - CommLog=0, Debug=0: the driver's log files would hold statements and their values. When
-//   odbcinst.ini switches them on, the driver has opened its log before it reads these, so no
-//   password is sent to it then (see odbcLogsOn()).
+// - CommLog=0, Debug=0: the logs a connection of its own writes (a data source's section of
+//   odbc.ini can switch them on) hold libpq's connection parameters, password included, and
+//   every statement with its values. The logs odbcinst.ini switches on for the whole driver
+//   are opened when it loads, before any of this is read; they hold the connection texts the
+//   driver is given, which is why no password is put into one (see connectPsqlOdbc()).
+struct PsqlOdbcOption {
+    const char* keyword;
+    SQLINTEGER attribute;
+    SQLULEN value;
+};
+constexpr PsqlOdbcOption kPsqlOdbcOptions[] = {
+    {"UseServerSidePrepare", kPsqlOdbcServerSidePrepare, 0},
+    {"BoolsAsChar", kPsqlOdbcBoolsAsChar, 0},
+    {"UnknownSizes", kPsqlOdbcUnknownSizes, 2},
+    {"CommLog", kPsqlOdbcCommLog, 0},
+    {"Debug", kPsqlOdbcDebug, 0},
+};
+
+}  // namespace
+
 QString psqlOdbcOptions() {
-    return QStringLiteral("UseServerSidePrepare=0;BoolsAsChar=0;UnknownSizes=2;CommLog=0;Debug=0;");
+    QString text;
+    for (const PsqlOdbcOption& option : kPsqlOdbcOptions)
+        text += QStringLiteral("%1=%2;").arg(QLatin1String(option.keyword)).arg(option.value);
+    return text;
 }
 
 namespace {
 
-// psqlODBC's connection attribute for UseServerSidePrepare. A statement keeps the way it was
-// prepared, so the attribute may be set for one prepare and reset at once.
-constexpr SQLINTEGER kPsqlOdbcServerSidePrepare = 65540;
+// The same options on a connection made without them, as one to a data source is.
+void setPsqlOdbcOptions(SQLHDBC connection, const QString& source) {
+    for (const PsqlOdbcOption& option : kPsqlOdbcOptions)
+        checkOdbc(SQLSetConnectAttr(connection, option.attribute, reinterpret_cast<SQLPOINTER>(option.value), 0),
+                  SQL_HANDLE_DBC, connection, source);
+}
 
 // The values of a call of the password procedure are passwords. Written into the statement text,
 // they would be shown in pg_stat_activity and written to a statement log; prepared on the
@@ -73,7 +109,8 @@ bool callsPasswordProcedure(const QString& sql) {
     return call.match(sql).hasMatch();
 }
 
-// Prepares on the server while it lives.
+// Prepares on the server while it lives. A statement keeps the way it was prepared, so the
+// attribute may be set for one prepare and reset at once.
 class ServerSidePrepare {
 public:
     ServerSidePrepare(SQLHDBC connection, const QString& source) : connection_(connection) {
@@ -138,15 +175,21 @@ OdbcConnection::~OdbcConnection() {
 
 namespace {
 
+// Where libpq finds the password file of a connection (see LibpqPasswordFile).
+constexpr QLatin1StringView kPasswordFileFolder{"/proc/self/fd/"};
+
 // Drivers may repeat the connection text in a message: it goes, and so does any password
-// keyword they write back in their own spelling.
+// keyword they write back in their own spelling. libpq names the password file a refused
+// password came from: the suite's own, which means nothing to a user.
 QString withoutSecrets(QString message, const QString& connectionText) {
     static const QRegularExpression password(
         QStringLiteral(R"((\bPWD|\bPassword)\s*=\s*(\{(?:[^}]|\}\})*\}|[^;]*))"),
         QRegularExpression::CaseInsensitiveOption);
     if (!connectionText.isEmpty())
         message.remove(connectionText);
-    return message.replace(password, QStringLiteral("\\1=****"));
+    QStringList lines = message.split(u'\n');
+    lines.removeIf([](const QString& line) { return line.contains(kPasswordFileFolder); });
+    return lines.join(u'\n').replace(password, QStringLiteral("\\1=****"));
 }
 
 bool anyRecord(const QList<ErrorRecord>& records, const std::function<bool(const ErrorRecord&)>& test) {
@@ -211,33 +254,132 @@ Error connectError(QList<ErrorRecord> records, const OdbcTarget& target, const Q
     return Error(std::move(records), Error::Origin::Provider);
 }
 
-// A driver whose log is on would write the connection text, password included, to a file that
-// every user can read; the password is not sent to it.
-void refuseLoggingDriver(const QString& driverName, const QString& dataSource, const OdbcTarget& target) {
-    const QStringList on = odbcLogsOn(driverName, dataSource);
-    if (on.isEmpty())
-        return;
-    throw Error::layer(status::kFail,
-                       QStringLiteral("The %1 is set to write a log that would hold the password (%2), "
-                                      "so the password was not sent. Set Debug=0 and CommLog=0 there "
-                                      "to connect.").arg(target.source, on.join(QStringLiteral("; "))),
-                       target.source);
-}
+// A password for libpq that stays out of every connection text: psqlODBC's debug log, which
+// odbcinst.ini may switch on for the driver, takes each text the driver is given. libpq reads it
+// from a password file of its format that lives only in the memory of this process, which
+// another process can open only where it could read that memory, and is gone with the
+// connect. libpq consults such a file only for a password given neither in its parameters nor
+// in PGPASSWORD.
+class LibpqPasswordFile {
+public:
+    LibpqPasswordFile(const QString& password, const QString& source) {
+        if (password.isEmpty())
+            return;
+        // A password file holds one password a line.
+        if (password.contains(u'\n') || password.contains(u'\r') || password.contains(QChar()))
+            throw Error::layer(status::kBadConnectionText,
+                               QStringLiteral("The password holds a line break or a null character, which "
+                                              "the PostgreSQL driver cannot be given."),
+                               source);
+        QByteArray line = password.toUtf8();
+        line.replace('\\', "\\\\").replace(':', "\\:");
+        line = "*:*:*:*:" + line + '\n';
+        fd_ = ::memfd_create("pubs-password", MFD_CLOEXEC);
+        // libpq takes a file that others may read for no password file at all.
+        if (fd_ < 0 || ::fchmod(fd_, 0600) != 0 || ::write(fd_, line.constData(), size_t(line.size())) != line.size())
+            throw Error::layer(status::kFail,
+                               QStringLiteral("The password cannot be handed to the PostgreSQL driver: %1.")
+                                   .arg(QString::fromLocal8Bit(std::strerror(errno))),
+                               source);
+    }
+    ~LibpqPasswordFile() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    LibpqPasswordFile(const LibpqPasswordFile&) = delete;
+    LibpqPasswordFile& operator=(const LibpqPasswordFile&) = delete;
 
-SharedOdbcConnection openConnection(const QString& connectionText, const OdbcTarget& target) {
+    // libpq's keyword for the file; empty for no password.
+    QString libpqOption() const {
+        return fd_ < 0 ? QString() : QStringLiteral("passfile=%1%2").arg(kPasswordFileFolder).arg(fd_);
+    }
+
+private:
+    int fd_ = -1;
+};
+
+SharedOdbcConnection allocateConnection(const OdbcTarget& target) {
     auto connection = std::make_shared<OdbcConnection>();
     checkOdbc(SQLSetConnectAttr(connection->connection.get(), SQL_ATTR_LOGIN_TIMEOUT,
                                 reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(kLoginTimeoutSeconds)), 0),
               SQL_HANDLE_DBC, connection->connection.get(), target.source);
-    const SQLRETURN rc = SQLDriverConnectW(
-        connection->connection.get(), nullptr,
-        const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(connectionText.utf16())),
-        SQLSMALLINT(connectionText.size()), nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+    return connection;
+}
+
+SharedOdbcConnection connected(SharedOdbcConnection connection, SQLRETURN rc, const OdbcTarget& target,
+                               const QString& connectionText) {
     if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO)
         throw connectError(odbcDiagnostics(SQL_HANDLE_DBC, connection->connection.get(), target.source),
                            target, connectionText);
     connection->connected = true;
     return connection;
+}
+
+SharedOdbcConnection openConnection(const QString& connectionText, const OdbcTarget& target) {
+    SharedOdbcConnection connection = allocateConnection(target);
+    const SQLRETURN rc = SQLDriverConnectW(
+        connection->connection.get(), nullptr,
+        const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(connectionText.utf16())),
+        SQLSMALLINT(connectionText.size()), nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+    return connected(std::move(connection), rc, target, connectionText);
+}
+
+// User and password go as arguments, which psqlODBC's debug log does not take. (It logs every
+// text a wide call gives it, as it converts it, so this call is the narrow one; unixODBC then
+// counts the connection as one of an ANSI application.)
+SharedOdbcConnection openDataSource(const QString& name, const QString& user, const QString& password,
+                                    const OdbcTarget& target) {
+    SharedOdbcConnection connection = allocateConnection(target);
+    const QByteArray dsn = name.toUtf8(), uid = user.toUtf8(), pwd = password.toUtf8();
+    const auto narrow = [](const QByteArray& text) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.constData())); };
+    const SQLRETURN rc = SQLConnect(connection->connection.get(), narrow(dsn), SQLSMALLINT(dsn.size()), narrow(uid),
+                                    SQLSMALLINT(uid.size()), narrow(pwd), SQLSMALLINT(pwd.size()));
+    return connected(std::move(connection), rc, target, {});
+}
+
+SharedOdbcConnection openPsqlOdbc(const QString& connectionText, const QString& password,
+                                  const OdbcTarget& target, const QString& libpqOptions = {}) {
+    const LibpqPasswordFile file(password, target.source);
+    // psqlODBC hands pqopt's text to libpq as it stands: keywords separated by blanks.
+    QStringList options{libpqOptions, file.libpqOption()};
+    options.removeAll(QString());
+    if (options.isEmpty())
+        return openConnection(connectionText, target);
+    return openConnection(connectionText + QStringLiteral("pqopt={%1};").arg(options.join(u' ')), target);
+}
+
+// dlopen maps a driver's library without looking at its size, and a truncated one ends the
+// process with SIGBUS when the loader touches a page past its end.
+void requireLoadableDriver(const QString& driver, const OdbcTarget& target) {
+    const std::optional<QString> library = driverLibraryFile(driver);
+    if (!library)
+        return;  // the driver manager says what is missing
+    const std::optional<QString> problem = com::libraryFileProblem(*library);
+    if (!problem)
+        return;
+    QString what = QStringLiteral("The ODBC driver library '%1' of %2 cannot be loaded: %3.")
+                       .arg(*library, target.server, *problem);
+    if (!target.driverPackage.isEmpty())
+        what += QStringLiteral(" Reinstall the package %1.").arg(target.driverPackage);
+    throw Error::layer(status::kFail, what, target.source);
+}
+
+// Whether a data source switches on psqlODBC's logs of its connections (see psqlOdbcOptions()).
+bool asksForDriverLogs(const DataSourceDefinition& definition) {
+    return std::any_of(definition.entries.begin(), definition.entries.end(), [](const auto& entry) {
+        const QString& key = entry.first;
+        // psqlODBC reads them as numbers, as atoi does: anything but a number is 0.
+        return (key.compare(QLatin1String("Debug"), Qt::CaseInsensitive) == 0 ||
+                key.compare(QLatin1String("CommLog"), Qt::CaseInsensitive) == 0) &&
+               std::atoi(entry.second.toUtf8().constData()) != 0;
+    });
+}
+
+QString entryOf(const DataSourceDefinition& definition, const QString& keyword) {
+    for (const auto& [key, value] : definition.entries)
+        if (key.compare(keyword, Qt::CaseInsensitive) == 0)
+            return value;
+    return {};
 }
 
 QString infoText(SQLHDBC connection, SQLUSMALLINT item, const QString& source) {
@@ -281,8 +423,16 @@ OdbcDriver::OdbcDriver(SharedOdbcConnection connection, QString source)
 
 std::unique_ptr<OdbcDriver> OdbcDriver::connect(const QString& connectionText, const OdbcTarget& target) {
     checkOdbcConfiguration();
-    refuseLoggingDriver(target.driverName, {}, target);
+    requireLoadableDriver(target.driverName, target);
     return std::unique_ptr<OdbcDriver>(new OdbcDriver(openConnection(connectionText, target), target.source));
+}
+
+std::unique_ptr<OdbcDriver> OdbcDriver::connectPsqlOdbc(const QString& connectionText, const QString& password,
+                                                        const OdbcTarget& target, const QString& libpqOptions) {
+    checkOdbcConfiguration();
+    requireLoadableDriver(target.driverName, target);
+    return std::unique_ptr<OdbcDriver>(
+        new OdbcDriver(openPsqlOdbc(connectionText, password, target, libpqOptions), target.source));
 }
 
 std::unique_ptr<OdbcDriver> OdbcDriver::connectDataSource(const QString& name, const QString& user,
@@ -290,21 +440,27 @@ std::unique_ptr<OdbcDriver> OdbcDriver::connectDataSource(const QString& name, c
     checkOdbcConfiguration();
     const OdbcTarget target{QStringLiteral("ODBC data source '%1'").arg(name),
                             QStringLiteral("the ODBC data source '%1'").arg(name), {}, {}, {}, user};
-    QString text = QStringLiteral("DSN=%1;").arg(bareConnectionValue(QStringLiteral("data source name"), name, target.source));
-    if (!user.isEmpty())
-        text += QStringLiteral("UID=%1;").arg(bareConnectionValue(QStringLiteral("user name"), user, target.source));
-    if (!password.isEmpty()) {
-        refuseLoggingDriver({}, name, target);
-        text += QStringLiteral("PWD=%1;").arg(bracedConnectionValue(password));
+    SharedOdbcConnection connection;
+    bool withOptions = false;
+    const std::optional<DataSourceDefinition> definition = dataSourceDefinition(name);
+    if (definition)
+        requireLoadableDriver(entryOf(*definition, QStringLiteral("Driver")), target);
+    if (definition && asksForDriverLogs(*definition)) {
+        // Its logs would take the password: a connection text, where it does not go, switches
+        // them off. Only psqlODBC reads these settings.
+        QString text = QStringLiteral("DSN=%1;").arg(bareConnectionValue(QStringLiteral("data source name"), name, target.source));
+        if (!user.isEmpty())
+            text += QStringLiteral("UID=%1;").arg(bareConnectionValue(QStringLiteral("user name"), user, target.source));
+        connection = openPsqlOdbc(text + psqlOdbcOptions(), password, target);
+        withOptions = true;
+    } else {
+        connection = openDataSource(name, user, password, target);
     }
-    SharedOdbcConnection connection = openConnection(text, target);
-    QString dbms = infoText(connection->connection.get(), SQL_DBMS_NAME, target.source);
+    const QString dbms = infoText(connection->connection.get(), SQL_DBMS_NAME, target.source);
     // The data source's own settings are psqlODBC's defaults, with which booleans read as
-    // texts and return values fail; a second connection adds the suite's options.
-    if (dbms.startsWith(QLatin1String("PostgreSQL"), Qt::CaseInsensitive)) {
-        connection.reset();
-        connection = openConnection(text + psqlOdbcOptions(), target);
-    }
+    // texts and return values fail.
+    if (!withOptions && dbms.startsWith(QLatin1String("PostgreSQL"), Qt::CaseInsensitive))
+        setPsqlOdbcOptions(connection->connection.get(), target.source);
     return std::unique_ptr<OdbcDriver>(new OdbcDriver(std::move(connection), dbms + QStringLiteral(" ODBC driver")));
 }
 

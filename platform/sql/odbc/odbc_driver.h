@@ -30,8 +30,14 @@ public:
     // Connects with a complete connection text and never prompts. The text holds the
     // password: it appears in no error message.
     static std::unique_ptr<OdbcDriver> connect(const QString& connectionText, const OdbcTarget& target);
+    // Connects through psqlODBC with a connection text that holds no password; libpq is handed
+    // `password` (empty: none) apart from it, so that no log of the driver's receives it.
+    // `libpqOptions` are libpq keywords (`options=-c...`) for the connect, which the text must
+    // then not give itself through pqopt.
+    static std::unique_ptr<OdbcDriver> connectPsqlOdbc(const QString& connectionText, const QString& password,
+                                                       const OdbcTarget& target, const QString& libpqOptions = {});
     // Connects to the data source `name` of odbc.ini; user and password, when given, take the
-    // place of the data source's own.
+    // place of the data source's own, and reach no log of psqlODBC's either.
     static std::unique_ptr<OdbcDriver> connectDataSource(const QString& name, const QString& user = {},
                                                          const QString& password = {});
 

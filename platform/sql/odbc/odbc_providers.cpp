@@ -89,20 +89,22 @@ QString postgresConnectionText(const ConnectInfo& info) {
                                                                bareValue(QStringLiteral("server"), address.host));
     if (!address.port.isEmpty())
         text += QStringLiteral("Port=%1;").arg(address.port);
-    text += QStringLiteral("Database=%1;UID=%2;PWD=%3;")
+    text += QStringLiteral("Database=%1;UID=%2;")
                 .arg(bareValue(QStringLiteral("database name"), databaseOf(info)),
-                     bareValue(QStringLiteral("user name"), info.user), bracedConnectionValue(info.password));
+                     bareValue(QStringLiteral("user name"), info.user));
     return text + psqlOdbcOptions();
 }
 
 std::unique_ptr<Driver> openPostgres(const ConnectInfo& info) {
-    return OdbcDriver::connect(postgresConnectionText(info), targetOf(kPostgres, info, databaseOf(info)));
+    return OdbcDriver::connectPsqlOdbc(postgresConnectionText(info), info.password,
+                                       targetOf(kPostgres, info, databaseOf(info)));
 }
 
 std::unique_ptr<Driver> openPostgresInCatalog(const ConnectInfo& info) {
     // libpq's startup options outrank what ALTER DATABASE and ALTER ROLE set.
-    return OdbcDriver::connect(postgresConnectionText(info) + QStringLiteral("pqopt={options=-csearch_path=pg_catalog,pg_temp};"),
-                               targetOf(kPostgres, info, databaseOf(info)));
+    return OdbcDriver::connectPsqlOdbc(postgresConnectionText(info), info.password,
+                                       targetOf(kPostgres, info, databaseOf(info)),
+                                       QStringLiteral("options=-csearch_path=pg_catalog,pg_temp"));
 }
 
 void definePostgresDataSource(const QString& name, const ConnectInfo& info) {

@@ -19,7 +19,8 @@ ServerAddress parseServerLocation(const QString& location, const QString& source
 // The reverse of parseServerLocation().
 QString serverLocation(const QString& host, const QString& port);
 
-// "PostgreSQL": through psqlODBC ("PostgreSQL Unicode" in odbcinst.ini).
+// "PostgreSQL": through psqlODBC ("PostgreSQL Unicode" in odbcinst.ini). The connection text
+// holds all but the password, which libpq is handed apart from it.
 QString postgresConnectionText(const ConnectInfo& info);
 std::unique_ptr<Driver> openPostgres(const ConnectInfo& info);
 // The same with the search path pg_catalog, pg_temp from the connection's first statement on,

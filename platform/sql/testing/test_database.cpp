@@ -2,7 +2,9 @@
 
 #include "platform/sql/error.h"
 #include "platform/sql/odbc/odbc_providers.h"
+#include "platform/sql/testing/driver_registration.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -87,6 +89,7 @@ std::unique_ptr<TestDatabase> TestDatabase::create(sql::embedded::Contents conte
 }
 
 TestDatabase::~TestDatabase() {
+    removePsqlOdbcLogsOf(QCoreApplication::applicationPid());
     qunsetenv("PUBS_SUITE_HOME");
     qunsetenv("PUBS_PASSWORD");
     qunsetenv("ODBCINI");

@@ -1,6 +1,7 @@
 #include "platform/sql/testing/worker_process.h"
 
 #include "platform/sql/sqlite/sqlite_driver.h"
+#include "platform/sql/testing/driver_registration.h"
 #include "platform/sql/testing/reliability_figures.h"
 #include "platform/sql/testing/test_database.h"
 
@@ -88,11 +89,14 @@ WorkerProcess::WorkerProcess(const QString& program, const QString& logPath, qin
                    QStringList{QStringLiteral("--log"), logPath, QStringLiteral("--first"),
                                QString::number(firstStep)} +
                        arguments);
+    process_.waitForStarted();
+    pid_ = process_.processId();
 }
 
 WorkerProcess::~WorkerProcess() {
     if (process_.state() != QProcess::NotRunning)
         kill();
+    removePsqlOdbcLogsOf(pid_);
 }
 
 bool WorkerProcess::waitForSteps(int count, int timeoutMs) {

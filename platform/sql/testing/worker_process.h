@@ -103,6 +103,7 @@ private:
     QString logPath_;
     qint64 firstStep_;
     QProcess process_;
+    qint64 pid_ = 0;
 };
 
 // Rows by key, each row's values as texts: what a kill test compares.

@@ -1,7 +1,9 @@
+#include "platform/sql/odbc/odbc_data_sources.h"
 #include "platform/sql/odbc/odbc_driver.h"
 #include "platform/sql/odbc/odbc_providers.h"
 #include "platform/sql/odbc/postgres_statements.h"
 #include "platform/sql/odbc/tests/odbc_test_support.h"
+#include "platform/sql/testing/driver_registration.h"
 
 using namespace pubs;
 using testing::failureOf;
@@ -29,15 +31,15 @@ private Q_SLOTS:
     void severalPostgresStatementsAreFound();
     void writtenColumnsOfAStatement_data();
     void writtenColumnsOfAStatement();
-    void driverLogsOnKeepThePasswordBack_data();
-    void driverLogsOnKeepThePasswordBack();
+    void unloadableDriverLibraryIsNamed_data();
+    void unloadableDriverLibraryIsNamed();
 };
 
 namespace {
 
 const char kConnectChild[] = "PUBS_TEST_CONNECT_CHILD";
 
-// The child side of driverLogsOnKeepThePasswordBack: a connection with a password, by driver
+// The child side of unloadableDriverLibraryIsNamed: a connection with a password, by driver
 // name or by data source, in a process whose ODBC settings the parent wrote (unixODBC reads
 // where they are once per process). Prints how it failed.
 int connectChild() {
@@ -60,7 +62,8 @@ void TestOdbcConnect::connectionTextKeepsEachValueInItsPlace_data() {
     QTest::addColumn<QString>("location");
     QTest::addColumn<QString>("expected");
     const QString pg = QStringLiteral("Driver={PostgreSQL Unicode};");
-    const QString tail = QStringLiteral("Database=pubs;UID=sa;PWD={S3cret;PWD={x}}};") + sql::psqlOdbcOptions();
+    // The password goes to libpq apart from the text (see passwordStaysOutOfTheDriversLogs).
+    const QString tail = QStringLiteral("Database=pubs;UID=sa;") + sql::psqlOdbcOptions();
     QTest::newRow("host") << "PostgreSQL" << "db.example.org" << pg + "Server=db.example.org;" + tail;
     QTest::newRow("host and port") << "PostgreSQL" << "db:5433" << pg + "Server=db;Port=5433;" + tail;
     QTest::newRow("IPv6 and port") << "PostgreSQL" << "[::1]:5433" << pg + "Server=::1;Port=5433;" + tail;
@@ -84,12 +87,15 @@ void TestOdbcConnect::refusesValuesAConnectionTextCannotCarry_data() {
     QTest::addColumn<QString>("location");
     QTest::addColumn<QString>("database");
     QTest::addColumn<QString>("user");
-    QTest::newRow("no location") << "" << "pubs" << "sa";
-    QTest::newRow("port not a number") << "db:pg" << "pubs" << "sa";
-    QTest::newRow("port out of range") << "db:70000" << "pubs" << "sa";
-    QTest::newRow("keyword in the host") << "db;Database=postgres" << "pubs" << "sa";
-    QTest::newRow("keyword in the database") << "db" << "pubs;UID=postgres" << "sa";
-    QTest::newRow("brace in the user") << "db" << "pubs" << "sa}";
+    QTest::addColumn<QString>("password");
+    QTest::newRow("no location") << "" << "pubs" << "sa" << kOddPassword;
+    QTest::newRow("port not a number") << "db:pg" << "pubs" << "sa" << kOddPassword;
+    QTest::newRow("port out of range") << "db:70000" << "pubs" << "sa" << kOddPassword;
+    QTest::newRow("keyword in the host") << "db;Database=postgres" << "pubs" << "sa" << kOddPassword;
+    QTest::newRow("keyword in the database") << "db" << "pubs;UID=postgres" << "sa" << kOddPassword;
+    QTest::newRow("brace in the user") << "db" << "pubs" << "sa}" << kOddPassword;
+    // libpq's password files hold one password a line.
+    QTest::newRow("line break in the password") << "127.0.0.1:1" << "pubs" << "sa" << kOddPassword + u'\n';
 }
 
 // psqlODBC keeps braces as part of every value but the password, so such values are refused
@@ -98,8 +104,9 @@ void TestOdbcConnect::refusesValuesAConnectionTextCannotCarry() {
     QFETCH(QString, location);
     QFETCH(QString, database);
     QFETCH(QString, user);
+    QFETCH(QString, password);
     const auto error = failureOf(
-        [&] { sql::openDriver({QStringLiteral("PostgreSQL"), location, database, user, kOddPassword}); });
+        [&] { sql::openDriver({QStringLiteral("PostgreSQL"), location, database, user, password}); });
     QCOMPARE(error.first().number, kBadConnectionText);
     QCOMPARE(error.first().source, QStringLiteral("PostgreSQL ODBC driver"));
     verifyNoSecretIn(error, kOddPassword);
@@ -237,59 +244,64 @@ void TestOdbcConnect::writtenColumnsOfAStatement() {
     QCOMPARE(sql::writtenColumns(sql), columns);
 }
 
-void TestOdbcConnect::driverLogsOnKeepThePasswordBack_data() {
+void TestOdbcConnect::unloadableDriverLibraryIsNamed_data() {
     QTest::addColumn<QString>("how");
-    QTest::addColumn<QByteArray>("odbcinst");
-    QTest::addColumn<QByteArray>("odbc");
-    QTest::addColumn<QString>("message");  // {} stands for the folder of the settings
-    const QByteArray driver("[PostgreSQL Unicode]\nDriver=psqlodbcw.so\n");
-    const QByteArray source("[pubs]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=1\n");
-    QTest::newRow("no log") << "driver" << driver + "Debug=0\nCommLog=0\n" << QByteArray()
-                            << "Cannot reach the PostgreSQL server at '127.0.0.1:1'";
-    QTest::newRow("Debug") << "driver" << driver + "Debug=1\n" << QByteArray()
-                           << "The PostgreSQL ODBC driver is set to write a log that would hold the "
-                              "password (Debug=1 in section [PostgreSQL Unicode] of {}/odbcinst.ini), "
-                              "so the password was not sent. Set Debug=0 and CommLog=0 there to connect.";
-    QTest::newRow("CommLog, as Debian has it") << "driver" << driver + "Debug=0\nCommLog=1\n" << QByteArray()
-                                               << "(CommLog=1 in section [PostgreSQL Unicode] of {}/odbcinst.ini)";
-    QTest::newRow("data source") << "data source" << driver << source + "Debug=2\n"
-                                 << "(Debug=2 in section [pubs] of odbc.ini)";
-    QTest::newRow("driver of a data source") << "data source" << driver + "CommLog=1\n" << source
-                                             << "(CommLog=1 in section [PostgreSQL Unicode] of {}/odbcinst.ini)";
+    QTest::addColumn<QString>("sourceDriver");  // how the data source names its driver
+    QTest::addColumn<QString>("registered");    // the Driver of [PostgreSQL Unicode]
+    QTest::addColumn<QString>("libraryPath");   // where the driver manager finds it, {} the folder
+    QTest::addColumn<QString>("message");       // {} the library
+    const QString library = QStringLiteral("{}/pubs-cut-psqlodbcw.so");
+    const QString server = QStringLiteral("The ODBC driver library '{}/pubs-cut-psqlodbcw.so' of the PostgreSQL server "
+                                          "at '127.0.0.1:1' cannot be loaded: it is truncated: the file is shorter "
+                                          "than its contents. Reinstall the package odbc-postgresql.");
+    const QString source = QStringLiteral("The ODBC driver library '{}/pubs-cut-psqlodbcw.so' of the ODBC data "
+                                          "source 'pubs' cannot be loaded: it is truncated");
+    QTest::newRow("server") << "server" << "" << library << "" << server;
+    QTest::newRow("server, the library's file name") << "server" << "" << "pubs-cut-psqlodbcw.so" << "{}" << server;
+    QTest::newRow("data source naming the driver") << "data source" << "PostgreSQL Unicode" << library << "" << source;
+    QTest::newRow("data source naming the library") << "data source" << library << "psqlodbcw.so" << "" << source;
 }
 
-// psqlODBC opens its logs, readable by every user, before it reads the connection text, and
-// its debug log then receives the text with the password.
-void TestOdbcConnect::driverLogsOnKeepThePasswordBack() {
+// dlopen maps a library's segments without a look at the file's size, and a truncated driver
+// library ended the process with SIGBUS: whichever way the connection names it, the library
+// is looked at first and named in the message.
+void TestOdbcConnect::unloadableDriverLibraryIsNamed() {
     QFETCH(QString, how);
-    QFETCH(QByteArray, odbcinst);
-    QFETCH(QByteArray, odbc);
+    QFETCH(QString, sourceDriver);
+    QFETCH(QString, registered);
+    QFETCH(QString, libraryPath);
     QFETCH(QString, message);
-    QTemporaryDir settings;
-    // The driver's logs go to a folder of the test's own (psqlODBC's Logdir), to be looked in.
-    const QDir logs(settings.filePath(QStringLiteral("logs")));
-    QVERIFY(logs.mkpath(QStringLiteral(".")));
-    odbcinst.replace("[PostgreSQL Unicode]\n", "[PostgreSQL Unicode]\nLogdir=" + QFile::encodeName(logs.path()) + '\n');
-    const auto write = [&settings](const QString& name, const QByteArray& text) {
-        QFile file(settings.filePath(name));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(text);
-    };
-    write(QStringLiteral("odbcinst.ini"), odbcinst);
-    write(QStringLiteral("user-odbc.ini"), odbc);
+    QTemporaryDir folder;
+    const std::optional<QString> real = sql::driverLibraryFile(QStringLiteral("PostgreSQL Unicode"));
+    QVERIFY2(real, "psqlODBC is not registered here");
+    QFile whole(*real);
+    QVERIFY(whole.open(QIODevice::ReadOnly));
+    QFile cut(folder.filePath(QStringLiteral("pubs-cut-psqlodbcw.so")));
+    QVERIFY(cut.open(QIODevice::WriteOnly));
+    cut.write(whole.read(whole.size() / 2));
+    cut.close();
+    const auto inFolder = [&folder](QString text) { return text.replace(QStringLiteral("{}"), folder.path()); };
+    const testing::DriverRegistration registration(
+        {{QStringLiteral("PostgreSQL Unicode"), {QStringLiteral("Driver=") + inFolder(registered)}}});
+    QFile odbcini(folder.filePath(QStringLiteral("odbc.ini")));
+    QVERIFY(odbcini.open(QIODevice::WriteOnly));
+    odbcini.write(QStringLiteral("[pubs]\nDriver=%1\nServername=127.0.0.1\nPort=1\n").arg(inFolder(sourceDriver)).toUtf8());
+    odbcini.close();
+
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("ODBCSYSINI"), settings.path());
-    environment.insert(QStringLiteral("ODBCINI"), settings.filePath(QStringLiteral("user-odbc.ini")));
+    environment.insert(QStringLiteral("ODBCSYSINI"), registration.folder());
+    environment.insert(QStringLiteral("ODBCINI"), odbcini.fileName());
+    if (!libraryPath.isEmpty())
+        environment.insert(QStringLiteral("LD_LIBRARY_PATH"), inFolder(libraryPath));
     environment.insert(QString::fromLatin1(kConnectChild), how);
     QProcess child;
     child.setProcessEnvironment(environment);
     child.start(QCoreApplication::applicationFilePath(), QStringList());
     QVERIFY(child.waitForFinished(60000));
     const QString output = QString::fromUtf8(child.readAllStandardOutput());
-    QVERIFY2(output.contains(message.replace(QStringLiteral("{}"), settings.path())), qPrintable(output));
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit, "the connect ended the process");
+    QVERIFY2(output.contains(inFolder(message)), qPrintable(output));
     QVERIFY2(!output.contains(kOddPassword), qPrintable(output));
-
-    QCOMPARE(logs.entryList(QDir::Files), QStringList());
 }
 
 int main(int argc, char* argv[]) {

@@ -1,6 +1,9 @@
 #include "platform/sql/currency.h"
+#include "platform/sql/odbc/odbc_data_sources.h"
 #include "platform/sql/odbc/odbc_driver.h"
 #include "platform/sql/odbc/tests/odbc_test_support.h"
+#include "platform/sql/testing/driver_registration.h"
+#include "platform/sql/testing/test_login.h"
 
 using namespace pubs;
 using testing::failureOf;
@@ -32,6 +35,8 @@ private Q_SLOTS:
     void dialectFitsTheServer();
     void droppedConnectionFailsCleanly();
     void connectsToADataSourceByName();
+    void passwordStaysOutOfTheDriversLogs_data();
+    void passwordStaysOutOfTheDriversLogs();
     void testDatabasesAreFreshAndSeparate();
 };
 
@@ -52,6 +57,33 @@ QVariant firstValue(sql::Driver& driver, const QString& sql, const QVariantList&
     if (!st->fetch())
         return QStringLiteral("<no row>");
     return st->value(0);
+}
+
+const char kConnectChild[] = "PUBS_TEST_CONNECT_CHILD";
+
+// The child side of passwordStaysOutOfTheDriversLogs: a connection to the configured server,
+// or to the data source pubs, with the login of PUBS_SUITE_HOME's settings and PUBS_PASSWORD,
+// in a process whose ODBC settings the parent wrote (psqlODBC reads its logs' settings when it
+// is loaded). Prints how a Boolean reads, or how the connection failed.
+int connectChild() {
+    const QSettings settings(QDir(qEnvironmentVariable("PUBS_SUITE_HOME")).filePath(QStringLiteral("pubs-suite.conf")),
+                             QSettings::IniFormat);
+    const sql::ConnectInfo login{QStringLiteral("PostgreSQL"), settings.value(QStringLiteral("server/location")).toString(),
+                                 settings.value(QStringLiteral("server/database")).toString(),
+                                 settings.value(QStringLiteral("server/user")).toString(),
+                                 qEnvironmentVariable("PUBS_PASSWORD")};
+    try {
+        const std::unique_ptr<sql::Driver> driver =
+            qEnvironmentVariable(kConnectChild) == u"data source"
+                ? sql::OdbcDriver::connectDataSource(QStringLiteral("pubs"), login.user, login.password)
+                : sql::openDriver(login);
+        std::fputs(firstValue(*driver, QStringLiteral("SELECT true")).typeId() == QMetaType::Bool ? "connected"
+                                                                                               : "no Boolean",
+                   stdout);
+    } catch (const sql::Error& error) {
+        std::fputs(qPrintable(error.text()), stdout);
+    }
+    return 0;
 }
 
 }  // namespace
@@ -371,6 +403,90 @@ void TestOdbcDriver::connectsToADataSourceByName() {
     qunsetenv("ODBCINI");
 }
 
+void TestOdbcDriver::passwordStaysOutOfTheDriversLogs_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("sourceDriver");  // how the data source names its driver
+    QTest::addColumn<QList<testing::DriverRegistration::Section>>("changes");  // to the machine's
+    QTest::addColumn<QString>("sourceLogs");  // in the data source's own section
+    QTest::addColumn<bool>("logged");         // whether a debug log must have been written
+    const QStringList on{QStringLiteral("Debug=1"), QStringLiteral("CommLog=1")};
+    const QList<testing::DriverRegistration::Section> driverLogs{{QStringLiteral("PostgreSQL Unicode"), on}};
+    const QString name = QStringLiteral("PostgreSQL Unicode");
+    const QString path = sql::driverLibraryFile(name).value_or(QStringLiteral("<psqlODBC not registered>"));
+    const QString other = QStringLiteral("Pubs Test PostgreSQL");
+    const QList<testing::DriverRegistration::Section> otherSection{{other, {QStringLiteral("Driver=") + path}}};
+    QTest::newRow("server, Debian's registration") << "server" << "" << QList<testing::DriverRegistration::Section>()
+                                                   << "" << false;
+    QTest::newRow("server, driver's logs") << "server" << "" << driverLogs << "" << true;
+    QTest::newRow("data source, Debian's registration") << "data source" << name
+                                                        << QList<testing::DriverRegistration::Section>() << ""
+                                                        << false;
+    QTest::newRow("data source, driver's logs") << "data source" << name << driverLogs << "" << true;
+    QTest::newRow("data source naming the library, driver's logs") << "data source" << path << driverLogs << ""
+                                                                   << true;
+    QTest::newRow("data source naming another section, driver's logs")
+        << "data source" << other << driverLogs + otherSection << "" << true;
+    QTest::newRow("data source naming another section with logs")
+        << "data source" << other
+        << driverLogs + QList<testing::DriverRegistration::Section>{{other, on + otherSection.front().settings}}
+        << "" << true;
+    QTest::newRow("data source's own logs") << "data source" << name << QList<testing::DriverRegistration::Section>()
+                                            << on.join(u'\n') << false;
+}
+
+// psqlODBC writes its logs into /tmp, readable by every user: the debug log, switched on in
+// the driver's section of odbcinst.ini, takes every connection text it is given; the logs
+// a data source switches on for its connections take libpq's connection parameters and every
+// statement. With the machine's registration (Debian switches CommLog on) and each log on,
+// the connection is made and no log holds its password.
+void TestOdbcDriver::passwordStaysOutOfTheDriversLogs() {
+    QFETCH(QString, how);
+    QFETCH(QString, sourceDriver);
+    QFETCH(QList<testing::DriverRegistration::Section>, changes);
+    QFETCH(QString, sourceLogs);
+    QFETCH(bool, logged);
+    PUBS_TEST_POSTGRES(db);
+    // The random part, which any escaping leaves as it is, shows the password wherever it went.
+    const QString mark = QUuid::createUuid().toString(QUuid::Id128).left(12);
+    const QString secret = QStringLiteral("Sæ;t}r=e {t:\\") + mark;
+    const auto login = testing::TestLogin::create(*db, secret);
+    const sql::ConnectInfo info = login->connectInfo();
+    QFile odbcini(qEnvironmentVariable("ODBCINI"));
+    QVERIFY(odbcini.open(QIODevice::WriteOnly));
+    odbcini.write(QStringLiteral("[pubs]\nDriver=%1\nServername=%2\nDatabase=%3\n%4\n")
+                      .arg(sourceDriver, info.location, info.database, sourceLogs).toUtf8());
+    odbcini.close();
+    const testing::DriverRegistration registration(changes);
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (changes.isEmpty())
+        environment.remove(QStringLiteral("ODBCSYSINI"));  // the machine's, as installed
+    else
+        environment.insert(QStringLiteral("ODBCSYSINI"), registration.folder());
+    environment.insert(QString::fromLatin1(kConnectChild), how);
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    QVERIFY(child.waitForStarted());
+    const qint64 pid = child.processId();
+    QVERIFY(child.waitForFinished(60000));
+    const QByteArray output = child.readAll();
+    const QStringList logs = testing::psqlOdbcLogsOf(pid);
+    QStringList holding;
+    for (const QString& path : logs) {
+        QFile log(path);
+        if (log.open(QIODevice::ReadOnly) && log.readAll().contains(mark.toUtf8()))
+            holding.append(path);
+        QFile::remove(path);
+    }
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && output == "connected", output.constData());
+    QVERIFY2(holding.isEmpty(), qPrintable(QStringLiteral("the password is in ") + holding.join(QStringLiteral(", "))));
+    if (logged)
+        QVERIFY2(std::any_of(logs.begin(), logs.end(), [](const QString& log) { return log.contains(QLatin1String("mylog_")); }),
+                 qPrintable(logs.join(u' ')));
+}
+
 void TestOdbcDriver::testDatabasesAreFreshAndSeparate() {
     PUBS_TEST_POSTGRES(sample);
     PUBS_TEST_DATABASE_WITH(empty, sql::embedded::Contents::Schema);
@@ -385,5 +501,11 @@ void TestOdbcDriver::testDatabasesAreFreshAndSeparate() {
     QCOMPARE(firstValue(*fresh->openDriver(), QStringLiteral("SELECT count(*) FROM titleauthor")), QVariant(qint64(26)));
 }
 
-QTEST_GUILESS_MAIN(TestOdbcDriver)
+int main(int argc, char* argv[]) {
+    if (qEnvironmentVariableIsSet(kConnectChild))
+        return connectChild();
+    QCoreApplication app(argc, argv);
+    TestOdbcDriver test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_odbc_driver.moc"
