@@ -31,7 +31,7 @@ class TestSettingsDialog : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { forms::installLoginDialog(); }
+    void initTestCase();
     void init();
     void cleanup() { qunsetenv("PUBS_PASSWORD"); }
     void writesWhatItShowsAndNoPassword_data();
@@ -81,6 +81,12 @@ quint16 closedPort() {
 }
 
 }  // namespace
+
+void TestSettingsDialog::initTestCase() {
+    forms::installLoginDialog();
+    // The file dialog keeps its history in Qt's own settings, then those of a test.
+    QStandardPaths::setTestModeEnabled(true);
+}
 
 void TestSettingsDialog::init() {
     home_ = std::make_unique<QTemporaryDir>();

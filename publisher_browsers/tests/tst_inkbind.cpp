@@ -94,6 +94,7 @@ void TestInkbind::initTestCase() {
 }
 
 void TestInkbind::windowControls() {
+    PUBS_TEST_DATABASE(db);
     FMain w;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
