@@ -11,7 +11,8 @@
 // there as a kill would, --pause waits.
 //
 // Transfer n is step n of the log, its detail "<from> <to> <cents>"; a transfer rolled back is
-// logged failed with the message the window would show.
+// logged failed with the message the window would show. A database that cannot be opened or
+// read before the first transfer ends the worker with the message and testing::exitCodeFor().
 
 #include "contracts/ado/connection.h"
 #include "contracts/ado/recordset.h"
@@ -101,7 +102,7 @@ int main(int argc, char* argv[]) {
         }
     } catch (const sql::Error& error) {
         std::fprintf(stderr, "%s\n", error.what());
-        return 1;
+        return testing::exitCodeFor(error);
     }
     return 0;
 }
