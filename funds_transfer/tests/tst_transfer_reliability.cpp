@@ -1,5 +1,4 @@
 #include "platform/sql/currency.h"
-#include "platform/sql/sqlite/sqlite_driver.h"
 #include "platform/sql/testing/reliability_figures.h"
 #include "platform/sql/testing/test_database.h"
 #include "platform/sql/testing/worker_process.h"
@@ -177,12 +176,20 @@ void TestTransferReliability::opposingTransfersAtOnce() {
     const Balances start = balances(*db);
     QTemporaryDir logs;
     const bool sqlite = db->engine() == testing::TestEngine::SQLite;
-    const QString pause = QString::number(sqlite ? sql::SqliteDriver::kBusyTimeoutMs + 1000 : 1500);
+    // On the server both stop long enough for each to hold its debit when the other reaches its
+    // credit. On SQLite the first to take the write lock keeps it until the other has given up,
+    // however late the other started.
+    const QString go = logs.filePath(QStringLiteral("go"));
+    const QStringList stop = sqlite ? QStringList{"--pause", "120000", "--until", go} : QStringList{"--pause", "1500"};
     std::vector<std::unique_ptr<testing::WorkerProcess>> workers;
     for (const char* route : {"1,2", "2,1"})
         workers.push_back(startWorker(logs, int(workers.size()),
-                                      {"--seed", "1", "--transfers", "1", "--route", route, "--cents", "1000",
-                                       "--at", "^SELECT \\* FROM Accounts", "--pause", pause}));
+                                      QStringList{"--seed", "1", "--transfers", "1", "--route", route, "--cents", "1000",
+                                                  "--at", "^SELECT \\* FROM Accounts"} + stop));
+    if (sqlite) {
+        QTRY_VERIFY_WITH_TIMEOUT(workers[0]->finished(0) || workers[1]->finished(0), 60000);
+        QVERIFY(QFile(go).open(QIODevice::WriteOnly));
+    }
     QList<WorkStep> transfers;
     for (auto& w : workers) {
         QVERIFY(w->finished(60000));
