@@ -83,7 +83,8 @@ bool dataSourceDefined(const QString& name) {
 }
 
 void definePostgresDataSource(const QString& name, const ServerSettings& server) {
-    sql::definePostgresDataSource(name, {server.provider, server.location, server.database, server.user, {}});
+    sql::definePostgresDataSource(
+        name, {server.provider, server.location, server.database, server.user, {}});
 }
 
 }  // namespace pubs::settings

@@ -126,7 +126,7 @@ ServerSettings serverSettings() {
         fail(QStringLiteral("The settings file %1 names an unknown provider '%2'. Use one of: %3.")
                  .arg(path, server.provider, sql::providerNames().join(QStringLiteral(", "))));
     if (server.embedded() && server.location.isEmpty())
-        server.location = defaultEmbeddedDatabase();
+        server.location = defaultEmbeddedDatabasePath();
     if (server.user.isEmpty())
         server.user = QStringLiteral("sa");
     if (server.database.isEmpty())
@@ -170,7 +170,7 @@ QString describe(const ServerSettings& server) {
         .arg(server.provider, server.location, server.database, server.user);
 }
 
-QString defaultEmbeddedDatabase() {
+QString defaultEmbeddedDatabasePath() {
     return sql::embedded::defaultDatabasePath();
 }
 

@@ -42,7 +42,7 @@ QString describe(const ServerSettings& server);
 
 // Where the embedded database lies when the settings name no file: pubs.db in $PUBS_SUITE_HOME
 // when that is set, else in the user's data folder; it is made on first use.
-QString defaultEmbeddedDatabase();
+QString defaultEmbeddedDatabasePath();
 
 // Whether the programs would find no embedded database at `path`: no file is there, and it is
 // not the default database, which is made on first use.

@@ -75,7 +75,7 @@ QString testConnection(const sql::ConnectInfo& login, QWidget* window) {
     });
     settings::ServerSettings server{reached.provider, reached.location, reached.user, reached.database};
     if (server.embedded() && server.location.isEmpty())
-        server.location = settings::defaultEmbeddedDatabase();
+        server.location = settings::defaultEmbeddedDatabasePath();
     QString what = settings::describe(server);
     if (server.embedded())
         what += QStringLiteral(", user %1").arg(server.user);

@@ -154,7 +154,8 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     } catch (const sql::Error& error) {
         lblProblem->setText(tr("%1\nOK replaces the file with the settings below.").arg(error.first().description));
         setAccessibleDescription(lblProblem->text());  // read out as the dialog opens
-        showSettings({kSqlite, settings::defaultEmbeddedDatabase(), QStringLiteral("sa"), QStringLiteral("pubs")});
+        showSettings({kSqlite, settings::defaultEmbeddedDatabasePath(), QStringLiteral("sa"),
+                      QStringLiteral("pubs")});
     }
     showDataSource();
     resize(qMax(sizeHint().width(), 520), sizeHint().height());
@@ -177,7 +178,7 @@ void SettingsDialog::showSettings(const settings::ServerSettings& server) {
     if (server.embedded()) {
         txtFile->setText(QDir::toNativeSeparators(server.location));
     } else {
-        txtFile->setText(QDir::toNativeSeparators(settings::defaultEmbeddedDatabase()));
+        txtFile->setText(QDir::toNativeSeparators(settings::defaultEmbeddedDatabasePath()));
         try {
             const settings::ServerAddress address = settings::parseServerLocation(server.location);
             txtHost->setText(address.host);
@@ -259,7 +260,8 @@ void SettingsDialog::accept() {
 }
 
 bool SettingsDialog::keepsMissingDatabase(const settings::ServerSettings& server) {
-    if (!server.embedded() || server.location.isEmpty() || !settings::missingEmbeddedDatabase(server.location))
+    if (!server.embedded() || server.location.isEmpty() ||
+        !settings::missingEmbeddedDatabase(server.location))
         return true;
     const QFileInfo file(server.location);
     const QString where = file.absoluteDir().exists()

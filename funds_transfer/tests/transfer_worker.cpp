@@ -54,9 +54,10 @@ int main(int argc, char* argv[]) {
     };
     const QCommandLineOption transfers = option("transfers", "N"), route = option("route", "FROM,TO"),
                              fixedCents = option("cents", "N"), at = option("at", "REGEX"),
-                             after = option("after", "N"), die = option("die"), pause = option("pause", "MS"),
-                             until = option("until", "FILE");
-    const testing::WorkerCommandLine parser(app, {transfers, route, fixedCents, at, after, die, pause, until});
+                             after = option("after", "N"), die = option("die"),
+                             pause = option("pause", "MS"), until = option("until", "FILE");
+    const testing::WorkerCommandLine parser(
+        app, {transfers, route, fixedCents, at, after, die, pause, until});
     testing::WorkLog log(parser.log());
 
     // The configured database, reached through the fault-injecting driver for the stops.

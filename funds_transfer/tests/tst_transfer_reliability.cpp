@@ -154,12 +154,13 @@ void TestTransferReliability::killedClientsLoseNothing() {
     }
     QVERIFY2(explained, "the balances are not the start plus the committed transfers");
     testing::recordFigure(QStringLiteral("Kills"),
-                          QStringLiteral("Transaction's transfers in six clients at once, killed at random moments (%1)")
+                          QStringLiteral("Transaction's transfers in six clients at once, killed at "
+                                         "random moments (%1)")
                               .arg(engineName(db->engine())),
                           killed, killed,
-                          QStringLiteral("%1 transfers committed, %2 rolled back with the program's message, "
-                                         "%3 cut off, %4 clients refused at start by a busy database; "
-                                         "no cent made or lost")
+                          QStringLiteral("%1 transfers committed, %2 rolled back with the program's "
+                                         "message, %3 cut off, %4 clients refused at start by a busy "
+                                         "database; no cent made or lost")
                               .arg(committed)
                               .arg(rolledBack)
                               .arg(inDoubt.size())
@@ -180,12 +181,15 @@ void TestTransferReliability::opposingTransfersAtOnce() {
     // credit. On SQLite the first to take the write lock keeps it until the other has given up,
     // however late the other started.
     const QString go = logs.filePath(QStringLiteral("go"));
-    const QStringList stop = sqlite ? QStringList{"--pause", "120000", "--until", go} : QStringList{"--pause", "1500"};
+    const QStringList stop =
+        sqlite ? QStringList{"--pause", "120000", "--until", go} : QStringList{"--pause", "1500"};
     std::vector<std::unique_ptr<testing::WorkerProcess>> workers;
     for (const char* route : {"1,2", "2,1"})
         workers.push_back(startWorker(logs, int(workers.size()),
-                                      QStringList{"--seed", "1", "--transfers", "1", "--route", route, "--cents", "1000",
-                                                  "--at", "^SELECT \\* FROM Accounts"} + stop));
+                                      QStringList{"--seed", "1", "--transfers", "1", "--route",
+                                                  route, "--cents", "1000", "--at",
+                                                  "^SELECT \\* FROM Accounts"} +
+                                          stop));
     if (sqlite) {
         QTRY_VERIFY_WITH_TIMEOUT(workers[0]->finished(0) || workers[1]->finished(0), 60000);
         QVERIFY(QFile(go).open(QIODevice::WriteOnly));

@@ -84,7 +84,8 @@ quint16 closedPort() {
 
 void TestSettingsDialog::initTestCase() {
     forms::installLoginDialog();
-    // The file dialog keeps its history in Qt's own settings, then those of a test.
+    // The file dialog keeps its history in Qt's own settings file: in test mode a test's, not
+    // the user's.
     QStandardPaths::setTestModeEnabled(true);
 }
 

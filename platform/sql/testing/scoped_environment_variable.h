@@ -13,7 +13,8 @@ namespace pubs::testing {
 class ScopedEnvironmentVariable {
 public:
     ScopedEnvironmentVariable(const char* name, const std::optional<QByteArray>& value)
-        : name_(name), previous_(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt) {
+        : name_(name),
+          previous_(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt) {
         set(value);
     }
     ~ScopedEnvironmentVariable() { set(previous_); }

@@ -78,9 +78,11 @@ std::unique_ptr<TestDatabase> TestDatabase::create(sql::embedded::Contents conte
     writeSuiteSettings(db->home_.path(), db->info_);
     db->suiteHome_.emplace("PUBS_SUITE_HOME", QFile::encodeName(db->home_.path()));
     // The user's odbc.ini of the test is its own, empty until defineDataSource().
-    db->odbcIni_.emplace("ODBCINI", QFile::encodeName(QDir(db->home_.path()).filePath(QStringLiteral("odbc.ini"))));
-    db->password_.emplace("PUBS_PASSWORD", db->info_.password.isEmpty() ? std::nullopt
-                                                                          : std::optional(db->info_.password.toUtf8()));
+    db->odbcIni_.emplace("ODBCINI",
+                         QFile::encodeName(QDir(db->home_.path()).filePath(QStringLiteral("odbc.ini"))));
+    db->password_.emplace("PUBS_PASSWORD", db->info_.password.isEmpty()
+                                               ? std::nullopt
+                                               : std::optional(db->info_.password.toUtf8()));
     return db;
 }
 
