@@ -5,25 +5,44 @@
 # PostgreSQL server that scripts/test-server started; the engine reaches the test through
 # PUBS_TEST_ENGINE, and the test fixture reads it. The PostgreSQL run counts as skipped only for
 # the fixture's own "no server" message, so no other skip can hide a failure. Every test reads
-# the ODBC drivers from the suite's own odbcinst.ini (platform/sql/testing), not the machine's,
-# and the user's data sources from a file of the build's own (ODBCINI), not ~/.odbc.ini: a data
-# source pubs there would take the remote-data programs elsewhere, and a test that defines one
-# by mistake must not change the user's.
+# the ODBC drivers from the machine's odbcinst.ini, as its packages registered them.
+#
+# Every test has a home of its own, test-homes/TEST in the build tree, made empty for each run by
+# the fixture test test_homes, which ctest adds to any selection of tests: HOME, the XDG folders
+# (the runtime folder private, as a session's is), the user's odbc.ini (ODBCINI: unixODBC finds
+# ~/.odbc.ini through the user database, not $HOME) and a session bus address that leads nowhere,
+# so no test and no program it starts reads or writes the settings, databases, keyring or data
+# sources of the user who runs the tests.
+set(PUBS_TEST_HOMES ${CMAKE_BINARY_DIR}/test-homes)
+
 function(pubs_add_test name)
   cmake_parse_arguments(ARG "ENGINES" "" "SOURCES;LIBRARIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE pubs_options Qt6::Test ${ARG_LIBRARIES})
-  set(env "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=qt.qpa.*=false;ODBCINI=${CMAKE_BINARY_DIR}/tests-odbc.ini")
+  set(env "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=qt.qpa.*=false")
   if(ARG_ENGINES)
-    add_test(NAME ${name}.sqlite COMMAND ${name})
-    set_tests_properties(${name}.sqlite PROPERTIES ENVIRONMENT "${env};PUBS_TEST_ENGINE=sqlite"
-                         LABELS "sqlite")
-    add_test(NAME ${name}.postgresql COMMAND ${name})
-    set_tests_properties(${name}.postgresql PROPERTIES ENVIRONMENT "${env};PUBS_TEST_ENGINE=postgresql"
-                         LABELS "server"
+    _pubs_register_test(${name}.sqlite ${name} "${env};PUBS_TEST_ENGINE=sqlite")
+    set_tests_properties(${name}.sqlite PROPERTIES LABELS "sqlite")
+    _pubs_register_test(${name}.postgresql ${name} "${env};PUBS_TEST_ENGINE=postgresql")
+    set_tests_properties(${name}.postgresql PROPERTIES LABELS "server"
                          SKIP_REGULAR_EXPRESSION "PostgreSQL test server not running")
   else()
-    add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
+    _pubs_register_test(${name} ${name} "${env}")
   endif()
+endfunction()
+
+function(_pubs_register_test test executable env)
+  set(home ${PUBS_TEST_HOMES}/${test})
+  add_test(NAME ${test} COMMAND ${executable})
+  set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED test_homes ENVIRONMENT
+    "${env};HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_DATA_HOME=${home}/.local/share;XDG_STATE_HOME=${home}/.local/state;XDG_CACHE_HOME=${home}/.cache;XDG_RUNTIME_DIR=${home}/run;ODBCINI=${home}/.odbc.ini;DBUS_SESSION_BUS_ADDRESS=unix:path=${home}/run/bus")
+  set_property(GLOBAL APPEND PROPERTY PUBS_TESTS ${test})
+endfunction()
+
+# Adds the fixture test that makes the homes of the tests: called once, after every test.
+function(pubs_add_test_homes)
+  get_property(tests GLOBAL PROPERTY PUBS_TESTS)
+  add_test(NAME test_homes
+           COMMAND ${CMAKE_COMMAND} -P ${PROJECT_SOURCE_DIR}/cmake/make_test_homes.cmake ${PUBS_TEST_HOMES} ${tests})
+  set_tests_properties(test_homes PROPERTIES FIXTURES_SETUP test_homes)
 endfunction()

@@ -4,6 +4,7 @@
 #include "platform/sql/error.h"
 #include "platform/sql/odbc/odbc_data_sources.h"
 #include "platform/sql/odbc/odbc_driver.h"
+#include "platform/sql/odbc/odbc_providers.h"
 
 #include <QDir>
 #include <QHash>
@@ -81,6 +82,15 @@ QString describeDataSource(const QString& name) {
         entries.append(QStringLiteral("a password"));
     return QStringLiteral("The ODBC data source %1 is defined in %2: %3.")
         .arg(name, QDir::toNativeSeparators(defined->file), entries.join(QStringLiteral(", ")));
+}
+
+bool dataSourceDefined(const QString& name) {
+    return sql::dataSourceDefinition(name).has_value();
+}
+
+void definePostgresDataSource(const QString& name, const ServerSettings& server) {
+    sql::definePostgresDataSource(
+        name, {server.provider, server.location, server.database, server.user, {}});
 }
 
 }  // namespace pubs::settings

@@ -8,6 +8,8 @@
 
 namespace pubs::settings {
 
+struct ServerSettings;
+
 // Opens the ODBC data source `name` for the remote-data programs. A data source of that name
 // in the user's or the system's odbc.ini is used as it stands, with the login details it
 // lacks taken by the suite's rules: a missing password from PUBS_PASSWORD or the keyring,
@@ -27,5 +29,14 @@ void dataSourcePasswordChanged(const QString& name, const QString& newPassword);
 // (a password it holds is mentioned, never shown), or that it is not defined and `pubs` then
 // opens the suite's configured database, or that the driver manager's files cannot be read.
 QString describeDataSource(const QString& name);
+
+// Whether the user's or the system's odbc.ini defines the data source `name`.
+bool dataSourceDefined(const QString& name);
+
+// Defines the data source `name` in the user's odbc.ini for the PostgreSQL server of `server`:
+// its location, database and user, replacing an earlier definition of that name. No password is
+// written: the programs take it from PUBS_PASSWORD, the keyring or their login dialog. Throws
+// sql::Error for a value that odbc.ini cannot hold as it is, or a file that cannot be written.
+void definePostgresDataSource(const QString& name, const ServerSettings& server);
 
 }  // namespace pubs::settings

@@ -5,6 +5,7 @@
 #include "contracts/settings_file.h"
 #include "platform/sql/embedded/embedded_database.h"
 #include "platform/sql/error.h"
+#include "platform/sql/odbc/odbc_providers.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -130,7 +131,7 @@ ServerSettings serverSettings() {
         fail(QStringLiteral("The settings file %1 names an unknown provider '%2'. Use one of: %3.")
                  .arg(path, server.provider, sql::providerNames().join(QStringLiteral(", "))));
     if (server.embedded() && server.location.isEmpty())
-        server.location = sql::embedded::defaultDatabasePath();
+        server.location = defaultEmbeddedDatabasePath();
     if (server.user.isEmpty())
         server.user = QStringLiteral("sa");
     if (server.database.isEmpty())
@@ -172,6 +173,23 @@ QString describe(const ServerSettings& server) {
         return QStringLiteral("Embedded database %1").arg(QDir::toNativeSeparators(server.location));
     return QStringLiteral("%1 server %2, database %3, user %4")
         .arg(server.provider, server.location, server.database, server.user);
+}
+
+QString defaultEmbeddedDatabasePath() {
+    return sql::embedded::defaultDatabasePath();
+}
+
+bool missingEmbeddedDatabase(const QString& path) {
+    return sql::embedded::missingDatabase(path);
+}
+
+ServerAddress parseServerLocation(const QString& location) {
+    const sql::ServerAddress address = sql::parseServerLocation(location, kSource);
+    return {address.host, address.port};
+}
+
+QString serverLocation(const QString& host, const QString& port) {
+    return sql::serverLocation(host, port);
 }
 
 void replaceRememberedPassword(const sql::ConnectInfo& login, const QString& password) {

@@ -40,6 +40,27 @@ void writeServerSettings(const ServerSettings& server);
 // One line for people: which database the suite uses.
 QString describe(const ServerSettings& server);
 
+// Where the embedded database lies when the settings name no file: pubs.db in $PUBS_SUITE_HOME
+// when that is set, else in the user's data folder; it is made on first use.
+QString defaultEmbeddedDatabasePath();
+
+// Whether the programs would find no embedded database at `path`: no file is there, and it is
+// not the default database, which is made on first use.
+bool missingEmbeddedDatabase(const QString& path);
+
+// A server location's parts: host[:port], [IPv6 address][:port], or for PostgreSQL the folder of
+// a Unix socket. An empty port means the driver's default.
+struct ServerAddress {
+    QString host;
+    QString port;
+};
+// Splits a non-empty location; throws sql::Error for one that is not host[:port] with a port
+// from 1 to 65535.
+ServerAddress parseServerLocation(const QString& location);
+// The location of `host` and `port` (empty: the default), an IPv6 address in brackets: the
+// reverse of parseServerLocation().
+QString serverLocation(const QString& host, const QString& port);
+
 // The configured server connection: provider, user and location from the settings, the
 // password from PUBS_PASSWORD or the system keyring (never from the settings file).
 sql::ConnectInfo configuredConnectInfo();

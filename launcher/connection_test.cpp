@@ -1,7 +1,9 @@
 #include "launcher/connection_test.h"
 
+#include "contracts/ado/connection.h"
+#include "contracts/ado/recordset.h"
+#include "contracts/connection_text.h"
 #include "contracts/settings.h"
-#include "platform/sql/embedded/embedded_database.h"
 #include "platform/sql/error.h"
 
 #include <QEventLoop>
@@ -19,18 +21,18 @@ namespace {
 // Connects and reads from the table every program reads, so a reachable server with the
 // wrong database fails here and not in the first program started.
 qint64 countAuthors(const sql::ConnectInfo& login) {
-    const std::unique_ptr<sql::Driver> driver = sql::openDriver(login);
+    ado::Connection connection;
+    connection.Open(connection_text::build(login));
     try {
-        const auto count = driver->prepare(QStringLiteral("SELECT count(*) FROM authors"));
-        count->execute();
-        return count->fetch() ? count->value(0).toLongLong() : 0;
+        ado::Recordset count = connection.Execute(QStringLiteral("SELECT count(*) FROM authors"));
+        return count.Eof() ? 0 : count.Fields(0).Value().toLongLong();
     } catch (const sql::Error& error) {
         QList<sql::ErrorRecord> records = error.records();
         records.prepend({sql::status::kFail,
                          QStringLiteral("The connection works, but the table authors cannot be read: "
                                         "the database is not a pubs database (pubs-admin makes one), "
                                         "or the login may not read it."),
-                         driver->source(), {}, 0});
+                         error.first().source, {}, 0});
         throw sql::Error(std::move(records), error.origin());
     }
 }
@@ -73,7 +75,7 @@ QString testConnection(const sql::ConnectInfo& login, QWidget* window) {
     });
     settings::ServerSettings server{reached.provider, reached.location, reached.user, reached.database};
     if (server.embedded() && server.location.isEmpty())
-        server.location = sql::embedded::defaultDatabasePath();
+        server.location = settings::defaultEmbeddedDatabasePath();
     QString what = settings::describe(server);
     if (server.embedded())
         what += QStringLiteral(", user %1").arg(server.user);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/sql/provider.h"
+#include "contracts/settings.h"
 
 #include <QString>
 

@@ -6,7 +6,6 @@
 #include "platform/forms/message_boxes.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/forms/program.h"
-#include "platform/sql/embedded/embedded_database.h"
 #include "platform/sql/error.h"
 
 #include <QDir>
@@ -90,7 +89,7 @@ void LauncherWindow::showDatabases() {
         const settings::ServerSettings server = settings::serverSettings();
         QString line = tr("Database: %1").arg(settings::describe(server));
         // Said here, before a program fails on it.
-        if (server.embedded() && sql::embedded::missingDatabase(server.location))
+        if (server.embedded() && settings::missingEmbeddedDatabase(server.location))
             line += tr(" (not found)");
         lblDatabase->setText(line);
     } catch (const sql::Error& error) {

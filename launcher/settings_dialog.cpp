@@ -5,10 +5,7 @@
 #include "platform/forms/layout.h"
 #include "platform/forms/message_boxes.h"
 #include "platform/forms/modal_dialogs.h"
-#include "platform/sql/embedded/embedded_database.h"
 #include "platform/sql/error.h"
-#include "platform/sql/odbc/odbc_data_sources.h"
-#include "platform/sql/odbc/odbc_providers.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -157,7 +154,8 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     } catch (const sql::Error& error) {
         lblProblem->setText(tr("%1\nOK replaces the file with the settings below.").arg(error.first().description));
         setAccessibleDescription(lblProblem->text());  // read out as the dialog opens
-        showSettings({kSqlite, sql::embedded::defaultDatabasePath(), QStringLiteral("sa"), QStringLiteral("pubs")});
+        showSettings({kSqlite, settings::defaultEmbeddedDatabasePath(), QStringLiteral("sa"),
+                      QStringLiteral("pubs")});
     }
     showDataSource();
     resize(qMax(sizeHint().width(), 520), sizeHint().height());
@@ -180,9 +178,9 @@ void SettingsDialog::showSettings(const settings::ServerSettings& server) {
     if (server.embedded()) {
         txtFile->setText(QDir::toNativeSeparators(server.location));
     } else {
-        txtFile->setText(QDir::toNativeSeparators(sql::embedded::defaultDatabasePath()));
+        txtFile->setText(QDir::toNativeSeparators(settings::defaultEmbeddedDatabasePath()));
         try {
-            const sql::ServerAddress address = sql::parseServerLocation(server.location, {});
+            const settings::ServerAddress address = settings::parseServerLocation(server.location);
             txtHost->setText(address.host);
             txtPort->setText(address.port);
         } catch (const sql::Error&) {
@@ -229,9 +227,9 @@ settings::ServerSettings SettingsDialog::shownSettings() const {
     if (host.startsWith(u'/') && !port.isEmpty())
         throw BadInput{txtPort, tr("A socket folder takes no port: leave the port empty.")};
     // Without a port the host box may hold a whole location, as a settings file would.
-    server.location = port.isEmpty() ? host : sql::serverLocation(host, port);
+    server.location = port.isEmpty() ? host : settings::serverLocation(host, port);
     try {
-        sql::parseServerLocation(server.location, {});
+        settings::parseServerLocation(server.location);
     } catch (const sql::Error& error) {
         throw BadInput{port.isEmpty() ? txtHost : txtPort, error.first().description};
     }
@@ -262,7 +260,8 @@ void SettingsDialog::accept() {
 }
 
 bool SettingsDialog::keepsMissingDatabase(const settings::ServerSettings& server) {
-    if (!server.embedded() || server.location.isEmpty() || !sql::embedded::missingDatabase(server.location))
+    if (!server.embedded() || server.location.isEmpty() ||
+        !settings::missingEmbeddedDatabase(server.location))
         return true;
     const QFileInfo file(server.location);
     const QString where = file.absoluteDir().exists()
@@ -318,14 +317,13 @@ void SettingsDialog::defineDataSource() {
     if (!server)
         return;
     try {
-        if (sql::dataSourceDefinition(kDataSource) &&
+        if (settings::dataSourceDefined(kDataSource) &&
             forms::showMessage(this,
                                tr("%1\n\nReplace it with one for the %2?")
                                    .arg(settings::describeDataSource(kDataSource), settings::describe(*server)),
                                forms::Buttons::YesNo, forms::Icon::Question) != forms::Answer::Yes)
             return;
-        sql::definePostgresDataSource(kDataSource, {server->provider, server->location, server->database,
-                                                    server->user, {}});
+        settings::definePostgresDataSource(kDataSource, *server);
     } catch (const sql::Error& error) {
         forms::showMessage(this, error.text(), forms::Buttons::Ok, forms::Icon::Critical);
         return;

@@ -3,15 +3,16 @@
 // platform/sql/testing/worker_process.h).
 //
 //   transfer_worker --log FILE --first N --seed N --transfers N [--route FROM,TO --cents N]
-//                   [--at REGEX [--after N] (--die | --pause MS)]
+//                   [--at REGEX [--after N] (--die | --pause MS [--until FILE])]
 //
 // Each transfer goes between two accounts picked at random (the same one twice included) with
 // an amount of $0.01 to $300.00, or from FROM to TO with N cents. --at arms a stop at the
 // statements matching REGEX (COMMIT for the commit) from transfer N on: --die ends the process
-// there as a kill would, --pause waits.
+// there as a kill would, --pause waits, with --until only until FILE exists.
 //
 // Transfer n is step n of the log, its detail "<from> <to> <cents>"; a transfer rolled back is
-// logged failed with the message the window would show.
+// logged failed with the message the window would show. A database that cannot be opened or
+// read before the first transfer ends the worker with the message and testing::exitCodeFor().
 
 #include "contracts/ado/connection.h"
 #include "contracts/ado/recordset.h"
@@ -23,6 +24,8 @@
 #include "platform/sql/testing/worker_process.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QThread>
 
@@ -51,8 +54,10 @@ int main(int argc, char* argv[]) {
     };
     const QCommandLineOption transfers = option("transfers", "N"), route = option("route", "FROM,TO"),
                              fixedCents = option("cents", "N"), at = option("at", "REGEX"),
-                             after = option("after", "N"), die = option("die"), pause = option("pause", "MS");
-    const testing::WorkerCommandLine parser(app, {transfers, route, fixedCents, at, after, die, pause});
+                             after = option("after", "N"), die = option("die"),
+                             pause = option("pause", "MS"), until = option("until", "FILE");
+    const testing::WorkerCommandLine parser(
+        app, {transfers, route, fixedCents, at, after, die, pause, until});
     testing::WorkLog log(parser.log());
 
     // The configured database, reached through the fault-injecting driver for the stops.
@@ -79,10 +84,14 @@ int main(int argc, char* argv[]) {
             if (i == stopFrom && parser.isSet(at)) {
                 const int pauseMs = parser.value(pause).toInt();
                 const bool end = parser.isSet(die);
-                faults->interceptStatements(QRegularExpression(parser.value(at)), [end, pauseMs] {
+                const QString go = parser.value(until);
+                faults->interceptStatements(QRegularExpression(parser.value(at)), [end, pauseMs, go] {
                     if (end)
                         std::raise(SIGKILL);
-                    QThread::msleep(pauseMs);
+                    QElapsedTimer paused;
+                    paused.start();
+                    while (paused.elapsed() < pauseMs && (go.isEmpty() || !QFileInfo::exists(go)))
+                        QThread::msleep(10);
                 });
             }
             const auto pick = [&] { return accounts[random.bounded(int(accounts.size()))]; };
@@ -101,7 +110,7 @@ int main(int argc, char* argv[]) {
         }
     } catch (const sql::Error& error) {
         std::fprintf(stderr, "%s\n", error.what());
-        return 1;
+        return testing::exitCodeFor(error);
     }
     return 0;
 }

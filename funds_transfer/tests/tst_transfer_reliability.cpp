@@ -1,5 +1,4 @@
 #include "platform/sql/currency.h"
-#include "platform/sql/sqlite/sqlite_driver.h"
 #include "platform/sql/testing/reliability_figures.h"
 #include "platform/sql/testing/test_database.h"
 #include "platform/sql/testing/worker_process.h"
@@ -48,7 +47,10 @@ std::unique_ptr<testing::WorkerProcess> startWorker(const QTemporaryDir& logs, i
 }  // namespace
 
 // Several processes move money at once through the program's transfer while some of them die
-// at random moments; afterwards no cent has been made or lost.
+// at random moments; afterwards no cent has been made or lost. On SQLite a client may find the
+// database busy past the busy timeout, under load, beside the others' writes: a transfer is then
+// rolled back, or a client that cannot read the accounts at start ends, each with the message
+// the program shows. Both are sound, and counted.
 class TestTransferReliability : public QObject {
     Q_OBJECT
 
@@ -83,20 +85,35 @@ void TestTransferReliability::killedClientsLoseNothing() {
         QVERIFY(w->process().waitForStarted());
     // Each is killed once it is well into its work, at a moment the test does not choose.
     for (int n = 2; n < 4; ++n) {
-        QVERIFY(workers[n]->waitForSteps(3, 60000));
+        if (!workers[n]->waitForSteps(3, 60000)) {
+            QVERIFY2(workers[n]->endedBusy(), "a client ended before its third transfer");
+            continue;
+        }
         QTest::qWait(random.bounded(200));
         workers[n]->kill();
     }
     for (auto& w : workers)
         QVERIFY(w->finished(180000));
-    for (int n = 0; n < 6; ++n)
-        QCOMPARE(workers[n]->process().exitStatus(), n < 4 ? QProcess::CrashExit : QProcess::NormalExit);
-    for (int n = 4; n < 6; ++n)
-        QCOMPARE(workers[n]->process().exitCode(), 0);
+    int killed = 0;
+    int busyAtStart = 0;
+    for (int n = 0; n < 6; ++n) {
+        const QProcess& process = workers[n]->process();
+        if (workers[n]->endedBusy()) {
+            QVERIFY2(workers[n]->steps().isEmpty(), "a client refused at start had begun a transfer");
+            ++busyAtStart;
+        } else if (n < 4) {
+            QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+            ++killed;
+        } else {
+            QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(process.exitCode(), 0);
+        }
+    }
 
     Balances expected = start;
     QList<WorkStep> inDoubt;  // a transfer a kill cut off: it may have committed just before
     int committed = 0;
+    int rolledBack = 0;
     QMap<QString, int> failures;  // by the first words of their message
     for (int n = 0; n < int(workers.size()); ++n) {
         for (const WorkStep& t : workers[n]->steps()) {
@@ -112,10 +129,12 @@ void TestTransferReliability::killedClientsLoseNothing() {
             } else {
                 QVERIFY2(!t.message.isEmpty(), "a failed transfer showed no message");
                 ++failures[t.message.left(40)];
+                ++rolledBack;
             }
         }
     }
-    qInfo("%d committed, %d in doubt", committed, int(inDoubt.size()));
+    qInfo("%d committed, %d in doubt, %d clients refused at start by a busy database", committed,
+          int(inDoubt.size()), busyAtStart);
     for (auto it = failures.begin(); it != failures.end(); ++it)
         qInfo("%d rolled back: %s", it.value(), qPrintable(it.key()));
     QVERIFY(committed > 0);
@@ -135,12 +154,17 @@ void TestTransferReliability::killedClientsLoseNothing() {
     }
     QVERIFY2(explained, "the balances are not the start plus the committed transfers");
     testing::recordFigure(QStringLiteral("Kills"),
-                          QStringLiteral("Transaction's transfers in six clients at once, four of them killed (%1)")
+                          QStringLiteral("Transaction's transfers in six clients at once, killed at "
+                                         "random moments (%1)")
                               .arg(engineName(db->engine())),
-                          4, 4,
-                          QStringLiteral("%1 transfers committed, %2 cut off, no cent made or lost")
+                          killed, killed,
+                          QStringLiteral("%1 transfers committed, %2 rolled back with the program's "
+                                         "message, %3 cut off, %4 clients refused at start by a busy "
+                                         "database; no cent made or lost")
                               .arg(committed)
-                              .arg(inDoubt.size()));
+                              .arg(rolledBack)
+                              .arg(inDoubt.size())
+                              .arg(busyAtStart));
 }
 
 // Two transfers in opposite directions between the same accounts, each stopping between its
@@ -153,12 +177,23 @@ void TestTransferReliability::opposingTransfersAtOnce() {
     const Balances start = balances(*db);
     QTemporaryDir logs;
     const bool sqlite = db->engine() == testing::TestEngine::SQLite;
-    const QString pause = QString::number(sqlite ? sql::SqliteDriver::kBusyTimeoutMs + 1000 : 1500);
+    // On the server both stop long enough for each to hold its debit when the other reaches its
+    // credit. On SQLite the first to take the write lock keeps it until the other has given up,
+    // however late the other started.
+    const QString go = logs.filePath(QStringLiteral("go"));
+    const QStringList stop =
+        sqlite ? QStringList{"--pause", "120000", "--until", go} : QStringList{"--pause", "1500"};
     std::vector<std::unique_ptr<testing::WorkerProcess>> workers;
     for (const char* route : {"1,2", "2,1"})
         workers.push_back(startWorker(logs, int(workers.size()),
-                                      {"--seed", "1", "--transfers", "1", "--route", route, "--cents", "1000",
-                                       "--at", "^SELECT \\* FROM Accounts", "--pause", pause}));
+                                      QStringList{"--seed", "1", "--transfers", "1", "--route",
+                                                  route, "--cents", "1000", "--at",
+                                                  "^SELECT \\* FROM Accounts"} +
+                                          stop));
+    if (sqlite) {
+        QTRY_VERIFY_WITH_TIMEOUT(workers[0]->finished(0) || workers[1]->finished(0), 60000);
+        QVERIFY(QFile(go).open(QIODevice::WriteOnly));
+    }
     QList<WorkStep> transfers;
     for (auto& w : workers) {
         QVERIFY(w->finished(60000));

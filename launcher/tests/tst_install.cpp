@@ -83,6 +83,8 @@ QString TestInstall::run(const QString& program, const QStringList& arguments, c
 }
 
 void TestInstall::initTestCase() {
+    // The installed component, loaded here, reads the same settings as the installed programs.
+    qputenv("PUBS_SUITE_HOME", QFile::encodeName(home_.path()));
     env_.insert(QStringLiteral("PUBS_SUITE_HOME"), home_.path());
     env_.remove(QStringLiteral("PUBS_COM_REGISTRY"));
     // The user's own files, which an uninstall must leave alone.

@@ -21,8 +21,7 @@ class TestLauncher : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    // The data source pubs is looked up in the test's own, empty odbc.ini.
-    void initTestCase() { qputenv("ODBCINI", QFile::encodeName(QDir(odbc_.path()).filePath(QStringLiteral("odbc.ini")))); }
+    void initTestCase();
     void listsOnlyTheProgramsBuiltBesideIt();
     void showsTheConfiguredDatabaseOrWhyItIsUnusable();
     void saysWhenTheDatabaseFileIsMissing_data();
@@ -34,6 +33,13 @@ private Q_SLOTS:
 private:
     QTemporaryDir odbc_;
 };
+
+void TestLauncher::initTestCase() {
+    // The data source pubs is looked up in the test's own, empty odbc.ini, and a window made
+    // without PUBS_SUITE_HOME reads the settings of a test, not the user's.
+    qputenv("ODBCINI", QFile::encodeName(QDir(odbc_.path()).filePath(QStringLiteral("odbc.ini"))));
+    QStandardPaths::setTestModeEnabled(true);
+}
 
 void TestLauncher::listsOnlyTheProgramsBuiltBesideIt() {
     QTemporaryDir bin;

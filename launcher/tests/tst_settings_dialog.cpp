@@ -31,7 +31,7 @@ class TestSettingsDialog : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { forms::installLoginDialog(); }
+    void initTestCase();
     void init();
     void cleanup() { qunsetenv("PUBS_PASSWORD"); }
     void writesWhatItShowsAndNoPassword_data();
@@ -82,6 +82,13 @@ quint16 closedPort() {
 }
 
 }  // namespace
+
+void TestSettingsDialog::initTestCase() {
+    forms::installLoginDialog();
+    // The file dialog keeps its history in Qt's own settings file: in test mode a test's, not
+    // the user's.
+    QStandardPaths::setTestModeEnabled(true);
+}
 
 void TestSettingsDialog::init() {
     home_ = std::make_unique<QTemporaryDir>();

@@ -98,6 +98,7 @@ void TestInkbind::initTestCase() {
 }
 
 void TestInkbind::windowControls() {
+    PUBS_TEST_DATABASE(db);
     FMain w;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));

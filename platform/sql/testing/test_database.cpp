@@ -78,21 +78,18 @@ std::unique_ptr<TestDatabase> TestDatabase::create(sql::embedded::Contents conte
         db->info_ = {QStringLiteral("PostgreSQL"), location, db->serverDatabase_, user, password};
     }
     writeSuiteSettings(db->home_.path(), db->info_);
-    qputenv("PUBS_SUITE_HOME", QFile::encodeName(db->home_.path()));
+    db->suiteHome_.emplace("PUBS_SUITE_HOME", QFile::encodeName(db->home_.path()));
     // The user's odbc.ini of the test is its own, empty until defineDataSource().
-    qputenv("ODBCINI", QFile::encodeName(QDir(db->home_.path()).filePath(QStringLiteral("odbc.ini"))));
-    if (db->info_.password.isEmpty())
-        qunsetenv("PUBS_PASSWORD");
-    else
-        qputenv("PUBS_PASSWORD", db->info_.password.toUtf8());
+    db->odbcIni_.emplace("ODBCINI",
+                         QFile::encodeName(QDir(db->home_.path()).filePath(QStringLiteral("odbc.ini"))));
+    db->password_.emplace("PUBS_PASSWORD", db->info_.password.isEmpty()
+                                               ? std::nullopt
+                                               : std::optional(db->info_.password.toUtf8()));
     return db;
 }
 
 TestDatabase::~TestDatabase() {
     removePsqlOdbcLogsOf(QCoreApplication::applicationPid());
-    qunsetenv("PUBS_SUITE_HOME");
-    qunsetenv("PUBS_PASSWORD");
-    qunsetenv("ODBCINI");
     if (serverDatabase_.isEmpty())
         return;
     try {

@@ -2,6 +2,7 @@
 
 #include "platform/sql/embedded/embedded_database.h"
 #include "platform/sql/provider.h"
+#include "platform/sql/testing/scoped_environment_variable.h"
 
 #include <QList>
 #include <QString>
@@ -9,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
 
 namespace pubs::testing {
 
@@ -29,7 +31,8 @@ QString engineName(TestEngine engine);
 // It also points the suite at itself: PUBS_SUITE_HOME names a temporary folder whose
 // pubs-suite.conf selects this database, and PUBS_PASSWORD holds the login's password, so a
 // program under test opens this database through its normal configuration. ODBCINI names an
-// odbc.ini of the test's own, so no data source of the machine's user takes part.
+// odbc.ini of the test's own, so no data source of the machine's user takes part. When the
+// object goes, the three variables are as they were before.
 class TestDatabase {
 public:
     // Returns null with `skipReason` set when the engine is not available here (no test
@@ -75,6 +78,9 @@ private:
     sql::ConnectInfo info_;
     QTemporaryDir home_;
     QString serverDatabase_;  // PostgreSQL: the database to drop
+    std::optional<ScopedEnvironmentVariable> suiteHome_;
+    std::optional<ScopedEnvironmentVariable> password_;
+    std::optional<ScopedEnvironmentVariable> odbcIni_;
 };
 
 }  // namespace pubs::testing

@@ -1,5 +1,6 @@
 #include "platform/sql/testing/worker_process.h"
 
+#include "platform/sql/error.h"
 #include "platform/sql/sqlite/sqlite_driver.h"
 #include "platform/sql/testing/driver_registration.h"
 #include "platform/sql/testing/reliability_figures.h"
@@ -14,6 +15,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <sqlite3.h>
 #include <sys/prctl.h>
 
 #include <csignal>
@@ -56,6 +58,10 @@ WorkerCommandLine::WorkerCommandLine(const QCoreApplication& app, const QList<QC
         std::fprintf(stderr, "%s\n%s", qPrintable(parser_.errorText()), qPrintable(parser_.helpText()));
         std::exit(2);
     }
+}
+
+int exitCodeFor(const sql::Error& error) {
+    return (error.first().nativeError & 0xff) == SQLITE_BUSY ? kBusyExit : 1;
 }
 
 QList<WorkStep> readWorkLog(const QString& path) {
@@ -112,6 +118,11 @@ bool WorkerProcess::waitForSteps(int count, int timeoutMs) {
             return false;
         process_.waitForFinished(5);
     }
+}
+
+bool WorkerProcess::endedBusy() const {
+    return process_.state() == QProcess::NotRunning && process_.exitStatus() == QProcess::NormalExit &&
+           process_.exitCode() == kBusyExit;
 }
 
 void WorkerProcess::kill() {

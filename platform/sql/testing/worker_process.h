@@ -14,6 +14,10 @@
 class QCoreApplication;
 #include <utility>
 
+namespace pubs::sql {
+class Error;
+}
+
 // Kill tests: a worker program does a program's writes on the test's database one step after
 // another and logs each, while the test kills it at random moments; the test then checks that
 // the database holds every step that committed, and of the step cut off all or nothing.
@@ -74,6 +78,13 @@ private:
     QCommandLineParser parser_;
 };
 
+// How a worker ends when its work cannot begin or go on because of `error`, after printing
+// it on its standard error: kBusyExit when SQLite's database stayed busy past the busy timeout,
+// as it may beside other programs that keep writing it (its user would read the same message
+// and try again, and nothing was written), 1 for any other failure.
+constexpr int kBusyExit = 3;
+int exitCodeFor(const sql::Error& error);
+
 // The steps of the log at `path`, in order; empty when there is no log.
 QList<WorkStep> readWorkLog(const QString& path);
 
@@ -92,6 +103,8 @@ public:
     // Waits until the worker has begun `count` steps of this run; false when it ended or the
     // time ran out first.
     bool waitForSteps(int count, int timeoutMs);
+    // Whether the worker has ended with kBusyExit, refused by a busy database.
+    bool endedBusy() const;
     // Ends the worker at once, as a crash or a kill by the user would, and waits for its end.
     void kill();
     // Waits for the end of the worker; true when it has ended.

@@ -507,7 +507,7 @@ void TestPubsAdminServer::definesTheDataSourcePubs() {
     QVERIFY2(!text.contains(login.password) && !text.contains(QLatin1String("Password"), Qt::CaseInsensitive) &&
                  !text.contains(QLatin1String("5433")),
              qPrintable(text));
-    qputenv("ODBCINI", QFile::encodeName(ini));
+    const testing::ScopedEnvironmentVariable odbcIni("ODBCINI", QFile::encodeName(ini));
     auto driver = sql::OdbcDriver::connectDataSource(QStringLiteral("pubs"), {}, login.password);
     QCOMPARE(count(*driver, QStringLiteral("publishers")), 7);
 
@@ -516,7 +516,6 @@ void TestPubsAdminServer::definesTheDataSourcePubs() {
     QVERIFY2(injected.output.contains(QLatin1String("line break")), qPrintable(injected.output));
     QVERIFY(file.seek(0));
     QCOMPARE(QString::fromUtf8(file.readAll()), text);
-    qunsetenv("ODBCINI");
 }
 
 QTEST_GUILESS_MAIN(TestPubsAdminServer)

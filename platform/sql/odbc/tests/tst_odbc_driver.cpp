@@ -374,7 +374,7 @@ void TestOdbcDriver::connectsToADataSourceByName() {
     ini.write(QStringLiteral("[pubs]\nDriver = PostgreSQL Unicode\nServername = %1\nDatabase = %2\n")
                   .arg(info.location, info.database).toUtf8());
     ini.close();
-    qputenv("ODBCINI", QFile::encodeName(ini.fileName()));
+    const testing::ScopedEnvironmentVariable odbcIni("ODBCINI", QFile::encodeName(ini.fileName()));
 
     auto driver = sql::OdbcDriver::connectDataSource(QStringLiteral("pubs"), info.user, info.password);
     QCOMPARE(driver->dialect().engine(), sql::Engine::PostgreSQL);
@@ -400,7 +400,6 @@ void TestOdbcDriver::connectsToADataSourceByName() {
                  "have: correct Database in its entry of odbc.ini"),
              qPrintable(noDatabase.text()));
     verifyNoSecretIn(noDatabase, info.password);
-    qunsetenv("ODBCINI");
 }
 
 void TestOdbcDriver::passwordStaysOutOfTheDriversLogs_data() {
