@@ -123,6 +123,9 @@ void TestInstall::installsProgramsEntriesAndIcons() {
                                               desktop.value(QStringLiteral("Icon")).toString() +
                                               QStringLiteral(".svg"))),
                  qPrintable(entry));
+        // The class of the program's windows is its name, as the window system has it from Qt.
+        QCOMPARE(desktop.value(QStringLiteral("StartupWMClass")).toString(),
+                 desktop.value(QStringLiteral("Name")).toString());
         // Only the launcher is in the menu; the programs are started from it.
         QCOMPARE(desktop.value(QStringLiteral("NoDisplay")).toBool(), entry != u"pubs-suite.desktop");
     }
