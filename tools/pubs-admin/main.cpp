@@ -131,10 +131,13 @@ struct Command {
 void parse(QCommandLineParser& parser, const QStringList& arguments, const Command& command) {
     parser.setApplicationDescription(command.details.isEmpty() ? command.summary
                                                                : command.summary + u'\n' + command.details);
-    parser.addHelpOption();
+    // Not Qt's help option, whose --help-all would list Qt's options, which pubs-admin has none of.
+    const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
+                                        QStringLiteral("Displays this help."));
+    parser.addOption(helpOption);
     if (!parser.parse(arguments))
         throw UsageError{parser.errorText()};
-    if (parser.isSet(QStringLiteral("help"))) {
+    if (parser.isSet(helpOption)) {
         // Qt's usage line names the program as it was started, without the command.
         const QString started = QStringLiteral("Usage: ") + QCoreApplication::arguments().constFirst();
         std::fputs(qPrintable(parser.helpText().replace(0, started.size(),
