@@ -179,7 +179,7 @@ private Q_SLOTS:
 
 void TestDeskfront::initTestCase() {
     forms::initProgram(static_cast<QApplication&>(*QCoreApplication::instance()),
-                       QStringLiteral("Deskfront"));
+                       QStringLiteral("Deskfront"), forms::CommandLine::Ignored);
 }
 
 void TestDeskfront::layoutOfBothWindows() {

@@ -47,7 +47,7 @@ QStringList addedAuthors(const forms::ListView& list) {
 int main(int argc, char* argv[]) {
     forms::prepareProgram();
     QApplication app(argc, argv);
-    forms::initProgram(app, QStringLiteral("Quillbench"));
+    forms::initProgram(app, QStringLiteral("Quillbench"), forms::CommandLine::Ignored);
     const testing::WorkerCommandLine arguments(app);
     testing::WorkLog log(arguments.log());
     QRandomGenerator random(arguments.seed());

@@ -149,7 +149,7 @@ private Q_SLOTS:
 
 void TestQuillbench::initTestCase() {
     forms::initProgram(static_cast<QApplication&>(*QCoreApplication::instance()),
-                       QStringLiteral("Quillbench"));
+                       QStringLiteral("Quillbench"), forms::CommandLine::Ignored);
 }
 
 void TestQuillbench::controlsTabOrderAndCaptions() {

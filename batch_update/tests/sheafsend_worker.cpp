@@ -25,7 +25,7 @@ using namespace pubs;
 int main(int argc, char* argv[]) {
     forms::prepareProgram();
     QApplication app(argc, argv);
-    forms::initProgram(app, QStringLiteral("Sheafsend"));
+    forms::initProgram(app, QStringLiteral("Sheafsend"), forms::CommandLine::Ignored);
     const testing::WorkerCommandLine arguments(app);
     testing::WorkLog log(arguments.log());
     QRandomGenerator random(arguments.seed());

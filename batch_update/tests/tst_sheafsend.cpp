@@ -145,7 +145,7 @@ private Q_SLOTS:
 
 void TestSheafsend::initTestCase() {
     forms::initProgram(static_cast<QApplication&>(*QCoreApplication::instance()),
-                       QStringLiteral("Sheafsend"));
+                       QStringLiteral("Sheafsend"), forms::CommandLine::Ignored);
 }
 
 void TestSheafsend::layoutOfBothWindows() {

@@ -9,7 +9,7 @@
 int main(int argc, char* argv[]) {
     pubs::forms::prepareProgram();
     QApplication app(argc, argv);
-    pubs::forms::initProgram(app, QStringLiteral("Minimal"));
+    pubs::forms::initProgram(app, QStringLiteral("Minimal"), pubs::forms::CommandLine::Ignored);
     QLabel window(QStringLiteral("Authors"));
     window.resize(515, 356);
     window.show();

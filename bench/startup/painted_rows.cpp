@@ -80,7 +80,7 @@ private:
 int main(int argc, char* argv[]) {
     pubs::forms::prepareProgram();
     QApplication app(argc, argv);
-    pubs::forms::initProgram(app, QStringLiteral("Painted rows"));
+    pubs::forms::initProgram(app, QStringLiteral("Painted rows"), pubs::forms::CommandLine::Ignored);
     PaintedRows window(readAuthors(argc > 1 ? argv[1] : ""));
     pubs::forms::setClientSizeTwips(&window, 7725, 5340);
     window.show();

@@ -102,7 +102,7 @@ private Q_SLOTS:
 
 void TestTransaction::initTestCase() {
     forms::initProgram(static_cast<QApplication&>(*QCoreApplication::instance()),
-                       QStringLiteral("Transaction"));
+                       QStringLiteral("Transaction"), forms::CommandLine::Ignored);
 }
 
 void TestTransaction::controlsAndLayout() {

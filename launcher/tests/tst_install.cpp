@@ -104,7 +104,8 @@ void TestInstall::installsProgramsEntriesAndIcons() {
                              "share/applications/pubs-suite.desktop",
                              "share/applications/pubs-suite-penroll.desktop",
                              "share/icons/hicolor/scalable/apps/pubs-suite.svg",
-                             "share/icons/hicolor/48x48/apps/pubs-suite-penroll.png"})
+                             "share/icons/hicolor/48x48/apps/pubs-suite-penroll.png",
+                             "share/man/man1/pubs-admin.1.gz", "share/man/man1/regsvr.1.gz"})
         QVERIFY2(QFileInfo::exists(prefixPath(QString::fromLatin1(file))), file);
 
     const QStringList entries =
@@ -123,6 +124,9 @@ void TestInstall::installsProgramsEntriesAndIcons() {
                                               desktop.value(QStringLiteral("Icon")).toString() +
                                               QStringLiteral(".svg"))),
                  qPrintable(entry));
+        // The class of the program's windows is its name, as the window system has it from Qt.
+        QCOMPARE(desktop.value(QStringLiteral("StartupWMClass")).toString(),
+                 desktop.value(QStringLiteral("Name")).toString());
         // Only the launcher is in the menu; the programs are started from it.
         QCOMPARE(desktop.value(QStringLiteral("NoDisplay")).toBool(), entry != u"pubs-suite.desktop");
     }

@@ -126,7 +126,8 @@ private Q_SLOTS:
 };
 
 void TestLatchmark::initTestCase() {
-    forms::initProgram(static_cast<QApplication&>(*QCoreApplication::instance()), QStringLiteral("Latchmark"));
+    forms::initProgram(static_cast<QApplication&>(*QCoreApplication::instance()), QStringLiteral("Latchmark"),
+                       forms::CommandLine::Ignored);
 }
 
 void TestLatchmark::windowAsLaidOut() {

@@ -75,7 +75,8 @@ void TestLatchmarkKeyring::initTestCase() {
         QFAIL(qPrintable(keyringProblem_));
     if (!keyringProblem_.isEmpty())
         QSKIP(qPrintable(keyringProblem_));
-    forms::initProgram(static_cast<QApplication&>(*QCoreApplication::instance()), QStringLiteral("Latchmark"));
+    forms::initProgram(static_cast<QApplication&>(*QCoreApplication::instance()), QStringLiteral("Latchmark"),
+                       forms::CommandLine::Ignored);
 }
 
 void TestLatchmarkKeyring::changeThroughTheLoginDialog_data() {

@@ -4,12 +4,15 @@
 #include "platform/sql/private_memory.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QFile>
 #include <QImageReader>
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 namespace pubs::forms {
@@ -48,6 +51,31 @@ private:
     QString screenshot_ = qEnvironmentVariable("PUBS_SCREENSHOT");
 };
 
+// --help and --version as Qt has them, and nothing else: exit code 2 for anything else, as for
+// the suite's tools (Qt's own parser ends with 1 there).
+void takeCommandLine(const QApplication& app) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("%1 is a program of Pubs Suite. It takes no arguments: its settings are\n"
+                       "the suite's, pubs-suite.conf in $PUBS_SUITE_HOME when that is set, else in\n"
+                       "~/.config/pubs-suite.")
+            .arg(QCoreApplication::applicationName()));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    QString problem;
+    if (!parser.parse(app.arguments()))
+        problem = parser.errorText();
+    else if (!parser.positionalArguments().isEmpty())
+        problem = QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().front());
+    if (!problem.isEmpty()) {
+        std::fputs(qPrintable(QStringLiteral("%1: %2\n%3").arg(QCoreApplication::applicationName(), problem,
+                                                               parser.helpText())),
+                   stderr);
+        std::exit(2);
+    }
+    parser.process(app);  // ends the program for --help, --help-all and --version
+}
+
 }  // namespace
 
 void prepareProgram() {
@@ -56,12 +84,18 @@ void prepareProgram() {
         Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
 }
 
-void initProgram(QApplication& app, const QString& title) {
+void initProgram(QApplication& app, const QString& title, CommandLine commandLine) {
     // The name is the title of message boxes. It is not set as the display name, which the
     // window system would append to every window's caption.
     app.setApplicationName(title);
+    app.setApplicationVersion(QStringLiteral(PUBS_VERSION));
     app.setOrganizationName(QStringLiteral("pubs-suite"));
-    app.setWindowIcon(programIcon(title.toLower().replace(u' ', u'-')));
+    const QString name = title.toLower().replace(u' ', u'-');
+    app.setWindowIcon(programIcon(name));
+    // A desktop finds a window's entry, and its icon, by this name (Wayland's app id).
+    QGuiApplication::setDesktopFileName(name == u"pubs-suite" ? name : QStringLiteral("pubs-suite-") + name);
+    if (commandLine == CommandLine::Program)
+        takeCommandLine(app);
     installLoginDialog();
     if (qEnvironmentVariableIntValue("PUBS_EXIT_AFTER_FIRST_PAINT") ||
         qEnvironmentVariableIsSet("PUBS_SCREENSHOT"))

@@ -21,10 +21,22 @@ namespace pubs::forms {
 // are passed through, so twips map to the same physical size on every screen.
 void prepareProgram();
 
-// `title` is the deliverable's name: the application name (which names its settings) and the
-// display name that message boxes without a title of their own carry. The program's icon, in
-// its windows' title bars, is the one named after it ("Pubs Suite" is the launcher's).
-void initProgram(QApplication& app, const QString& title);
+// What initProgram() makes of the process's command line.
+enum class CommandLine {
+    // The program's own. A program takes no arguments: --help and --version print and end it
+    // with exit code 0, anything else is refused with exit code 2. Qt's own options (-platform,
+    // -style, -session, ...) are Qt's, taken before.
+    Program,
+    // A test's or a tool's that hosts the program's windows, which reads it itself.
+    Ignored,
+};
+
+// `title` is the deliverable's name: the application name (which names its settings and is the
+// class of its windows for the window system) and the display name that message boxes without
+// a title of their own carry. The program's icon, in its windows' title bars, is the one named
+// after it ("Pubs Suite" is the launcher's), and so is its desktop entry: the desktop file name
+// is pubs-suite-penroll for "Penroll", pubs-suite for the launcher.
+void initProgram(QApplication& app, const QString& title, CommandLine commandLine = CommandLine::Program);
 
 // The icon of one program of the suite, by its executable's name ("penroll"; "pubs-suite" for
 // the suite itself); a null icon for a name that has none.

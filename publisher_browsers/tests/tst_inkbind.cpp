@@ -94,7 +94,8 @@ private Q_SLOTS:
 };
 
 void TestInkbind::initTestCase() {
-    forms::initProgram(static_cast<QApplication&>(*QCoreApplication::instance()), QStringLiteral("Inkbind"));
+    forms::initProgram(static_cast<QApplication&>(*QCoreApplication::instance()), QStringLiteral("Inkbind"),
+                       forms::CommandLine::Ignored);
 }
 
 void TestInkbind::windowControls() {

@@ -101,7 +101,8 @@ private Q_SLOTS:
 };
 
 void TestInkhouse::initTestCase() {
-    forms::initProgram(static_cast<QApplication&>(*QCoreApplication::instance()), QStringLiteral("Inkhouse"));
+    forms::initProgram(static_cast<QApplication&>(*QCoreApplication::instance()), QStringLiteral("Inkhouse"),
+                       forms::CommandLine::Ignored);
 }
 
 void TestInkhouse::windowControlsAndMenus() {

@@ -32,7 +32,7 @@ using namespace pubs;
 int main(int argc, char* argv[]) {
     forms::prepareProgram();
     QApplication app(argc, argv);
-    forms::initProgram(app, QStringLiteral("Pubs Suite"));
+    forms::initProgram(app, QStringLiteral("Pubs Suite"), forms::CommandLine::Ignored);
     forms::MessageRecorder messages;
     {
         author_editor::frmAuthors quillbench;

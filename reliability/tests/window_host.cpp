@@ -87,7 +87,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "usage: window_host PROGRAM\n");
         return 2;
     }
-    forms::initProgram(app, program->second.first);
+    forms::initProgram(app, program->second.first, forms::CommandLine::Ignored);
     forms::setMessageResponder([](const forms::MessageRequest& request) {
         std::printf("message: %s\n", qPrintable(request.text));
         std::fflush(stdout);

@@ -29,6 +29,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <functional>
+
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -113,12 +115,34 @@ void run(Driver& driver, const QString& sql) {
     driver.prepare(sql)->execute();
 }
 
-void parse(QCommandLineParser& parser, const QStringList& arguments) {
-    parser.addHelpOption();
+// A command of pubs-admin: its name, what follows the name on a command line, what it does (a
+// line for the list of commands, then more for its own help), and its run on the arguments
+// after its name, which says whether all went well.
+struct Command {
+    QString name;
+    QString synopsis;
+    QString summary;
+    QString details;
+    std::function<bool(const Command&, const QStringList&)> run;
+};
+
+// The options of `command` from `arguments`; --help prints the command's help and ends the
+// program.
+void parse(QCommandLineParser& parser, const QStringList& arguments, const Command& command) {
+    parser.setApplicationDescription(command.details.isEmpty() ? command.summary
+                                                               : command.summary + u'\n' + command.details);
+    // Not Qt's help option, whose --help-all would list Qt's options, which pubs-admin has none of.
+    const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
+                                        QStringLiteral("Displays this help."));
+    parser.addOption(helpOption);
     if (!parser.parse(arguments))
         throw UsageError{parser.errorText()};
-    if (parser.isSet(QStringLiteral("help"))) {
-        print(stdout, parser.helpText());
+    if (parser.isSet(helpOption)) {
+        // Qt's usage line names the program as it was started, without the command.
+        const QString started = QStringLiteral("Usage: ") + QCoreApplication::arguments().constFirst();
+        std::fputs(qPrintable(parser.helpText().replace(0, started.size(),
+                                                        QStringLiteral("Usage: %1 %2").arg(kTool, command.name))),
+                   stdout);
         std::exit(0);
     }
 }
@@ -154,12 +178,11 @@ qint64 syntheticAuthors(const QCommandLineParser& parser) {
     return count;
 }
 
-void createSqlite(const QStringList& arguments) {
+bool createSqlite(const Command& command, const QStringList& arguments) {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Creates an embedded pubs database at PATH."));
     parser.addPositionalArgument(QStringLiteral("PATH"), QStringLiteral("The database file to create."));
     parser.addOption(kAuthors);
-    parse(parser, arguments);
+    parse(parser, arguments, command);
     if (parser.positionalArguments().size() != 1)
         throw UsageError{QStringLiteral("create-sqlite needs one PATH.")};
     const QString path = parser.positionalArguments().front();
@@ -170,20 +193,21 @@ void createSqlite(const QStringList& arguments) {
         embedded::createDatabase(path, embedded::Contents::Schema,
                                  [authors](Driver& driver) { embedded::addSyntheticAuthors(driver, authors); });
     print(stdout, QStringLiteral("Created the database %1.").arg(path));
+    return true;
 }
 
-void createCodeValues(const QStringList& arguments) {
+bool createCodeValues(const Command& command, const QStringList& arguments) {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Writes the sample desktop database CodeValues.mdb at PATH."));
     parser.addPositionalArgument(QStringLiteral("PATH"), QStringLiteral("The database file to write."));
     const QCommandLineOption replace(QStringLiteral("replace"), QStringLiteral("Replace a file that is there."));
     parser.addOption(replace);
-    parse(parser, arguments);
+    parse(parser, arguments, command);
     if (parser.positionalArguments().size() != 1)
         throw UsageError{QStringLiteral("create-codevalues needs one PATH.")};
     print(stdout, pubs::admin::createCodeValues(parser.positionalArguments().front(),
                                                 parser.isSet(replace) ? pubs::admin::Existing::Replace
                                                                       : pubs::admin::Existing::Refuse));
+    return true;
 }
 
 // Reads a line from the terminal with echo off.
@@ -264,18 +288,15 @@ Logins loginsOf(Driver& server, const QString& database) {
 }
 
 // Whether the database is ready; why not is said.
-bool createServer(const QStringList& arguments) {
+bool createServer(const Command& command, const QStringList& arguments) {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Creates the pubs database on a PostgreSQL server, or completes it. The password comes "
-        "from PUBS_PASSWORD or is asked on the terminal."));
     const QCommandLineOption& host = kHost;
     const QCommandLineOption& database = kDatabase;
     const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("A login that may create databases."),
                                   QStringLiteral("U"));
     parser.addOptions({host, user, database, kAuthors});
-    parse(parser, arguments);
-    requireServerOptions(parser, QStringLiteral("create-server"), user);
+    parse(parser, arguments, command);
+    requireServerOptions(parser, command.name, user);
     // The name stands in CREATE DATABASE, where no value can be bound.
     const QString name = parser.value(database);
     if (!QRegularExpression(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$")).match(name).hasMatch())
@@ -372,24 +393,61 @@ bool createServer(const QStringList& arguments) {
     return true;
 }
 
-void defineDsn(const QStringList& arguments) {
+bool defineDsn(const Command& command, const QStringList& arguments) {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Defines the ODBC data source pubs for a PostgreSQL server in the user's odbc.ini "
-        "($ODBCINI, else ~/.odbc.ini), replacing an earlier definition. No password is written: "
-        "the programs take it from PUBS_PASSWORD, the keyring or their login dialog."));
     const QCommandLineOption& host = kHost;
     const QCommandLineOption& database = kDatabase;
     const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("The login the programs use."),
                                   QStringLiteral("U"));
     parser.addOptions({host, user, database});
-    parse(parser, arguments);
-    requireServerOptions(parser, QStringLiteral("define-dsn"), user);
+    parse(parser, arguments, command);
+    requireServerOptions(parser, command.name, user);
     const ConnectInfo info{QStringLiteral("PostgreSQL"), parser.value(host), parser.value(database),
                            parser.value(user), {}};
     definePostgresDataSource(QStringLiteral("pubs"), info);
     print(stdout, QStringLiteral("Defined the ODBC data source pubs: database %1 on %2, user %3.")
                       .arg(info.database, info.location, info.user));
+    return true;
+}
+
+const QList<Command>& commands() {
+    static const QList<Command> list = {
+        {QStringLiteral("create-sqlite"), QStringLiteral("PATH [--authors N]"),
+         QStringLiteral("Creates an embedded pubs database at PATH."), {}, createSqlite},
+        {QStringLiteral("create-server"), QStringLiteral("--host H[:port] --user U [--database pubs] [--authors N]"),
+         QStringLiteral("Creates the pubs database on a PostgreSQL server, or completes it."),
+         QStringLiteral("The password comes from PUBS_PASSWORD or is asked on the terminal."), createServer},
+        {QStringLiteral("define-dsn"), QStringLiteral("--host H[:port] --user U [--database pubs]"),
+         QStringLiteral("Defines the ODBC data source pubs for a PostgreSQL server."),
+         QStringLiteral("It is written into the user's odbc.ini ($ODBCINI, else ~/.odbc.ini), replacing an\n"
+                        "earlier definition. No password is written: the programs take it from\n"
+                        "PUBS_PASSWORD, the keyring or their login dialog."),
+         defineDsn},
+        {QStringLiteral("create-codevalues"), QStringLiteral("PATH [--replace]"),
+         QStringLiteral("Writes the sample desktop database CodeValues.mdb at PATH."), {}, createCodeValues},
+    };
+    return list;
+}
+
+// Each command with what follows it, one a line, the first after `first`, the others indented
+// as deep.
+QString synopses(const QString& first) {
+    QStringList lines;
+    for (const Command& command : commands())
+        lines.append(QStringLiteral("%1 %2 %3").arg(kTool, command.name, command.synopsis));
+    return first + lines.join(u'\n' + QString(first.size(), u' '));
+}
+
+QString help() {
+    QString text = synopses(QStringLiteral("Usage: ")) +
+                   QStringLiteral("\n\nCreates the pubs database, embedded or on a PostgreSQL server, the ODBC data\n"
+                                  "source pubs, and the sample desktop database of Codepickdemo.\n\nCommands:\n");
+    for (const Command& command : commands())
+        text += QStringLiteral("  %1  %2\n").arg(command.name, -18).arg(command.summary);
+    return text + QStringLiteral("\nOptions:\n"
+                                 "  -h, --help     Displays this help.\n"
+                                 "  -v, --version  Displays version information.\n"
+                                 "\n%1 COMMAND --help describes a command and its options.\n").arg(kTool);
 }
 
 }  // namespace
@@ -398,29 +456,36 @@ int main(int argc, char* argv[]) {
     pubs::sql::keepMemoryPrivate();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(kTool);
-    QStringList arguments = QCoreApplication::arguments();
-    const QString command = arguments.value(1);
-    if (arguments.size() > 1)
-        arguments.removeAt(1);  // the rest parses as the command's own command line
     try {
-        if (command == QLatin1String("create-sqlite"))
-            createSqlite(arguments);
-        else if (command == QLatin1String("create-server"))
-            return createServer(arguments) ? 0 : 1;
-        else if (command == QLatin1String("define-dsn"))
-            defineDsn(arguments);
-        else if (command == QLatin1String("create-codevalues"))
-            createCodeValues(arguments);
-        else
+        // pubs-admin's own options stand before the command; what follows it is the command's.
+        QCommandLineParser parser;
+        parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+        const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")}, {});
+        const QCommandLineOption versionOption({QStringLiteral("v"), QStringLiteral("version")}, {});
+        parser.addOptions({helpOption, versionOption});
+        if (!parser.parse(QCoreApplication::arguments()))
+            throw UsageError{parser.errorText()};
+        if (parser.isSet(helpOption)) {
+            std::fputs(qPrintable(help()), stdout);
+            return 0;
+        }
+        if (parser.isSet(versionOption)) {
+            print(stdout, QStringLiteral("%1 %2").arg(kTool, QStringLiteral(PUBS_VERSION)));
+            return 0;
+        }
+        const QString command = parser.positionalArguments().value(0);
+        const QStringList arguments = QStringList{QCoreApplication::arguments().constFirst()} +
+                                      parser.positionalArguments().mid(1);
+        const auto known = std::find_if(commands().begin(), commands().end(),
+                                        [&](const Command& c) { return c.name == command; });
+        if (known == commands().end())
             throw UsageError{command.isEmpty() ? QStringLiteral("No command given.")
                                                : QStringLiteral("Unknown command '%1'.").arg(command)};
+        return known->run(*known, arguments) ? 0 : 1;
     } catch (const UsageError& error) {
         print(stderr, error.message);
-        print(stderr, QStringLiteral("Usage: pubs-admin create-sqlite PATH [--authors N]\n"
-                                     "       pubs-admin create-server --host H[:port] --user U "
-                                     "[--database pubs] [--authors N]\n"
-                                     "       pubs-admin define-dsn --host H[:port] --user U [--database pubs]\n"
-                                     "       pubs-admin create-codevalues PATH [--replace]"));
+        print(stderr, synopses(QStringLiteral("Usage: ")));
+        print(stderr, QStringLiteral("%1 --help lists the commands.").arg(kTool));
         return 2;
     } catch (const StepFailed& failed) {
         print(stderr, QStringLiteral("%1 failed: %2").arg(failed.step, failed.error.text()));
@@ -435,5 +500,4 @@ int main(int argc, char* argv[]) {
         print(stderr, error.text());
         return 1;
     }
-    return 0;
 }

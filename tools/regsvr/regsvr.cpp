@@ -1,4 +1,5 @@
 // regsvr [-u] [--registry FILE] LIBRARY
+// regsvr --help | --version
 //
 // Registers a component library (or, with -u, unregisters it) by loading it and calling its
 // own DllRegisterServer or DllUnregisterServer, which write the component registry.
@@ -39,11 +40,17 @@ QTextStream& err() {
 constexpr int kFailed = 1;
 constexpr int kUsage = 2;
 
+const char kUsageText[] =
+    "usage: regsvr [-u] [--registry FILE] LIBRARY\n"
+    "Registers a component library of Pubs Suite (with -u, unregisters it) by calling its own\n"
+    "DllRegisterServer (DllUnregisterServer), which writes its classes into the registry.\n"
+    "  -u               unregister instead of register\n"
+    "  --registry FILE  the registry to write (default: the suite's registry)\n"
+    "  -h, --help       show this help\n"
+    "  -v, --version    show the version\n";
+
 int usage(const QString& problem) {
-    err() << "regsvr: " << problem << "\n"
-          << "usage: regsvr [-u] [--registry FILE] LIBRARY\n"
-          << "  -u               unregister instead of register\n"
-          << "  --registry FILE  the registry to write (default: the suite's registry)\n";
+    err() << "regsvr: " << problem << "\n" << kUsageText;
     return kUsage;
 }
 
@@ -110,7 +117,13 @@ int main(int argc, char* argv[]) {
     Options options;
     for (int i = 1; i < argc; ++i) {
         const QString argument = QString::fromLocal8Bit(argv[i]);
-        if (argument == QLatin1String("-u")) {
+        if (argument == QLatin1String("-h") || argument == QLatin1String("--help")) {
+            out() << kUsageText;
+            return 0;
+        } else if (argument == QLatin1String("-v") || argument == QLatin1String("--version")) {
+            out() << "regsvr " PUBS_VERSION "\n";
+            return 0;
+        } else if (argument == QLatin1String("-u")) {
             options.action = Action::Unregister;
         } else if (argument == QLatin1String("--registry")) {
             if (++i == argc)

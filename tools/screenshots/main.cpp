@@ -86,7 +86,7 @@ public:
 
     // The windows that follow are the program's: its title names its message boxes and its
     // icon stands in their title bars, as its main() sets them.
-    void program(const QString& title) { forms::initProgram(app_, title); }
+    void program(const QString& title) { forms::initProgram(app_, title, forms::CommandLine::Ignored); }
 
     // Shows `window`, as a user first sees it, and takes it.
     void take(QWidget* window, const QString& name) {

@@ -52,6 +52,8 @@ private Q_SLOTS:
     void regsvrReportsFailures_data();
     void regsvrReportsFailures();
     void regsvrRefusesToOverwriteADamagedRegistry();
+    void regsvrHelpAndVersion_data();
+    void regsvrHelpAndVersion();
     void unusableRegistryEntries_data();
     void unusableRegistryEntries();
     void textThatIsNeitherProgIdNorClassId();
@@ -189,6 +191,28 @@ void TestComRegistry::regsvrRefusesToOverwriteADamagedRegistry() {
     QVERIFY2(run.output.contains(u"0x80040150") && run.output.contains(u"damaged at line 3"),
              qPrintable(run.output));
     QCOMPARE(registry.read(), damaged);
+}
+
+void TestComRegistry::regsvrHelpAndVersion_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("output");
+    const QString help = QStringLiteral("usage: regsvr [-u] [--registry FILE] LIBRARY\nRegisters a component library");
+    QTest::newRow("help") << QStringList{QStringLiteral("--help")} << help;
+    QTest::newRow("short help") << QStringList{QStringLiteral("-h")} << help;
+    QTest::newRow("help to unregister") << QStringList{QStringLiteral("-u"), QStringLiteral("--help")} << help;
+    QTest::newRow("help with a library") << QStringList{QStringLiteral("--help"), testComponent()} << help;
+    QTest::newRow("version") << QStringList{QStringLiteral("--version")} << QStringLiteral("regsvr " PUBS_VERSION "\n");
+}
+
+// They print and end regsvr, which registers nothing.
+void TestComRegistry::regsvrHelpAndVersion() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, output);
+    ScopedRegistry registry;
+    const RegsvrRun run = runRegsvr(QStringList{QStringLiteral("--registry"), registry.path()} + arguments);
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.output.startsWith(output), qPrintable(run.output));
+    QVERIFY(!QFileInfo::exists(registry.path()));
 }
 
 void TestComRegistry::unusableRegistryEntries_data() {

@@ -110,7 +110,7 @@ void TestMessageBoxes::withoutResponderTheUserAnswersARealBox() {
 int main(int argc, char* argv[]) {
     prepareProgram();
     QApplication app(argc, argv);
-    initProgram(app, QStringLiteral("Quillbench"));
+    initProgram(app, QStringLiteral("Quillbench"), CommandLine::Ignored);
     TestMessageBoxes test;
     return QTest::qExec(&test, argc, argv);
 }

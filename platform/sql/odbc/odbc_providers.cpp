@@ -128,7 +128,10 @@ QString sqlServerConnectionText(const ConnectInfo& info) {
                                                                bracedConnectionValue(address.host));
     if (!address.port.isEmpty())
         text += QStringLiteral("Port=%1;").arg(address.port);
-    return text + QStringLiteral("Database=%1;UID=%2;PWD=%3;ClientCharset=UTF-8;")
+    // The TDS version is named: with none, FreeTDS 1.3 tries Sybase's protocol once SQL
+    // Server's login has timed out, and waits for ever on a server that never answers. 7.4 is
+    // SQL Server 2012's; an older server names its own version in its answer to the login.
+    return text + QStringLiteral("Database=%1;UID=%2;PWD=%3;ClientCharset=UTF-8;TDS_Version=7.4;")
                       .arg(bracedConnectionValue(databaseOf(info)), bracedConnectionValue(info.user),
                            bracedConnectionValue(info.password));
 }

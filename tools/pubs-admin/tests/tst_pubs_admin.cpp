@@ -15,6 +15,8 @@ private Q_SLOTS:
     void createsAnEmbeddedDatabase();
     void refusesBadCommandLines_data();
     void refusesBadCommandLines();
+    void helpNamesTheCommand_data();
+    void helpNamesTheCommand();
     void simultaneousCreationsMakeOneDatabase();
     void interruptedCreationLeavesNoDatabase();
 };
@@ -63,6 +65,7 @@ void TestPubsAdmin::refusesBadCommandLines_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("message");
     QTest::newRow("no command") << QStringList() << "No command given.";
+    QTest::newRow("unknown option") << QStringList({"--bogus-option"}) << "Unknown option 'bogus-option'.";
     QTest::newRow("unknown command") << QStringList({"drop-everything"}) << "Unknown command 'drop-everything'.";
     QTest::newRow("no path") << QStringList({"create-sqlite"}) << "create-sqlite needs one PATH.";
     QTest::newRow("bad count") << QStringList({"create-sqlite", "x.db", "--authors", "many"})
@@ -92,6 +95,43 @@ void TestPubsAdmin::refusesBadCommandLines() {
     QCOMPARE(run.exitCode, 2);
     QVERIFY2(run.output.contains(message), qPrintable(run.output));
     QVERIFY(run.output.contains(QLatin1String("Usage: pubs-admin")));
+}
+
+void TestPubsAdmin::helpNamesTheCommand_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("usage");  // the first line
+    QTest::addColumn<QString>("text");   // a text further on
+    const QString commands = QStringLiteral("Usage: pubs-admin create-sqlite PATH [--authors N]");
+    QTest::newRow("help") << QStringList({"--help"}) << commands
+                          << "\nCommands:\n  create-sqlite       Creates an embedded pubs database at PATH.\n";
+    QTest::newRow("short help") << QStringList({"-h"}) << commands << "pubs-admin COMMAND --help describes";
+    QTest::newRow("version") << QStringList({"--version"}) << "pubs-admin " PUBS_VERSION << QString();
+    QTest::newRow("create-sqlite") << QStringList({"create-sqlite", "--help"})
+                                   << "Usage: pubs-admin create-sqlite [options] PATH" << "--authors <N>";
+    QTest::newRow("create-server") << QStringList({"create-server", "--help"})
+                                   << "Usage: pubs-admin create-server [options]" << "PUBS_PASSWORD";
+    QTest::newRow("define-dsn") << QStringList({"define-dsn", "-h"}) << "Usage: pubs-admin define-dsn [options]"
+                                << "No password is written";
+    QTest::newRow("create-codevalues") << QStringList({"create-codevalues", "--help", "x.mdb"})
+                                       << "Usage: pubs-admin create-codevalues [options] PATH" << "--replace";
+}
+
+// Help is printed, and nothing done, whatever else the command line holds.
+void TestPubsAdmin::helpNamesTheCommand() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, usage);
+    QFETCH(QString, text);
+    const QTemporaryDir folder;
+    QProcess process;
+    process.setWorkingDirectory(folder.path());
+    process.start(QStringLiteral(PUBS_ADMIN_PATH), arguments);
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitCode(), 0);
+    const QString output = QString::fromUtf8(process.readAllStandardOutput());
+    QCOMPARE(output.section(u'\n', 0, 0), usage);
+    QVERIFY2(output.contains(text), qPrintable(output));
+    QCOMPARE(process.readAllStandardError(), QByteArray());
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList());
 }
 
 // Four runs at the same moment: one creates the database, the others say it exists, and the

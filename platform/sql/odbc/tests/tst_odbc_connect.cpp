@@ -5,6 +5,8 @@
 #include "platform/sql/odbc/tests/odbc_test_support.h"
 #include "platform/sql/testing/driver_registration.h"
 
+#include <QTcpServer>
+
 using namespace pubs;
 using testing::failureOf;
 using testing::kOddPassword;
@@ -33,23 +35,26 @@ private Q_SLOTS:
     void writtenColumnsOfAStatement();
     void unloadableDriverLibraryIsNamed_data();
     void unloadableDriverLibraryIsNamed();
+    void sqlServerThatDoesNotAnswerIsNamedInTime_data();
+    void sqlServerThatDoesNotAnswerIsNamedInTime();
 };
 
 namespace {
 
 const char kConnectChild[] = "PUBS_TEST_CONNECT_CHILD";
 
-// The child side of unloadableDriverLibraryIsNamed: a connection with a password, by driver
-// name or by data source, in a process whose ODBC settings the parent wrote (unixODBC reads
-// where they are once per process). Prints how it failed.
+// The child side of the tests that connect in a process of their own: a connection with a
+// password, by data source ("data source") or by provider ("PostgreSQL 127.0.0.1:1"), in a
+// process whose ODBC settings the parent wrote (unixODBC reads where they are once per process)
+// and that the parent may end. Prints how it failed.
 int connectChild() {
     const QString how = qEnvironmentVariable(kConnectChild);
     const auto error = failureOf([&] {
         if (how == QLatin1String("data source"))
             sql::OdbcDriver::connectDataSource(QStringLiteral("pubs"), QStringLiteral("sa"), kOddPassword);
         else
-            sql::openDriver({QStringLiteral("PostgreSQL"), QStringLiteral("127.0.0.1:1"),
-                             QStringLiteral("pubs"), QStringLiteral("sa"), kOddPassword});
+            sql::openDriver({how.section(u' ', 0, 0), how.section(u' ', 1), QStringLiteral("pubs"),
+                             QStringLiteral("sa"), kOddPassword});
     });
     std::fputs(qPrintable(error.text()), stdout);
     return 0;
@@ -70,7 +75,7 @@ void TestOdbcConnect::connectionTextKeepsEachValueInItsPlace_data() {
     QTest::newRow("socket folder") << "PostgreSQL" << "/run/pg:x" << pg + "Server=/run/pg:x;" + tail;
     QTest::newRow("SQL Server") << "SQLOLEDB.1" << "sql}1:1433"
                                 << "Driver={FreeTDS};Server={sql}}1};Port=1433;Database={pubs};UID={sa};"
-                                   "PWD={S3cret;PWD={x}}};ClientCharset=UTF-8;";
+                                   "PWD={S3cret;PWD={x}}};ClientCharset=UTF-8;TDS_Version=7.4;";
 }
 
 void TestOdbcConnect::connectionTextKeepsEachValueInItsPlace() {
@@ -256,8 +261,9 @@ void TestOdbcConnect::unloadableDriverLibraryIsNamed_data() {
                                           "than its contents. Reinstall the package odbc-postgresql.");
     const QString source = QStringLiteral("The ODBC driver library '{}/pubs-cut-psqlodbcw.so' of the ODBC data "
                                           "source 'pubs' cannot be loaded: it is truncated");
-    QTest::newRow("server") << "server" << "" << library << "" << server;
-    QTest::newRow("server, the library's file name") << "server" << "" << "pubs-cut-psqlodbcw.so" << "{}" << server;
+    const QString pg = QStringLiteral("PostgreSQL 127.0.0.1:1");
+    QTest::newRow("server") << pg << "" << library << "" << server;
+    QTest::newRow("server, the library's file name") << pg << "" << "pubs-cut-psqlodbcw.so" << "{}" << server;
     QTest::newRow("data source naming the driver") << "data source" << "PostgreSQL Unicode" << library << "" << source;
     QTest::newRow("data source naming the library") << "data source" << library << "psqlodbcw.so" << "" << source;
 }
@@ -301,6 +307,44 @@ void TestOdbcConnect::unloadableDriverLibraryIsNamed() {
     const QString output = QString::fromUtf8(child.readAllStandardOutput());
     QVERIFY2(child.exitStatus() == QProcess::NormalExit, "the connect ended the process");
     QVERIFY2(output.contains(inFolder(message)), qPrintable(output));
+    QVERIFY2(!output.contains(kOddPassword), qPrintable(output));
+}
+
+void TestOdbcConnect::sqlServerThatDoesNotAnswerIsNamedInTime_data() {
+    QTest::addColumn<bool>("listening");
+    QTest::addColumn<QString>("message");  // {} the server's location
+    QTest::newRow("takes the connection and says nothing")
+        << true << "The SQL Server at '{}' did not answer within 15 seconds: check that the server is running";
+    QTest::newRow("refuses the connection")
+        << false << "Cannot reach the SQL Server at '{}': check the server name and port in the settings";
+}
+
+// With no TDS version named, FreeTDS fell back from SQL Server's protocol to Sybase's when the
+// login timed out, and waited for ever in that one's login: the connect never ended. It runs
+// in a process of its own, which the test ends if it must.
+void TestOdbcConnect::sqlServerThatDoesNotAnswerIsNamedInTime() {
+    QFETCH(bool, listening);
+    QFETCH(QString, message);
+    QTcpServer server;  // its connections wait in the system's queue, never read
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    const QString location = QStringLiteral("127.0.0.1:%1").arg(server.serverPort());
+    if (!listening)
+        server.close();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kConnectChild), QStringLiteral("SQLOLEDB.1 ") + location);
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    if (!child.waitForFinished(40'000)) {
+        child.kill();
+        child.waitForFinished();
+        QFAIL("the connect did not end");
+    }
+    QVERIFY2(elapsed.elapsed() < 25'000, qPrintable(QString::number(elapsed.elapsed())));  // the login timeout and a margin
+    const QString output = QString::fromUtf8(child.readAllStandardOutput());
+    QVERIFY2(output.startsWith(message.replace(QStringLiteral("{}"), location)), qPrintable(output));
     QVERIFY2(!output.contains(kOddPassword), qPrintable(output));
 }
 
