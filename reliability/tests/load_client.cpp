@@ -7,7 +7,7 @@
 //
 // It waits until the file --go names is there, then works for S seconds: it picks a program by
 // the seeded mix, opens it (its connection and what its window reads at load), makes one to
-// twelve of its steps, counts the session on the counter row (counter_row.h) and closes the
+// forty of its steps, counts the session on the counter row (counter_row.h) and closes the
 // program, until the time is up. A step it began is always ended.
 //
 // The steps, as "detail -> result" (written values carry the tag w<n> of step n):
@@ -105,7 +105,7 @@ private:
         }
     }
 
-    int stepsInSession() { return 1 + random_.bounded(12); }
+    int stepsInSession() { return 1 + random_.bounded(40); }
 
     void session(Program program, const QString& name) {
         if (program == Program::Inkhouse) {

@@ -41,7 +41,7 @@ const struct {
 // How long each client works: PUBS_LOAD_SECONDS, for a longer run by hand.
 int runSeconds() {
     const int seconds = qEnvironmentVariableIntValue("PUBS_LOAD_SECONDS");
-    return seconds > 0 ? seconds : 10;
+    return seconds > 0 ? seconds : 15;
 }
 
 QString machineLoad() {
@@ -220,7 +220,7 @@ void TestLoad::clientsAtOnceKeepEveryWrite() {
     // A firm's bank has more than the sample's eight accounts: with those alone, a transfer
     // among 128 users waits mostly for the server to find the deadlocks.
     db->execute(QStringLiteral("insert into Accounts (AccountId, Name, Balance) "
-                               "select n, 'Account ' || n, 1000.00 from generate_series(1001, 1120) n"));
+                               "select n, 'Account ' || n, 1000.00 from generate_series(1001, 2000) n"));
     db->execute(QStringLiteral("update authors set address = '%1', city = '%1'").arg(kStart));
     db->execute(QStringLiteral("update publishers set city = '%1', country = '%1'").arg(kStart));
     counter_row::create(*db);
