@@ -62,6 +62,17 @@ qint64 proportionalKiB(qint64 pid) {
     return 0;
 }
 
+// The sample data with a firm's bank, more than the sample's eight accounts: with those alone,
+// a transfer among 128 users waits mostly for the server to find the deadlocks. The columns the
+// clients write hold kStart, and the counter row is there.
+void prepareData(const testing::TestDatabase& db) {
+    db.execute(QStringLiteral("insert into Accounts (AccountId, Name, Balance) "
+                              "select n, 'Account ' || n, 1000.00 from generate_series(1001, 2000) n"));
+    db.execute(QStringLiteral("update authors set address = '%1', city = '%1'").arg(kStart));
+    db.execute(QStringLiteral("update publishers set city = '%1', country = '%1'").arg(kStart));
+    counter_row::create(db);
+}
+
 // Rows by key, one column's text each.
 using Column = QMap<QString, QString>;
 
@@ -152,6 +163,53 @@ QString scramSecret(const testing::TestDatabase& db) {
     return secret->fetch() ? secret->value(0).toString() : QString();
 }
 
+using Clients = std::vector<std::unique_ptr<testing::WorkerProcess>>;
+
+QString clientLog(const QTemporaryDir& logs, int client) {
+    return logs.filePath(QStringLiteral("client-%1.log").arg(client));
+}
+
+// `count` load clients, each with a seed of its own from `seed`; client i numbers its steps
+// from i million, so the logs of all can be told apart.
+Clients startClients(const QTemporaryDir& logs, int count, quint32 seed, const QStringList& arguments) {
+    QRandomGenerator random(seed);
+    Clients clients;
+    for (int i = 0; i < count; ++i)
+        clients.push_back(std::make_unique<testing::WorkerProcess>(
+            QStringLiteral("load_client"), clientLog(logs, i), qint64(i) * 1000000,
+            QStringList{QStringLiteral("--seed"), QString::number(random.generate())} + arguments));
+    return clients;
+}
+
+// What the test saw of the server and the clients while they worked.
+struct ServerWatch {
+    QList<int> connections;  // the server's sessions on the database, sampled, in order of size
+    qint64 clientsKiB = 0;   // the clients' memory half way through
+
+    int most() const { return connections.isEmpty() ? 0 : connections.back(); }
+    int median() const { return connections.isEmpty() ? 0 : connections[connections.size() / 2]; }
+};
+
+ServerWatch watchWhileTheyWork(const testing::TestDatabase& db, const Clients& clients, int seconds) {
+    ServerWatch watched;
+    auto probe = db.openDriver();
+    auto sessions = probe->prepare(QStringLiteral(
+        "select count(*) from pg_stat_activity where datname = current_database() and pid <> pg_backend_pid() "
+        "and backend_type = 'client backend'"));
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < seconds * 1000) {
+        sessions->execute();
+        if (sessions->fetch())
+            watched.connections.append(sessions->value(0).toInt());
+        if (watched.clientsKiB == 0 && clock.elapsed() > seconds * 500)
+            for (const auto& client : clients) watched.clientsKiB += proportionalKiB(client->process().processId());
+        QThread::msleep(100);
+    }
+    std::sort(watched.connections.begin(), watched.connections.end());
+    return watched;
+}
+
 // The figures of one kind of step.
 struct StepFigures {
     QList<qint64> microseconds;
@@ -170,6 +228,18 @@ QString refusals(const QMap<QString, int>& byKind) {
     for (auto it = byKind.cbegin(); it != byKind.cend(); ++it)
         parts.append(QStringLiteral("%1 %2").arg(it.value()).arg(it.key()));
     return parts.isEmpty() ? QStringLiteral("none") : parts.join(QStringLiteral(", "));
+}
+
+// Each kind of step's attempts, commits a second, median and 99th percentile, and refusals.
+void printFigures(const QMap<QString, StepFigures>& figures, int seconds) {
+    qInfo("| Step | Tried | Committed | Committed a second | p50 | p99 | Refused |");
+    qInfo("|---|---:|---:|---:|---:|---:|---|");
+    for (auto it = figures.cbegin(); it != figures.cend(); ++it) {
+        const StepFigures& f = it.value();
+        qInfo("| %s | %lld | %d | %.0f | %.1f ms | %.1f ms | %s |", qPrintable(it.key()), qint64(f.microseconds.size()),
+              f.committed, f.committed / double(seconds), f.percentileMs(0.5), f.percentileMs(0.99),
+              qPrintable(refusals(f.refused)));
+    }
 }
 
 }  // namespace
@@ -217,13 +287,7 @@ void TestLoad::clientsAtOnceKeepEveryWrite() {
         testing::writeSuiteSettings(db->homePath(), pool->connectInfo());
         sql::definePostgresDataSource(QStringLiteral("pubs"), pool->connectInfo());
     }
-    // A firm's bank has more than the sample's eight accounts: with those alone, a transfer
-    // among 128 users waits mostly for the server to find the deadlocks.
-    db->execute(QStringLiteral("insert into Accounts (AccountId, Name, Balance) "
-                               "select n, 'Account ' || n, 1000.00 from generate_series(1001, 2000) n"));
-    db->execute(QStringLiteral("update authors set address = '%1', city = '%1'").arg(kStart));
-    db->execute(QStringLiteral("update publishers set city = '%1', country = '%1'").arg(kStart));
-    counter_row::create(*db);
+    prepareData(*db);
     const balances::Balances start = balances::read(*db);
     const QHash<QString, QStringList> expectedCalls = procedureResults(*db);
 
@@ -233,39 +297,17 @@ void TestLoad::clientsAtOnceKeepEveryWrite() {
     const QString loadBefore = machineLoad();
     qInfo("%d clients for %d s, seed %u (PUBS_LOAD_SEED), machine load %s", clients, seconds, seed,
           qPrintable(loadBefore));
-    QRandomGenerator random(seed);
     QTemporaryDir logs;
     const QString go = logs.filePath(QStringLiteral("go"));
-    std::vector<std::unique_ptr<testing::WorkerProcess>> running;
+    const Clients running = startClients(logs, clients, seed, {QStringLiteral("--go"), go, QStringLiteral("--seconds"),
+                                                               QString::number(seconds)});
+    // A client is ready when its log is there; then all begin at once.
     for (int i = 0; i < clients; ++i)
-        running.push_back(std::make_unique<testing::WorkerProcess>(
-            QStringLiteral("load_client"), logs.filePath(QStringLiteral("client-%1.log").arg(i)), qint64(i) * 1000000,
-            QStringList{QStringLiteral("--seed"), QString::number(random.generate()), QStringLiteral("--go"), go,
-                        QStringLiteral("--seconds"), QString::number(seconds)}));
-    // A client has begun when its log is there; then all begin at once.
-    for (int i = 0; i < clients; ++i)
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(logs.filePath(QStringLiteral("client-%1.log").arg(i))) ||
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(clientLog(logs, i)) ||
                                      running[std::size_t(i)]->process().state() == QProcess::NotRunning,
                                  60000);
     QFile(go).open(QIODevice::WriteOnly);
-
-    // The server's sessions on this database, counted while the clients work.
-    auto probe = db->openDriver();
-    auto sessions = probe->prepare(QStringLiteral(
-        "select count(*) from pg_stat_activity where datname = current_database() and pid <> pg_backend_pid() "
-        "and backend_type = 'client backend'"));
-    QList<int> connectionCounts;
-    qint64 clientsKiB = 0;
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < seconds * 1000) {
-        sessions->execute();
-        if (sessions->fetch())
-            connectionCounts.append(sessions->value(0).toInt());
-        if (clientsKiB == 0 && clock.elapsed() > seconds * 500)
-            for (auto& client : running) clientsKiB += proportionalKiB(client->process().processId());
-        QThread::msleep(100);
-    }
+    const ServerWatch watched = watchWhileTheyWork(*db, running, seconds);
     const QString loadAfter = machineLoad();
     // A step begun at the end may wait out a lock or a deadlock, and one through the pool for
     // a connection.
@@ -335,29 +377,21 @@ void TestLoad::clientsAtOnceKeepEveryWrite() {
     // No increment lost or counted twice.
     QCOMPARE(counter_row::value(*db), increments);
 
-    const int mostConnections = connectionCounts.isEmpty() ? 0 : *std::max_element(connectionCounts.begin(), connectionCounts.end());
     if (pool)
-        QVERIFY2(mostConnections <= pool->poolSize(),
+        QVERIFY2(watched.most() <= pool->poolSize(),
                  qPrintable(QStringLiteral("the server held %1 connections, the pool is of %2")
-                                .arg(mostConnections)
+                                .arg(watched.most())
                                 .arg(pool->poolSize())));
 
     const QString route = pool ? QStringLiteral(" through PgBouncer (session mode, a pool of %1)").arg(poolSize) : QString();
-    std::sort(connectionCounts.begin(), connectionCounts.end());
     qInfo("%d clients%s for %d s, machine load %s before and %s after; server connections at most %d, "
           "median %d; the clients' memory %lld MiB (%lld KiB each)",
-          clients, qPrintable(route), seconds, qPrintable(loadBefore), qPrintable(loadAfter), mostConnections,
-          connectionCounts.isEmpty() ? 0 : connectionCounts[connectionCounts.size() / 2], clientsKiB / 1024,
-          clientsKiB / clients);
-    qInfo("| Step | Tried | Committed | Committed a second | p50 | p99 | Refused |");
-    qInfo("|---|---:|---:|---:|---:|---:|---|");
+          clients, qPrintable(route), seconds, qPrintable(loadBefore), qPrintable(loadAfter), watched.most(),
+          watched.median(), watched.clientsKiB / 1024, watched.clientsKiB / clients);
+    printFigures(figures, seconds);
     QMap<QString, int> allRefused;
     qint64 committed = 0;
-    for (auto it = figures.cbegin(); it != figures.cend(); ++it) {
-        const StepFigures& f = it.value();
-        qInfo("| %s | %lld | %d | %.0f | %.1f ms | %.1f ms | %s |", qPrintable(it.key()), qint64(f.microseconds.size()),
-              f.committed, f.committed / double(seconds), f.percentileMs(0.5), f.percentileMs(0.99),
-              qPrintable(refusals(f.refused)));
+    for (const StepFigures& f : figures) {
         committed += f.committed;
         for (auto r = f.refused.cbegin(); r != f.refused.cend(); ++r) allRefused[r.key()] += r.value();
     }
@@ -368,7 +402,7 @@ void TestLoad::clientsAtOnceKeepEveryWrite() {
             .arg(committed)
             .arg(seconds)
             .arg(refusals(allRefused))
-            .arg(mostConnections));
+            .arg(watched.most()));
 }
 
 QTEST_GUILESS_MAIN(TestLoad)
