@@ -1,9 +1,10 @@
-# pubs_add_test(NAME SOURCES... LIBRARIES... [ENGINES])
+# pubs_add_test(NAME SOURCES... LIBRARIES... [ENGINES | SERVER])
 #
 # Builds one Qt Test executable. With ENGINES the same executable is registered twice:
 # NAME.sqlite against a fresh SQLite file and NAME.postgresql (label "server") against the
 # PostgreSQL server that scripts/test-server started; the engine reaches the test through
-# PUBS_TEST_ENGINE, and the test fixture reads it. The PostgreSQL run counts as skipped only for
+# PUBS_TEST_ENGINE, and the test fixture reads it. With SERVER only NAME.postgresql is
+# registered, for a test of what only a server has. The PostgreSQL run counts as skipped only for
 # the fixture's own "no server" message, so no other skip can hide a failure. Every test reads
 # the ODBC drivers from the machine's odbcinst.ini, as its packages registered them.
 #
@@ -16,13 +17,15 @@
 set(PUBS_TEST_HOMES ${CMAKE_BINARY_DIR}/test-homes)
 
 function(pubs_add_test name)
-  cmake_parse_arguments(ARG "ENGINES" "" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "ENGINES;SERVER" "" "SOURCES;LIBRARIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE pubs_options Qt6::Test ${ARG_LIBRARIES})
   set(env "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=qt.qpa.*=false")
   if(ARG_ENGINES)
     _pubs_register_test(${name}.sqlite ${name} "${env};PUBS_TEST_ENGINE=sqlite")
     set_tests_properties(${name}.sqlite PROPERTIES LABELS "sqlite")
+  endif()
+  if(ARG_ENGINES OR ARG_SERVER)
     _pubs_register_test(${name}.postgresql ${name} "${env};PUBS_TEST_ENGINE=postgresql")
     set_tests_properties(${name}.postgresql PROPERTIES LABELS "server"
                          SKIP_REGULAR_EXPRESSION "PostgreSQL test server not running")

@@ -1,6 +1,6 @@
-// One writer of the concurrency test (tst_concurrent_writers.cpp): increments a counter through
-// an optimistic keyset recordset, as Quillbench writes an author by recordset, on the configured
-// database, and logs each attempt (see platform/sql/testing/worker_process.h).
+// One writer of the concurrency test (tst_concurrent_writers.cpp): increments the counter row
+// (counter_row.h) on the configured database, and logs each attempt (see
+// platform/sql/testing/worker_process.h).
 //
 //   concurrent_writer --log FILE --first N --seed N --increments K
 //   concurrent_writer --log FILE --first N --seed N --hold MS
@@ -11,11 +11,10 @@
 // a transaction, logs its one step committed once it has it, keeps it MS milliseconds and
 // rolls back.
 
-#include "contracts/ado/command.h"
 #include "contracts/ado/connection.h"
 #include "contracts/ado/error_text.h"
-#include "contracts/ado/recordset.h"
 #include "contracts/settings.h"
+#include "contracts/tests/counter_row.h"
 #include "platform/sql/error.h"
 #include "platform/sql/testing/worker_process.h"
 
@@ -25,23 +24,6 @@
 #include <cstdio>
 
 using namespace pubs;
-
-namespace {
-
-void increment(ado::Connection& connection) {
-    ado::Command select;
-    select.SetActiveConnection(connection);
-    select.SetCommandText(QStringLiteral("select id, n from counters where id = ?"));
-    select.Parameters().Append(select.CreateParameter({}, ado::adInteger, ado::adParamInput, 0, 1));
-    ado::Recordset counter;
-    counter.Open(select, ado::adOpenKeyset, ado::adLockOptimistic);
-    ado::Field n = counter.Fields(QStringLiteral("n"));
-    n.SetValue(n.Value().toLongLong() + 1);
-    counter.Update();
-    counter.Close();
-}
-
-}  // namespace
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
@@ -72,7 +54,7 @@ int main(int argc, char* argv[]) {
     for (int done = 0, attempts = 0; done < count && attempts < 100 * count; ++n, ++attempts) {
         log.begin(n, {QStringLiteral("increment")});
         try {
-            increment(connection);
+            counter_row::increment(connection);
             log.committed(n);
             ++done;
         } catch (const sql::Error& error) {

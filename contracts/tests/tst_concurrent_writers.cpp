@@ -1,3 +1,4 @@
+#include "contracts/tests/counter_row.h"
 #include "platform/sql/sqlite/sqlite_driver.h"
 #include "platform/sql/testing/reliability_figures.h"
 #include "platform/sql/testing/test_database.h"
@@ -15,15 +16,6 @@ namespace {
 const QString kWriter = QStringLiteral("concurrent_writer");
 const QString kConflict = QStringLiteral("Some values may have been changed since it was last read");
 const QString kBusy = QStringLiteral("another program holds the database");
-
-void createCounter(const testing::TestDatabase& db) {
-    db.execute(QStringLiteral("create table counters (id integer primary key, n integer not null)"));
-    db.execute(QStringLiteral("insert into counters (id, n) values (1, 0)"));
-}
-
-qint64 counter(const testing::TestDatabase& db) {
-    return db.query(QStringLiteral("select n from counters where id = 1"))[0][0].toLongLong();
-}
 
 // Writer i numbers its steps from i million, so the logs of all writers can be told apart.
 std::unique_ptr<testing::WorkerProcess> startWriter(const QTemporaryDir& logs, int i, const QStringList& work) {
@@ -61,7 +53,7 @@ void TestConcurrentWriters::writersAtOnceLoseNoUpdate() {
     QFETCH(int, increments);
     QFETCH(int, holdMs);
     PUBS_TEST_DATABASE(db);
-    createCounter(*db);
+    counter_row::create(*db);
     QTemporaryDir logs;
     std::unique_ptr<testing::WorkerProcess> holder;
     if (holdMs > 0) {
@@ -94,7 +86,7 @@ void TestConcurrentWriters::writersAtOnceLoseNoUpdate() {
     if (holder)
         QVERIFY(holder->finished(30000));
     QCOMPARE(committed, writers * increments);
-    QCOMPARE(counter(*db), qint64(committed));
+    QCOMPARE(counter_row::value(*db), qint64(committed));
     qInfo("%d increments, %d refused by the optimistic check", committed, conflicts);
     testing::recordFigure(QStringLiteral("Concurrency"),
                           QStringLiteral("Writer processes on one counter, %1 (%2)")
@@ -110,7 +102,7 @@ void TestConcurrentWriters::lockHeldPastTheBusyTimeoutGivesAClearMessage() {
     PUBS_TEST_DATABASE(db);
     if (db->engine() != testing::TestEngine::SQLite)
         QSKIP("a server's transaction takes no lock on the whole database");
-    createCounter(*db);
+    counter_row::create(*db);
     QTemporaryDir logs;
     auto holder = startWriter(logs, 1, {QStringLiteral("--hold"), QString::number(sql::SqliteDriver::kBusyTimeoutMs + 2000)});
     QTRY_VERIFY_WITH_TIMEOUT(!holder->steps().isEmpty() &&
@@ -126,11 +118,11 @@ void TestConcurrentWriters::lockHeldPastTheBusyTimeoutGivesAClearMessage() {
     QCOMPARE(first.outcome, testing::WorkStep::Outcome::Failed);
     QVERIFY(waited.elapsed() >= sql::SqliteDriver::kBusyTimeoutMs);
     QVERIFY2(first.message.contains(kBusy), qPrintable(first.message));
-    QCOMPARE(counter(*db), qint64(0));
+    QCOMPARE(counter_row::value(*db), qint64(0));
     // Once the lock is gone the next attempt goes through.
     QVERIFY(writer->finished(30000));
     QCOMPARE(writer->process().exitCode(), 0);
-    QCOMPARE(counter(*db), qint64(1));
+    QCOMPARE(counter_row::value(*db), qint64(1));
     testing::recordFigure(QStringLiteral("Concurrency"),
                           QStringLiteral("A write lock held past the busy timeout (SQLite)"), 1, 1,
                           QStringLiteral("the waiting writer gave up after %1 ms, saying another program "

@@ -1,4 +1,5 @@
-#include "platform/sql/currency.h"
+#include "funds_transfer/tests/balances.h"
+#include "platform/sql/sqlite/sqlite_driver.h"
 #include "platform/sql/testing/reliability_figures.h"
 #include "platform/sql/testing/test_database.h"
 #include "platform/sql/testing/worker_process.h"
@@ -15,28 +16,7 @@ namespace {
 
 using testing::WorkStep;
 
-using Balances = QMap<qint64, qint64>;  // cents by account
-
-Balances balances(const testing::TestDatabase& db) {
-    Balances result;
-    for (const QVariantList& row : db.query(QStringLiteral("SELECT AccountId, Balance FROM Accounts")))
-        result.insert(row[0].toLongLong(), *row[1].value<sql::Currency>().cents());
-    return result;
-}
-
-qint64 total(const Balances& b) {
-    qint64 sum = 0;
-    for (const qint64 cents : b)
-        sum += cents;
-    return sum;
-}
-
-// A transfer as transfer_worker logs it: "<from> <to> <cents>".
-void apply(Balances& b, const WorkStep& t) {
-    const qint64 cents = t.detail.value(2).toLongLong();
-    b[t.detail.value(0).toLongLong()] -= cents;
-    b[t.detail.value(1).toLongLong()] += cents;
-}
+using balances::Balances;
 
 // A worker process running transfers on the test's database (see transfer_worker.cpp).
 std::unique_ptr<testing::WorkerProcess> startWorker(const QTemporaryDir& logs, int n, const QStringList& arguments) {
@@ -61,7 +41,7 @@ private Q_SLOTS:
 
 void TestTransferReliability::killedClientsLoseNothing() {
     PUBS_TEST_DATABASE(db);
-    const Balances start = balances(*db);
+    const Balances start = balances::read(*db);
     QTemporaryDir logs;
     const quint32 seed = QRandomGenerator::global()->generate();
     qInfo("seed %u", seed);
@@ -118,7 +98,7 @@ void TestTransferReliability::killedClientsLoseNothing() {
     for (int n = 0; n < int(workers.size()); ++n) {
         for (const WorkStep& t : workers[n]->steps()) {
             if (t.outcome == WorkStep::Outcome::Committed) {
-                apply(expected, t);
+                balances::apply(expected, t.detail);
                 ++committed;
             } else if (t.outcome == WorkStep::Outcome::Unknown) {
                 QVERIFY2(n < 4, "a worker that ran to its end left a transfer without an outcome");
@@ -140,8 +120,8 @@ void TestTransferReliability::killedClientsLoseNothing() {
     QVERIFY(committed > 0);
     QVERIFY(inDoubt.size() <= 2);
 
-    const Balances after = balances(*db);
-    QCOMPARE(total(after), total(start));
+    const Balances after = balances::read(*db);
+    QCOMPARE(balances::total(after), balances::total(start));
     for (auto it = after.begin(); it != after.end(); ++it)
         QVERIFY2(it.value() >= 0, qPrintable(QStringLiteral("account %1 is negative").arg(it.key())));
     bool explained = false;
@@ -149,7 +129,7 @@ void TestTransferReliability::killedClientsLoseNothing() {
         Balances candidate = expected;
         for (int i = 0; i < inDoubt.size(); ++i)
             if (subset & (1 << i))
-                apply(candidate, inDoubt[i]);
+                balances::apply(candidate, inDoubt[i].detail);
         explained = candidate == after;
     }
     QVERIFY2(explained, "the balances are not the start plus the committed transfers");
@@ -174,7 +154,7 @@ void TestTransferReliability::killedClientsLoseNothing() {
 // nothing is retried or lost.
 void TestTransferReliability::opposingTransfersAtOnce() {
     PUBS_TEST_DATABASE(db);
-    const Balances start = balances(*db);
+    const Balances start = balances::read(*db);
     QTemporaryDir logs;
     const bool sqlite = db->engine() == testing::TestEngine::SQLite;
     // On the server both stop long enough for each to hold its debit when the other reaches its
@@ -208,8 +188,8 @@ void TestTransferReliability::opposingTransfersAtOnce() {
     QVERIFY2(failed.message.contains(sqlite ? QStringLiteral("locked") : QStringLiteral("deadlock")),
              qPrintable(failed.message));
     Balances expected = start;
-    apply(expected, kept);
-    QCOMPARE(balances(*db), expected);
+    balances::apply(expected, kept.detail);
+    QCOMPARE(balances::read(*db), expected);
 }
 
 QTEST_GUILESS_MAIN(TestTransferReliability)

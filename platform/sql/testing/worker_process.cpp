@@ -37,15 +37,17 @@ void WorkLog::write(const QString& line) {
 
 void WorkLog::begin(qint64 step, const QStringList& detail) {
     write(QStringLiteral("B %1 %2").arg(step).arg(detail.join(u' ')));
+    stepClock_.start();
 }
 
-void WorkLog::committed(qint64 step) {
-    write(QStringLiteral("C %1").arg(step));
+void WorkLog::committed(qint64 step, const QStringList& result) {
+    write(QStringLiteral("C %1 %2 %3").arg(step).arg(stepClock_.nsecsElapsed() / 1000).arg(result.join(u' ')));
 }
 
 void WorkLog::failed(qint64 step, const QString& message) {
+    const qint64 microseconds = stepClock_.nsecsElapsed() / 1000;
     const QStringList lines = message.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
-    write(QStringLiteral("F %1 %2").arg(step).arg(lines.join(QStringLiteral(" | "))));
+    write(QStringLiteral("F %1 %2 %3").arg(step).arg(microseconds).arg(lines.join(QStringLiteral(" | "))));
 }
 
 WorkerCommandLine::WorkerCommandLine(const QCoreApplication& app, const QList<QCommandLineOption>& own) {
@@ -77,9 +79,16 @@ QList<WorkStep> readWorkLog(const QString& path) {
         const qint64 number = words[1].toLongLong();
         if (words[0] == u'B') {
             steps.append({number, words.mid(2)});
-        } else if (!steps.isEmpty() && steps.back().number == number) {
-            steps.back().outcome = words[0] == u'C' ? WorkStep::Outcome::Committed : WorkStep::Outcome::Failed;
-            steps.back().message = line.section(u' ', 2);
+        } else if (!steps.isEmpty() && steps.back().number == number && words.size() >= 3) {
+            WorkStep& step = steps.back();
+            step.microseconds = words[2].toLongLong();
+            if (words[0] == u'C') {
+                step.outcome = WorkStep::Outcome::Committed;
+                step.result = words.mid(3);
+            } else {
+                step.outcome = WorkStep::Outcome::Failed;
+                step.message = line.section(u' ', 3);
+            }
         }
     }
     return steps;

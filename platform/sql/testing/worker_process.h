@@ -2,6 +2,7 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QList>
 #include <QMap>
@@ -30,14 +31,16 @@ struct WorkStep {
     QStringList detail;  // what the step writes, in the worker's words
     Outcome outcome = Outcome::Unknown;
     QString message;     // Failed: what the program told the user, its lines joined by " | "
+    QStringList result;  // Committed: what the step found, in the worker's words
+    qint64 microseconds = -1;  // from its beginning to its outcome; -1 without an outcome
 };
 
 // The worker's side. One line per event, written unbuffered before the next step begins, so a
 // kill loses nothing written:
 //
-//   B <n> <detail...>   step n begins
-//   C <n>               it committed
-//   F <n> <message>     it failed and the program said so
+//   B <n> <detail...>            step n begins
+//   C <n> <µs> <result...>       it committed, so many microseconds after it began
+//   F <n> <µs> <message>         it failed and the program said so
 //
 // A worker killed in the middle of step n leaves its B line without an outcome.
 class WorkLog {
@@ -46,13 +49,14 @@ public:
     explicit WorkLog(const QString& path);
 
     void begin(qint64 step, const QStringList& detail);
-    void committed(qint64 step);
+    void committed(qint64 step, const QStringList& result = {});
     void failed(qint64 step, const QString& message);
 
 private:
     void write(const QString& line);
 
     QFile file_;
+    QElapsedTimer stepClock_;  // started at each begin
 };
 
 // A worker's command line: the options every worker takes, --log FILE, --first N (the number
