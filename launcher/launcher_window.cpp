@@ -6,6 +6,7 @@
 #include "platform/forms/message_boxes.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/forms/program.h"
+#include "platform/forms/standard_keys.h"
 #include "platform/sql/error.h"
 
 #include <QDir>
@@ -31,6 +32,9 @@ LauncherWindow::LauncherWindow(const QString& programFolder, QWidget* parent)
       programFolder_(programFolder) {
     setObjectName(QStringLiteral("frmLauncher"));
     setWindowTitle(QStringLiteral("Pubs Suite"));
+    // The launcher's page is launcher.md, not one named after its title.
+    forms::setHelpPage(QStringLiteral("launcher"));
+    forms::addStandardKeys(this);
 
     auto* programsLabel = new QLabel(tr("&Programs"), this);
     programsLabel->setBuddy(lstPrograms);
@@ -57,7 +61,8 @@ LauncherWindow::LauncherWindow(const QString& programFolder, QWidget* parent)
 
     cmdSettings->setObjectName(QStringLiteral("cmdSettings"));
     // The desktops' shortcut for a program's settings.
-    auto* settingsShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
+    auto* settingsShortcut = new QShortcut(this);
+    settingsShortcut->setKeys(forms::standardShortcuts(QKeySequence::Preferences, QKeySequence(Qt::CTRL | Qt::Key_Comma)));
     cmdSettings->setToolTip(tr("Settings (%1)").arg(settingsShortcut->key().toString(QKeySequence::NativeText)));
     cmdOpen->setObjectName(QStringLiteral("cmdOpen"));
     cmdOpen->setDefault(true);

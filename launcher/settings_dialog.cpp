@@ -5,6 +5,7 @@
 #include "platform/forms/layout.h"
 #include "platform/forms/message_boxes.h"
 #include "platform/forms/modal_dialogs.h"
+#include "platform/forms/standard_keys.h"
 #include "platform/sql/error.h"
 
 #include <QCloseEvent>
@@ -73,6 +74,7 @@ SettingsDialog::SettingsDialog(QWidget* parent)
       cmdCancel(new QPushButton(tr("Cancel"), this)) {
     setObjectName(QStringLiteral("frmSettings"));
     setWindowTitle(tr("Pubs Suite Settings"));
+    forms::addStandardKeys(this);
 
     // Created in tab order: the focus chain follows the order of creation.
     cboProvider->setObjectName(QStringLiteral("cboProvider"));

@@ -104,7 +104,10 @@ void TestInstall::installsProgramsEntriesAndIcons() {
                              "share/applications/pubs-suite.desktop",
                              "share/applications/pubs-suite-penroll.desktop",
                              "share/icons/hicolor/scalable/apps/pubs-suite.svg",
-                             "share/icons/hicolor/48x48/apps/pubs-suite-penroll.png"})
+                             "share/icons/hicolor/48x48/apps/pubs-suite-penroll.png",
+                             // F1's pages, where the programs look from their folder
+                             "share/doc/pubs-suite/launcher.html", "share/doc/pubs-suite/penroll.html",
+                             "share/doc/pubs-suite/penroll.png"})
         QVERIFY2(QFileInfo::exists(prefixPath(QString::fromLatin1(file))), file);
 
     const QStringList entries =
