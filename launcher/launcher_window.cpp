@@ -150,7 +150,7 @@ void LauncherWindow::showEveryProgram() {
 }
 
 void LauncherWindow::openSettings() {
-    SettingsDialog dialog(this);
+    SettingsDialog dialog(sessionPassword_, this);
     forms::execModal(&dialog);
     // Define data source writes at once, so a dialog cancelled after it has changed what the
     // remote-data programs use too.

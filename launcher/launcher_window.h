@@ -1,5 +1,7 @@
 #pragma once
 
+#include "launcher/session_password.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -47,6 +49,8 @@ private:
 
     QString programFolder_;
     QList<Program> listed_;  // the programs of lstPrograms' rows
+    // The password the settings' Test connection keeps for the rest of the launcher's run.
+    SessionPassword sessionPassword_;
 };
 
 }  // namespace pubs::launcher
