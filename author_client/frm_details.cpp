@@ -1,6 +1,7 @@
 #include "author_client/frm_details.h"
 
 #include "platform/forms/layout.h"
+#include "platform/forms/standard_keys.h"
 #include "platform/forms/twips.h"
 
 #include <QCheckBox>
@@ -32,6 +33,7 @@ frmDetails::frmDetails(QWidget* parent)
       cmdOK(new QPushButton(QStringLiteral("OK"), this)),
       cmdCancel(new QPushButton(QStringLiteral("Cancel"), this)) {
     setObjectName(QStringLiteral("frmDetails"));
+    forms::addStandardKeys(this);
     setModal(true);
     forms::setClientSizeTwips(this, 5415, 4335);
 

@@ -9,6 +9,7 @@
 #include "platform/forms/list_view.h"
 #include "platform/forms/message_boxes.h"
 #include "platform/forms/modal_dialogs.h"
+#include "platform/forms/standard_keys.h"
 #include "platform/forms/twips.h"
 #include "platform/sql/error.h"
 
@@ -38,6 +39,7 @@ frmMain::frmMain(QWidget* parent)
       cmdExit(new QPushButton(QStringLiteral("Exit"), this)) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Authors"));
+    forms::addStandardKeys(this);
     forms::setClientSizeTwips(this, 8895, 5295);
 
     // The window's geometry in twips, in tab order.
@@ -62,6 +64,8 @@ frmMain::frmMain(QWidget* parent)
     connect(cmdEdit, &QPushButton::clicked, this, &frmMain::cmdEditClick);
     connect(cmdDelete, &QPushButton::clicked, this, &frmMain::cmdDeleteClick);
     connect(cmdExit, &QPushButton::clicked, this, &frmMain::cmdExitClick);
+    // The Delete key on the list presses Delete, which asks nothing, as the button does.
+    forms::pressOnKey(penroll, QKeySequence::Delete, cmdDelete);
     updateButtons();
 }
 

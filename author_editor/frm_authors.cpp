@@ -10,6 +10,7 @@
 #include "platform/forms/layout.h"
 #include "platform/forms/list_view.h"
 #include "platform/forms/message_boxes.h"
+#include "platform/forms/standard_keys.h"
 #include "platform/forms/twips.h"
 #include "platform/sql/error.h"
 
@@ -66,6 +67,7 @@ frmAuthors::frmAuthors(QWidget* parent)
                   {lblPhone, txtPhone, QStringLiteral("phone")}} {
     setObjectName(QStringLiteral("frmAuthors"));
     setWindowTitle(QStringLiteral("Authors"));
+    forms::addStandardKeys(this);
     forms::setClientSizeTwips(this, 7725, 6390);
 
     // The window's geometry in twips, in tab order.
@@ -110,6 +112,8 @@ frmAuthors::frmAuthors(QWidget* parent)
     connect(cmdNew, &QPushButton::clicked, this, &frmAuthors::cmdNewClick);
     connect(cmdUpdate, &QPushButton::clicked, this, &frmAuthors::cmdUpdateClick);
     connect(cmdDelete, &QPushButton::clicked, this, &frmAuthors::cmdDeleteClick);
+    // The Delete key on the list presses Delete, which asks nothing, as the button does.
+    forms::pressOnKey(penroll, QKeySequence::Delete, cmdDelete);
 }
 
 void frmAuthors::load() {

@@ -7,6 +7,7 @@
 #include "contracts/settings.h"
 #include "platform/forms/list_view.h"
 #include "platform/forms/message_boxes.h"
+#include "platform/forms/standard_keys.h"
 #include "platform/forms/twips.h"
 #include "platform/sql/error.h"
 
@@ -15,6 +16,7 @@ namespace pubs::author_list {
 frmAuthors::frmAuthors(QWidget* parent) : QWidget(parent), penroll(new forms::ListView(this)) {
     setObjectName(QStringLiteral("frmAuthors"));
     setWindowTitle(QStringLiteral("Authors"));
+    forms::addStandardKeys(this);
     forms::setClientSizeTwips(this, 7725, 5340);
 
     penroll->setObjectName(QStringLiteral("penroll"));

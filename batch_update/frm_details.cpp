@@ -1,6 +1,7 @@
 #include "batch_update/frm_details.h"
 
 #include "platform/forms/layout.h"
+#include "platform/forms/standard_keys.h"
 #include "platform/forms/twips.h"
 
 #include <QCloseEvent>
@@ -29,6 +30,7 @@ frmDetails::frmDetails(QWidget* parent)
       cmdCancel(new QPushButton(QStringLiteral("Cancel"), this)) {
     setObjectName(QStringLiteral("frmDetails"));
     setWindowTitle(QStringLiteral("Edit Author"));
+    forms::addStandardKeys(this);
     setModal(true);
     forms::setClientSizeTwips(this, 5415, 2895);
 

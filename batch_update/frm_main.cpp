@@ -9,6 +9,7 @@
 #include "platform/forms/list_view.h"
 #include "platform/forms/message_boxes.h"
 #include "platform/forms/modal_dialogs.h"
+#include "platform/forms/standard_keys.h"
 #include "platform/forms/twips.h"
 #include "platform/sql/error.h"
 
@@ -87,6 +88,7 @@ frmMain::frmMain(QWidget* parent)
       cmdApply(new QPushButton(QStringLiteral("Apply Changes"), this)) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Authors"));
+    forms::addStandardKeys(this);
     forms::setClientSizeTwips(this, 7815, 4590);
 
     // The window's geometry in twips, in tab order.

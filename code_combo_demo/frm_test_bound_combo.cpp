@@ -6,6 +6,7 @@
 #include "platform/forms/layout.h"
 #include "platform/forms/message_boxes.h"
 #include "platform/forms/ole_types.h"
+#include "platform/forms/standard_keys.h"
 #include "platform/forms/stored_form.h"
 #include "platform/forms/twips.h"
 #include "platform/sql/error.h"
@@ -45,6 +46,7 @@ frmTestBoundCombo::frmTestBoundCombo(QString programFolder, QWidget* parent)
     const forms::StoredForm form = readForm();
     setObjectName(form.name);
     setWindowTitle(form.caption);
+    forms::addStandardKeys(this);
     // Start-up position 3, where the system places new windows: the window is not moved.
     if (form.font)
         setFont(forms::toQFont(*form.font));

@@ -10,6 +10,7 @@
 #include "platform/forms/list_view.h"
 #include "platform/forms/masked_edit.h"
 #include "platform/forms/message_boxes.h"
+#include "platform/forms/standard_keys.h"
 #include "platform/forms/twips.h"
 #include "platform/sql/error.h"
 
@@ -41,6 +42,7 @@ frmMain::frmMain(QWidget* parent)
       listTo(new forms::ListView(this)) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Transfer Funds"));
+    forms::addStandardKeys(this);
     forms::setClientSizeTwips(this, 8385, 5850);
 
     // The window's geometry in twips, in tab order.

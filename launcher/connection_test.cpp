@@ -4,10 +4,12 @@
 #include "contracts/ado/recordset.h"
 #include "contracts/connection_text.h"
 #include "contracts/settings.h"
+#include "launcher/session_password.h"
 #include "platform/sql/error.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QThread>
 #include <QWidget>
 
@@ -19,10 +21,12 @@ namespace pubs::launcher {
 namespace {
 
 // Connects and reads from the table every program reads, so a reachable server with the
-// wrong database fails here and not in the first program started.
-qint64 countAuthors(const sql::ConnectInfo& login) {
+// wrong database fails here and not in the first program started. `loggedIn` is set once the
+// server took the login.
+qint64 countAuthors(const sql::ConnectInfo& login, bool& loggedIn) {
     ado::Connection connection;
     connection.Open(connection_text::build(login));
+    loggedIn = true;
     try {
         ado::Recordset count = connection.Execute(QStringLiteral("SELECT count(*) FROM authors"));
         return count.Eof() ? 0 : count.Fields(0).Value().toLongLong();
@@ -39,12 +43,12 @@ qint64 countAuthors(const sql::ConnectInfo& login) {
 
 // Runs countAuthors on a thread of its own and waits for it in an event loop, `window`
 // disabled meanwhile so that no click starts a second test or closes the dialog under it.
-qint64 countAuthorsInBackground(const sql::ConnectInfo& login, QWidget* window) {
+qint64 countAuthorsInBackground(const sql::ConnectInfo& login, QWidget* window, bool& loggedIn) {
     qint64 authors = 0;
     std::exception_ptr failure;
     const std::unique_ptr<QThread> worker(QThread::create([&] {
         try {
-            authors = countAuthors(login);
+            authors = countAuthors(login, loggedIn);
         } catch (...) {
             failure = std::current_exception();  // rethrown on the window's thread below
         }
@@ -66,13 +70,28 @@ qint64 countAuthorsInBackground(const sql::ConnectInfo& login, QWidget* window) 
 
 }  // namespace
 
-QString testConnection(const sql::ConnectInfo& login, QWidget* window) {
+QString testConnection(sql::ConnectInfo login, QWidget* window, SessionPassword& session) {
+    const QString kept = session.passwordFor(login);
+    if (login.password.isEmpty())
+        login.password = kept;
     qint64 authors = 0;
-    sql::ConnectInfo reached;  // the login that worked, with a user name the login dialog changed
-    settings::connectWithLogin(login, [&](const sql::ConnectInfo& attempt) {
-        authors = countAuthorsInBackground(attempt, window);
-        reached = attempt;
-    });
+    sql::ConnectInfo reached;  // the login that worked, with what the login dialog changed
+    try {
+        settings::connectWithLogin(login, [&](const sql::ConnectInfo& attempt) {
+            bool loggedIn = false;
+            // Kept once the server took it, even when the database then fails the test.
+            const auto keep = qScopeGuard([&] {
+                if (loggedIn)
+                    session.keep(attempt);
+            });
+            authors = countAuthorsInBackground(attempt, window, loggedIn);
+            reached = attempt;
+        });
+    } catch (const sql::Error& error) {
+        if (error.first().number == sql::status::kLoginFailed)
+            session.forget();  // refused, or the user gave up: the next test asks again
+        throw;
+    }
     settings::ServerSettings server{reached.provider, reached.location, reached.user, reached.database};
     if (server.embedded() && server.location.isEmpty())
         server.location = settings::defaultEmbeddedDatabasePath();

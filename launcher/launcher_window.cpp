@@ -6,19 +6,44 @@
 #include "platform/forms/message_boxes.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/forms/program.h"
+#include "platform/forms/standard_keys.h"
 #include "platform/sql/error.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <optional>
+
 namespace pubs::launcher {
+
+namespace {
+
+const QString kDataSource = QStringLiteral("pubs");
+
+// The login whose password the programs that change one change, when it is the embedded
+// database's: they open the data source pubs, which is the suite's database where odbc.ini
+// defines none. Empty otherwise, and when the settings or odbc.ini cannot be read.
+QString embeddedLogin(const std::optional<settings::ServerSettings>& server) {
+    if (!server || !server->embedded())
+        return {};
+    try {
+        return settings::dataSourceDefined(kDataSource) ? QString() : server->user;
+    } catch (const sql::Error&) {
+        return {};  // the data source line says what is wrong
+    }
+}
+
+}  // namespace
 
 LauncherWindow::LauncherWindow(const QString& programFolder, QWidget* parent)
     : QWidget(parent),
@@ -31,19 +56,23 @@ LauncherWindow::LauncherWindow(const QString& programFolder, QWidget* parent)
       programFolder_(programFolder) {
     setObjectName(QStringLiteral("frmLauncher"));
     setWindowTitle(QStringLiteral("Pubs Suite"));
+    // The launcher's page is launcher.md, not one named after its title.
+    forms::setHelpPage(QStringLiteral("launcher"));
+    forms::addStandardKeys(this);
 
     auto* programsLabel = new QLabel(tr("&Programs"), this);
     programsLabel->setBuddy(lstPrograms);
     lstPrograms->setObjectName(QStringLiteral("lstPrograms"));
     lstPrograms->setAccessibleName(tr("Programs"));
     lstPrograms->setIconSize(QSize(32, 32));
+    // Its size hint holds every program, so the window's first size shows them all.
+    lstPrograms->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     for (const Program& program : suitePrograms()) {
         if (!QFileInfo(QDir(programFolder_).filePath(program.executable)).isExecutable())
             continue;
-        auto* item = new QListWidgetItem(forms::programIcon(program.executable),
-                                         program.name + QStringLiteral(" — ") + program.purpose,
-                                         lstPrograms);
+        auto* item = new QListWidgetItem(forms::programIcon(program.executable), QString(), lstPrograms);
         item->setData(Qt::UserRole, program.executable);
+        listed_.append(program);
     }
     lstPrograms->setCurrentRow(0);
 
@@ -53,11 +82,11 @@ LauncherWindow::LauncherWindow(const QString& programFolder, QWidget* parent)
     }
     lblDatabase->setObjectName(QStringLiteral("lblDatabase"));
     lblDataSource->setObjectName(QStringLiteral("lblDataSource"));
-    showDatabases();
 
     cmdSettings->setObjectName(QStringLiteral("cmdSettings"));
     // The desktops' shortcut for a program's settings.
-    auto* settingsShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
+    auto* settingsShortcut = new QShortcut(this);
+    settingsShortcut->setKeys(forms::standardShortcuts(QKeySequence::Preferences, QKeySequence(Qt::CTRL | Qt::Key_Comma)));
     cmdSettings->setToolTip(tr("Settings (%1)").arg(settingsShortcut->key().toString(QKeySequence::NativeText)));
     cmdOpen->setObjectName(QStringLiteral("cmdOpen"));
     cmdOpen->setDefault(true);
@@ -75,7 +104,7 @@ LauncherWindow::LauncherWindow(const QString& programFolder, QWidget* parent)
     layout->addWidget(lblDatabase);
     layout->addWidget(lblDataSource);
     layout->addLayout(buttons);
-    resize(520, 420);
+    showDatabases();
 
     connect(cmdOpen, &QPushButton::clicked, this, &LauncherWindow::openSelected);
     connect(lstPrograms, &QListWidget::itemActivated, this, &LauncherWindow::openSelected);
@@ -85,23 +114,43 @@ LauncherWindow::LauncherWindow(const QString& programFolder, QWidget* parent)
 }
 
 void LauncherWindow::showDatabases() {
+    std::optional<settings::ServerSettings> server;
     try {
-        const settings::ServerSettings server = settings::serverSettings();
-        QString line = tr("Database: %1").arg(settings::describe(server));
+        server = settings::serverSettings();
+        QString line = tr("Database: %1").arg(settings::describe(*server));
         // Said here, before a program fails on it.
-        if (server.embedded() && settings::missingEmbeddedDatabase(server.location))
+        if (server->embedded() && settings::missingEmbeddedDatabase(server->location))
             line += tr(" (not found)");
         lblDatabase->setText(line);
     } catch (const sql::Error& error) {
         lblDatabase->setText(tr("Database: not usable. %1").arg(error.text()));
     }
     lblDatabase->setAccessibleName(lblDatabase->text());
-    lblDataSource->setText(settings::describeDataSource(QStringLiteral("pubs")));
+    lblDataSource->setText(settings::describeDataSource(kDataSource));
     lblDataSource->setAccessibleName(lblDataSource->text());
+
+    const QString login = embeddedLogin(server);
+    for (int row = 0; row < listed_.size(); ++row) {
+        const Program& program = listed_[row];
+        QString text = program.name + QStringLiteral(" — ") + program.purpose;
+        if (program.changesLogin && !login.isEmpty())
+            text += u'\n' + tr("The embedded database is in use: the password of its login %1 is changed.").arg(login);
+        lstPrograms->item(row)->setText(text);
+    }
+    showEveryProgram();
+}
+
+void LauncherWindow::showEveryProgram() {
+    // The list's size hint holds every program (AdjustToContents); the labels below it wrap.
+    const int width = std::max(isVisible() ? this->width() : 0, sizeHint().width());
+    const int height = std::max(isVisible() ? this->height() : 0,
+                                hasHeightForWidth() ? heightForWidth(width) : sizeHint().height());
+    const QSize screen = (this->screen() ? this->screen() : QGuiApplication::primaryScreen())->availableSize();
+    resize(std::min(width, screen.width()), std::min(height, screen.height()));
 }
 
 void LauncherWindow::openSettings() {
-    SettingsDialog dialog(this);
+    SettingsDialog dialog(sessionPassword_, this);
     forms::execModal(&dialog);
     // Define data source writes at once, so a dialog cancelled after it has changed what the
     // remote-data programs use too.

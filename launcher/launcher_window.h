@@ -1,5 +1,7 @@
 #pragma once
 
+#include "launcher/session_password.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -18,6 +20,7 @@ public:
         QString executable;
         QString name;
         QString purpose;
+        bool changesLogin;  // changes the password of the login it connects with
     };
     // Every program of the suite, in the order the launcher lists them.
     static const QList<Program>& suitePrograms();
@@ -37,10 +40,17 @@ public:
     void openSettings();
 
 private:
-    // Which database the programs use, and where the data source pubs points.
+    // Which database the programs use, and where the data source pubs points; the programs
+    // that change a login's password say whose, when it is the embedded database's.
     void showDatabases();
+    // Makes the window large enough to show every program without scrolling, within the
+    // screen; never smaller than the user made it.
+    void showEveryProgram();
 
     QString programFolder_;
+    QList<Program> listed_;  // the programs of lstPrograms' rows
+    // The password the settings' Test connection keeps for the rest of the launcher's run.
+    SessionPassword sessionPassword_;
 };
 
 }  // namespace pubs::launcher

@@ -5,6 +5,7 @@
 #include "platform/forms/layout.h"
 #include "platform/forms/message_boxes.h"
 #include "platform/forms/modal_dialogs.h"
+#include "platform/forms/standard_keys.h"
 #include "platform/sql/error.h"
 
 #include <QCloseEvent>
@@ -56,7 +57,7 @@ QString failureText(const sql::Error& error) {
 
 }  // namespace
 
-SettingsDialog::SettingsDialog(QWidget* parent)
+SettingsDialog::SettingsDialog(SessionPassword& session, QWidget* parent)
     : QDialog(parent),
       lblProblem(new QLabel(this)),
       cboProvider(new QComboBox(this)),
@@ -70,9 +71,11 @@ SettingsDialog::SettingsDialog(QWidget* parent)
       lblDataSource(new QLabel(this)),
       cmdDefineDataSource(new QPushButton(tr("Define data &source"), this)),
       cmdOK(new QPushButton(tr("OK"), this)),
-      cmdCancel(new QPushButton(tr("Cancel"), this)) {
+      cmdCancel(new QPushButton(tr("Cancel"), this)),
+      session_(session) {
     setObjectName(QStringLiteral("frmSettings"));
     setWindowTitle(tr("Pubs Suite Settings"));
+    forms::addStandardKeys(this);
 
     // Created in tab order: the focus chain follows the order of creation.
     cboProvider->setObjectName(QStringLiteral("cboProvider"));
@@ -287,7 +290,7 @@ void SettingsDialog::testConnection() {
     testing_ = true;
     const auto tested = qScopeGuard([this] { testing_ = false; });
     try {
-        const QString report = launcher::testConnection(login, this);
+        const QString report = launcher::testConnection(login, this, session_);
         forms::showMessage(this, report, forms::Buttons::Ok, forms::Icon::Information, tr("Test connection"));
     } catch (const sql::Error& error) {
         forms::showMessage(this, failureText(error), forms::Buttons::Ok,

@@ -11,16 +11,19 @@ class QPushButton;
 
 namespace pubs::launcher {
 
+class SessionPassword;
+
 // Edits section [server] of pubs-suite.conf: the provider, the database file or the server's
 // host and port, the user and the database. OK writes the file (never a password); Cancel
 // writes nothing. Test connection tries the values shown without writing them. The ODBC data
 // source pubs of the remote-data programs is shown below, and may be defined for the
-// PostgreSQL server shown.
+// PostgreSQL server shown. Test connection asks for a password once in the launcher's session
+// (`session`), not at every test.
 class SettingsDialog : public QDialog {
     Q_OBJECT
 
 public:
-    explicit SettingsDialog(QWidget* parent = nullptr);
+    explicit SettingsDialog(SessionPassword& session, QWidget* parent = nullptr);
 
     QLabel* lblProblem;  // why the settings file could not be read, when it could not
     QComboBox* cboProvider;
@@ -57,6 +60,7 @@ private:
     void providerChanged();
     void showDataSource();
 
+    SessionPassword& session_;
     bool testing_ = false;
 };
 

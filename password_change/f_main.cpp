@@ -8,6 +8,7 @@
 #include "platform/forms/layout.h"
 #include "platform/forms/message_boxes.h"
 #include "platform/forms/password_box.h"
+#include "platform/forms/standard_keys.h"
 #include "platform/forms/twips.h"
 #include "platform/sql/error.h"
 
@@ -35,6 +36,7 @@ FMain::FMain(const QString& passwordCall, QWidget* parent)
       passwordCall_(passwordCall) {
     setObjectName(QStringLiteral("FMain"));
     setWindowTitle(QStringLiteral("Change Password"));
+    forms::addStandardKeys(this);
     // A fixed dialog frame with a close box only. A tool window is the kind that window managers
     // leave out of the task bar; as this program's only window it still ends the program when it
     // closes, which a tool window would not do by default.

@@ -2,6 +2,7 @@
 
 #include "platform/forms/menus.h"
 #include "platform/forms/message_boxes.h"
+#include "platform/forms/standard_keys.h"
 #include "platform/sql/error.h"
 
 #include <QLabel>
@@ -19,12 +20,16 @@ PublisherWindow::PublisherWindow(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("Publishers"));
     mnuFile = forms::addMenu(menuBar(), "mnuFile", QStringLiteral("&File"),
                              {{&mnuFileExit, "mnuFileExit", QStringLiteral("E&xit")}});
+    // Delete takes no key: the Delete key edits the box that has the focus.
     mnuData = forms::addMenu(menuBar(), "mnuData", QStringLiteral("&Data"),
-                             {{&mnuDataSave, "mnuDataSave", QStringLiteral("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S)},
+                             {{&mnuDataSave, "mnuDataSave", QStringLiteral("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S),
+                               QKeySequence::Save},
                               {&mnuDataBar0, "mnuDataBar(0)", QStringLiteral("-")},
-                              {&mnuDataNew, "mnuDataNew", QStringLiteral("&New"), QKeySequence(Qt::CTRL | Qt::Key_N)},
+                              {&mnuDataNew, "mnuDataNew", QStringLiteral("&New"), QKeySequence(Qt::CTRL | Qt::Key_N),
+                               QKeySequence::New},
                               {&mnuDataDelete, "mnuDataDelete", QStringLiteral("&Delete")}});
     connect(mnuFileExit, &QAction::triggered, this, &QWidget::close);
+    forms::addStandardKeys(this, {.quit = mnuFileExit});
 }
 
 bool PublisherWindow::attempt(const std::function<void()>& steps,

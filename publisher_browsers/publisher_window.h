@@ -20,8 +20,10 @@ namespace pubs::publisher_browsers {
 // does the unload work; the window places the captions, makes its boxes on centralWidget() and
 // connects Save, New and Delete to its own commands.
 //
-//   File  E&xit
+//   File  E&xit Ctrl+Q
 //   Data  &Save Ctrl+S, separator, &New Ctrl+N, &Delete
+//
+// F1 and Ctrl+W are the window's too, as every window's (forms::addStandardKeys).
 class PublisherWindow : public QMainWindow {
     Q_OBJECT
 

@@ -169,6 +169,7 @@ private Q_SLOTS:
     void editChangesOnlyTheSelectedItem_data();
     void editChangesOnlyTheSelectedItem();
     void refusedEditKeepsTheItem();
+    void deleteRemovesTheItem_data();
     void deleteRemovesTheItem();
     void refusedDeleteKeepsTheItem();
     void emptyListDisablesEditAndDelete();
@@ -464,7 +465,14 @@ void TestDeskfront::refusedEditKeepsTheItem() {
     QCOMPARE(storedAuthor(*db, kYellowhorse), storedBefore);
 }
 
+void TestDeskfront::deleteRemovesTheItem_data() {
+    QTest::addColumn<bool>("byKey");  // the Delete key on the list, else the button
+    QTest::newRow("Delete") << false;
+    QTest::newRow("the Delete key") << true;
+}
+
 void TestDeskfront::deleteRemovesTheItem() {
+    QFETCH(bool, byKey);
     PUBS_TEST_DATABASE(db);
     forms::MessageRecorder messages;
     frmMain w;
@@ -473,7 +481,15 @@ void TestDeskfront::deleteRemovesTheItem() {
     const int item = w.penroll->find(kWhitcombe);
     const QString next = w.penroll->key(item + 1);
 
-    click(w.cmdDelete);  // no question is asked
+    // No question is asked.
+    if (byKey) {
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.penroll->setFocus();
+        QTest::keyClick(w.penroll, Qt::Key_Delete);
+    } else {
+        click(w.cmdDelete);
+    }
     QCOMPARE(messages.requests().size(), 0);
     QCOMPARE(w.penroll->count(), 25);
     QCOMPARE(w.penroll->find(kWhitcombe), -1);

@@ -249,18 +249,22 @@ void TestQuillbench::stateTransitions_data() {
         {"Viewing", "save failed", "Editing", kWhitcombe, 0, 1},
         {"Viewing", "select", "Viewing", kYellowhorse, 0, 0},
         {"Viewing", "delete", "Viewing", kYellowhorse, -1, 0},
+        {"Viewing", "Delete key on the list", "Viewing", kYellowhorse, -1, 0},  // no question either
+        {"Viewing", "Delete key in a box", "Editing", kWhitcombe, 0, 0},  // the box's own key
         {"Editing", "edit", "Editing", kWhitcombe, 0, 0},
         {"Editing", "new", "Adding", {}, 0, 0},
         {"Editing", "save ok", "Viewing", kWhitcombe, 0, 0},
         {"Editing", "save failed", "Editing", kWhitcombe, 0, 1},
         {"Editing", "select", "Viewing", kYellowhorse, 0, 0},
         {"Editing", "delete", "Viewing", kYellowhorse, -1, 0},
+        {"Editing", "Delete key on the list", "Viewing", kYellowhorse, -1, 0},
         {"Adding", "edit", "Adding", kNewId, 0, 0},
         {"Adding", "new", "Adding", {}, 0, 0},
         {"Adding", "save ok", "Viewing", kNewId, 1, 0},
         {"Adding", "save failed", "Adding", kNewId, 0, 1},
         {"Adding", "select", "Viewing", kYellowhorse, 1, 0},
         {"Adding", "delete", "Adding", kNewId, 0, 0},  // Delete is disabled
+        {"Adding", "Delete key on the list", "Adding", kNewId, 0, 0},
     };
     for (bool useExecute : {false, true})
         for (const auto& c : cases)
@@ -304,6 +308,17 @@ void TestQuillbench::stateTransitions() {
         clickItem(w, kYellowhorse);
     } else if (action == QStringLiteral("delete")) {
         click(w.cmdDelete);
+    } else if (action == QStringLiteral("Delete key on the list")) {
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.penroll->setFocus();
+        QTest::keyClick(w.penroll, Qt::Key_Delete);
+    } else if (action == QStringLiteral("Delete key in a box")) {
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.txtCity->setFocus();
+        w.txtCity->setCursorPosition(0);
+        QTest::keyClick(w.txtCity, Qt::Key_Delete);
     }
 
     QCOMPARE(stateOf(w), to);

@@ -105,7 +105,10 @@ void TestInstall::installsProgramsEntriesAndIcons() {
                              "share/applications/pubs-suite-penroll.desktop",
                              "share/icons/hicolor/scalable/apps/pubs-suite.svg",
                              "share/icons/hicolor/48x48/apps/pubs-suite-penroll.png",
-                             "share/man/man1/pubs-admin.1.gz", "share/man/man1/regsvr.1.gz"})
+                             "share/man/man1/pubs-admin.1.gz", "share/man/man1/regsvr.1.gz",
+                             // F1's pages, where the programs look from their folder
+                             "share/doc/pubs-suite/launcher.html", "share/doc/pubs-suite/penroll.html",
+                             "share/doc/pubs-suite/penroll.png"})
         QVERIFY2(QFileInfo::exists(prefixPath(QString::fromLatin1(file))), file);
 
     const QStringList entries =

@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QtTest>
 
 using pubs::launcher::LauncherWindow;
@@ -29,8 +31,15 @@ private Q_SLOTS:
     void settingsOpenByButtonOrShortcutAndOKShowsTheNewDatabase();
     void aDataSourceDefinedInSettingsShowsAfterCancel();
     void everyProgramHasItsIcon();
+    void saysWhatEachProgramIsFor_data();
+    void saysWhatEachProgramIsFor();
+    void showsEveryProgramWithoutScrolling_data();
+    void showsEveryProgramWithoutScrolling();
 
 private:
+    // A program folder holding every program of the suite (empty files that may be run).
+    static void makeEveryProgram(const QTemporaryDir& bin);
+
     QTemporaryDir odbc_;
 };
 
@@ -171,6 +180,100 @@ void TestLauncher::everyProgramHasItsIcon() {
     for (const LauncherWindow::Program& program : LauncherWindow::suitePrograms())
         QVERIFY2(!pubs::forms::programIcon(program.executable).isNull(), qPrintable(program.executable));
     QVERIFY(pubs::forms::programIcon(QStringLiteral("no-such-program")).isNull());
+}
+
+void TestLauncher::makeEveryProgram(const QTemporaryDir& bin) {
+    for (const LauncherWindow::Program& program : LauncherWindow::suitePrograms()) {
+        QFile file(QDir(bin.path()).filePath(program.executable));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+    }
+}
+
+void TestLauncher::saysWhatEachProgramIsFor_data() {
+    QTest::addColumn<QByteArray>("settings");  // pubs-suite.conf; none when empty
+    QTest::addColumn<bool>("dataSource");      // odbc.ini defines pubs
+    QTest::addColumn<QString>("login");        // whose password Latchmark changes, when said
+    QTest::newRow("the embedded database") << QByteArray() << false << "sa";
+    QTest::newRow("the embedded database as another user") << QByteArray("[server]\nuser=ann\n") << false << "ann";
+    QTest::newRow("a server") << QByteArray("[server]\nprovider=PostgreSQL\nlocation=db.example.org\n") << false << "";
+    QTest::newRow("a data source pubs") << QByteArray() << true << "";
+    QTest::newRow("settings that cannot be read") << QByteArray("[server]\nprovider=Nonsense\n") << false << "";
+}
+
+// The twins are told apart, and the programs that change a password say that it is the embedded
+// database's login whose password they change, when the remote-data programs use that database.
+void TestLauncher::saysWhatEachProgramIsFor() {
+    QFETCH(QByteArray, settings);
+    QFETCH(bool, dataSource);
+    QFETCH(QString, login);
+    QTemporaryDir home;
+    qputenv("PUBS_SUITE_HOME", QFile::encodeName(home.path()));
+    if (!settings.isEmpty()) {
+        QFile conf(QDir(home.path()).filePath(QStringLiteral("pubs-suite.conf")));
+        QVERIFY(conf.open(QIODevice::WriteOnly));
+        conf.write(settings);
+    }
+    QFile odbcini(QDir(odbc_.path()).filePath(QStringLiteral("odbc.ini")));
+    if (dataSource) {
+        QVERIFY(odbcini.open(QIODevice::WriteOnly));
+        odbcini.write("[pubs]\nDriver=PostgreSQL Unicode\nServername=db.example.org\n");
+        odbcini.close();
+    }
+    QTemporaryDir bin;
+    makeEveryProgram(bin);
+    LauncherWindow window(bin.path());
+    QStringList texts;
+    for (int row = 0; row < window.lstPrograms->count(); ++row)
+        texts.append(window.lstPrograms->item(row)->text());
+    const QString embedded = login.isEmpty() ? QString()
+                                             : QStringLiteral("\nThe embedded database is in use: the password of "
+                                                              "its login %1 is changed.").arg(login);
+    QCOMPARE(texts.value(7), QStringLiteral("Inkhouse — browse and edit publishers (state codes by a query)"));
+    QCOMPARE(texts.value(8), QStringLiteral("Inkhall — browse and edit publishers (state codes from a stored procedure)"));
+    QCOMPARE(texts.value(10), QStringLiteral("Latchmark — change your login's password") + embedded);
+    QCOMPARE(texts.value(11),
+             QStringLiteral("Latchword — change your login's password through the procedure's full name") + embedded);
+    QCOMPARE(QSet<QString>(texts.begin(), texts.end()).size(), texts.size());
+    odbcini.remove();
+    qunsetenv("PUBS_SUITE_HOME");
+}
+
+void TestLauncher::showsEveryProgramWithoutScrolling_data() {
+    QTest::addColumn<qreal>("fontScale");
+    QTest::newRow("the desktop's font") << 1.0;
+    QTest::newRow("a font half as large again") << 1.5;
+}
+
+// At the size it opens with, the list shows every program whole: no scroll bar, no text cut.
+void TestLauncher::showsEveryProgramWithoutScrolling() {
+    QFETCH(qreal, fontScale);
+    QTemporaryDir home;
+    qputenv("PUBS_SUITE_HOME", QFile::encodeName(home.path()));
+    const QFont desktopFont = QApplication::font();
+    QFont font = desktopFont;
+    font.setPointSizeF(font.pointSizeF() * fontScale);
+    QApplication::setFont(font);
+    const auto restoreFont = qScopeGuard([&] { QApplication::setFont(desktopFont); });
+    QTemporaryDir bin;
+    makeEveryProgram(bin);
+    LauncherWindow window(bin.path());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QListWidget* list = window.lstPrograms;
+    QCOMPARE(list->count(), LauncherWindow::suitePrograms().size());
+    QVERIFY(!list->verticalScrollBar()->isVisible());
+    QVERIFY(!list->horizontalScrollBar()->isVisible());
+    for (int row = 0; row < list->count(); ++row) {
+        const QRect shown = list->visualItemRect(list->item(row));
+        QVERIFY2(list->viewport()->rect().contains(shown), qPrintable(list->item(row)->text()));
+        QVERIFY2(list->fontMetrics().boundingRect(shown, Qt::AlignLeft, list->item(row)->text()).width() <=
+                     shown.width() - list->iconSize().width(),
+                 qPrintable(list->item(row)->text()));
+    }
+    QVERIFY(window.screen()->availableGeometry().size().expandedTo(window.frameSize()) ==
+            window.screen()->availableGeometry().size());
+    qunsetenv("PUBS_SUITE_HOME");
 }
 
 QTEST_MAIN(TestLauncher)

@@ -1,6 +1,8 @@
 #include "contracts/data_source.h"
 #include "contracts/settings.h"
 #include "contracts/settings_file.h"
+#include "launcher/launcher_window.h"
+#include "launcher/session_password.h"
 #include "launcher/settings_dialog.h"
 #include "platform/forms/login_dialog.h"
 #include "platform/forms/testing/dialog_responder.h"
@@ -9,6 +11,7 @@
 #include "platform/sql/embedded/embedded_database.h"
 #include "platform/sql/error.h"
 #include "platform/sql/odbc/odbc_data_sources.h"
+#include "platform/sql/provider.h"
 #include "platform/sql/testing/test_login.h"
 
 #include <QComboBox>
@@ -46,6 +49,7 @@ private Q_SLOTS:
     void testConnectionReportsInPlainWords_data();
     void testConnectionReportsInPlainWords();
     void wrongPasswordIsAskedForAndNeverWritten();
+    void aPasswordIsAskedOnceInTheLaunchersRun();
     void showsAndDefinesTheDataSource();
     void saysWhenTheDataSourcesFileCannotBeRead();
     void canBeUsedByKeyboardAndScreenReader();
@@ -68,6 +72,7 @@ private:
     static void fillIn(SettingsDialog& dialog, const sql::ConnectInfo& info);
 
     std::unique_ptr<QTemporaryDir> home_;
+    launcher::SessionPassword session_;  // the launcher's, made afresh for each test
 };
 
 namespace {
@@ -91,6 +96,7 @@ void TestSettingsDialog::initTestCase() {
 }
 
 void TestSettingsDialog::init() {
+    session_.forget();
     home_ = std::make_unique<QTemporaryDir>();
     qputenv("PUBS_SUITE_HOME", QFile::encodeName(home_->path()));
     qputenv("ODBCINI", QFile::encodeName(QDir(home_->path()).filePath(QStringLiteral("odbc.ini"))));
@@ -146,7 +152,7 @@ void TestSettingsDialog::writesWhatItShowsAndNoPassword() {
     writeSettings("; by hand\n[server]\nprovider=PostgreSQL\nlocation=old:1\nremember_password=true\n");
     qputenv("PUBS_PASSWORD", kSecret);
 
-    SettingsDialog dialog;
+    SettingsDialog dialog(session_);
     QCOMPARE(dialog.txtHost->text(), QStringLiteral("old"));
     QCOMPARE(dialog.txtPort->text(), QStringLiteral("1"));
     choose(dialog, provider);
@@ -218,7 +224,7 @@ void TestSettingsDialog::okAsksBeforeKeepingAMissingDatabaseFile() {
     writeSettings("[server]\nprovider=PostgreSQL\nlocation=old:1\n");
     const QByteArray before = settingsBytes();
 
-    SettingsDialog dialog;
+    SettingsDialog dialog(session_);
     dialog.show();
     fillIn(dialog, {QStringLiteral("SQLite"), path, QStringLiteral("pubs"), QStringLiteral("sa"), {}});
     forms::MessageRecorder messages(answer);
@@ -247,7 +253,7 @@ void TestSettingsDialog::cancelWritesNothing() {
             QFile::remove(settingsPath());
         else
             writeSettings(before);
-        SettingsDialog dialog;
+        SettingsDialog dialog(session_);
         fillIn(dialog, {QStringLiteral("PostgreSQL"), QStringLiteral("db:5432"), QStringLiteral("pubs"),
                         QStringLiteral("ann"), {}});
         QTest::mouseClick(dialog.cmdCancel, Qt::LeftButton);
@@ -259,7 +265,7 @@ void TestSettingsDialog::cancelWritesNothing() {
 void TestSettingsDialog::browseFillsInTheChosenFile() {
     const QString chosen = QDir(home_->path()).filePath(QStringLiteral("chosen.db"));
     sql::embedded::createDatabase(chosen, sql::embedded::Contents::Schema);
-    SettingsDialog dialog;
+    SettingsDialog dialog(session_);
     forms::DialogResponder files([&](QDialog& asked) {
         auto* browse = qobject_cast<QFileDialog*>(&asked);
         QVERIFY(browse);
@@ -276,7 +282,7 @@ void TestSettingsDialog::browseFillsInTheChosenFile() {
 // clean one.
 void TestSettingsDialog::replacesAFileItCannotRead() {
     writeSettings("[server]\nprovidr=PostgreSQL\n");
-    SettingsDialog dialog;
+    SettingsDialog dialog(session_);
     QVERIFY(dialog.lblProblem->isVisibleTo(&dialog));
     QVERIFY2(dialog.lblProblem->text().contains(QStringLiteral("line 2: unknown key 'providr'")),
              qPrintable(dialog.lblProblem->text()));
@@ -286,7 +292,7 @@ void TestSettingsDialog::replacesAFileItCannotRead() {
     QVERIFY(!settings::settingsFileProblem(settingsPath()));
     QVERIFY(settings::serverSettings().embedded());
 
-    SettingsDialog again;
+    SettingsDialog again(session_);
     QVERIFY(!again.lblProblem->isVisibleTo(&again));
 }
 
@@ -308,7 +314,7 @@ void TestSettingsDialog::refusesValuesItCannotUse() {
     QFETCH(QString, port);
     QFETCH(QString, box);
     QFETCH(QString, message);
-    SettingsDialog dialog;
+    SettingsDialog dialog(session_);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     choose(dialog, QStringLiteral("PostgreSQL"));
@@ -366,7 +372,7 @@ void TestSettingsDialog::testConnectionReportsInPlainWords() {
     }
     const QByteArray before = settingsBytes();
 
-    SettingsDialog dialog;
+    SettingsDialog dialog(session_);
     dialog.show();
     fillIn(dialog, info);
     bool busyMeanwhile = false;
@@ -397,7 +403,7 @@ void TestSettingsDialog::wrongPasswordIsAskedForAndNeverWritten() {
     const auto login = testing::TestLogin::create(*db, password);
     qputenv("PUBS_PASSWORD", "wrong");
 
-    SettingsDialog dialog;
+    SettingsDialog dialog(session_);
     fillIn(dialog, login->connectInfo());
     QString typed;
     forms::DialogResponder logins([&](QDialog& asked) {
@@ -440,12 +446,89 @@ void TestSettingsDialog::wrongPasswordIsAskedForAndNeverWritten() {
     QCOMPARE(settings::serverSettings().user, login->user());
 }
 
+// Without a keyring, a password given in the login dialog is not asked again for the rest of the
+// launcher's run: neither at the next test nor in the next opening of the settings. It is asked
+// again after a test for another user, once the server refuses it (Latchmark changed it), and
+// after the launcher ended; the programs the launcher starts get it neither in their environment
+// nor on their command line.
+void TestSettingsDialog::aPasswordIsAskedOnceInTheLaunchersRun() {
+    PUBS_TEST_DATABASE(db);
+    const QString password = QStringLiteral("Once-%1").arg(QString::fromLatin1(kSecret));
+    const QString changed = QStringLiteral("Again-%1").arg(QString::fromLatin1(kSecret));
+    const auto login = testing::TestLogin::create(*db, password);
+    qunsetenv("PUBS_PASSWORD");
+    // The launcher's one program writes down what it was started with.
+    const QTemporaryDir bin;
+    const QString seen = QDir(bin.path()).filePath(QStringLiteral("penroll.seen"));
+    {
+        QFile program(QDir(bin.path()).filePath(QStringLiteral("penroll")));
+        QVERIFY(program.open(QIODevice::WriteOnly));
+        program.write("#!/bin/sh\n{ env; echo \"arguments: $*\"; } > \"$0.part\" && mv \"$0.part\" \"$0.seen\"\n");
+        program.setPermissions(program.permissions() | QFileDevice::ExeOwner);
+    }
+
+    sql::ConnectInfo shown = login->connectInfo();  // what the settings dialog is given
+    QString typed = password;                       // into the login dialog; none: Cancel
+    int asked = 0;
+    forms::MessageRecorder messages;
+    forms::DialogResponder dialogs([&](QDialog& dialog) {
+        if (auto* settings = qobject_cast<SettingsDialog*>(&dialog)) {
+            fillIn(*settings, shown);
+            QTest::mouseClick(settings->cmdTest, Qt::LeftButton);
+            QTest::mouseClick(settings->cmdCancel, Qt::LeftButton);
+            return;
+        }
+        ++asked;
+        dialog.findChild<QLineEdit*>(QStringLiteral("txtPassword"))->setText(typed);
+        typed.isEmpty() ? dialog.reject() : dialog.accept();
+    });
+    // A test in a new opening of the launcher's settings; whether the connection worked.
+    const auto test = [&](launcher::LauncherWindow& launcher) {
+        QTest::mouseClick(launcher.cmdSettings, Qt::LeftButton);
+        return messages.requests().value(messages.requests().size() - 1).text.startsWith(
+            QStringLiteral("The connection works"));
+    };
+
+    auto window = std::make_unique<launcher::LauncherWindow>(bin.path());
+    QVERIFY(test(*window));
+    QVERIFY(test(*window));
+    QCOMPARE(asked, 1);
+
+    shown.user = QStringLiteral("nobody_else");
+    typed.clear();
+    QVERIFY(!test(*window));
+    QCOMPARE(asked, 2);
+    shown = login->connectInfo();
+    typed = password;
+    QVERIFY(test(*window));
+    QCOMPARE(asked, 3);
+
+    QCOMPARE(testing::changePassword(*sql::openDriver(login->connectInfo()), password, changed), 0);
+    typed = changed;
+    QVERIFY(test(*window));
+    QVERIFY(test(*window));
+    QCOMPARE(asked, 4);
+
+    window->openSelected();
+    QTRY_VERIFY(QFileInfo::exists(seen));
+    QFile started(seen);
+    QVERIFY(started.open(QIODevice::ReadOnly));
+    const QByteArray environmentAndArguments = started.readAll();
+    QVERIFY(environmentAndArguments.contains("\narguments: \n"));
+    QVERIFY(!environmentAndArguments.contains(kSecret));
+
+    window.reset();
+    window = std::make_unique<launcher::LauncherWindow>(bin.path());
+    QVERIFY(test(*window));
+    QCOMPARE(asked, 5);
+}
+
 // The data source is shown as odbc.ini has it, and defined for the PostgreSQL server the
 // dialog shows, without a password; an existing one is replaced only when the user agrees.
 void TestSettingsDialog::showsAndDefinesTheDataSource() {
     PUBS_TEST_DATABASE(db);
     const QString odbcIni = qEnvironmentVariable("ODBCINI");
-    SettingsDialog dialog;
+    SettingsDialog dialog(session_);
     QVERIFY2(dialog.lblDataSource->text().contains(QStringLiteral("The ODBC data source pubs is not defined")),
              qPrintable(dialog.lblDataSource->text()));
     for (const char* provider : {"SQLite", "SQLOLEDB.1"}) {
@@ -498,7 +581,7 @@ void TestSettingsDialog::saysWhenTheDataSourcesFileCannotBeRead() {
     QVERIFY(QDir().mkdir(odbcIni));
     const QString said =
         QStringLiteral("The user's ODBC data sources file %1 cannot be read: it is a folder").arg(odbcIni);
-    SettingsDialog dialog;
+    SettingsDialog dialog(session_);
     QVERIFY2(dialog.lblDataSource->text().contains(said), qPrintable(dialog.lblDataSource->text()));
     fillIn(dialog, {QStringLiteral("PostgreSQL"), QStringLiteral("db.example.org:5433"), QStringLiteral("pubs"),
                     QStringLiteral("ann"), {}});
@@ -511,7 +594,7 @@ void TestSettingsDialog::saysWhenTheDataSourcesFileCannotBeRead() {
 }
 
 void TestSettingsDialog::canBeUsedByKeyboardAndScreenReader() {
-    SettingsDialog dialog;
+    SettingsDialog dialog(session_);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     choose(dialog, QStringLiteral("PostgreSQL"));  // every box enabled

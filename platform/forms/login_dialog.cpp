@@ -2,6 +2,7 @@
 
 #include "contracts/keyring.h"
 #include "platform/forms/modal_dialogs.h"
+#include "platform/forms/standard_keys.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -23,6 +24,7 @@ LoginDialog::LoginDialog(const settings::LoginRequest& request, QWidget* parent)
       chkRemember(new QCheckBox(tr("&Remember the password"), this)) {
     setObjectName(QStringLiteral("frmLogin"));
     setWindowTitle(tr("Log in to %1").arg(request.server));
+    addStandardKeys(this);
 
     lblReason->setObjectName(QStringLiteral("lblReason"));
     lblReason->setWordWrap(true);

@@ -1,5 +1,7 @@
 #include "platform/forms/menus.h"
 
+#include "platform/forms/standard_keys.h"
+
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
@@ -12,7 +14,10 @@ QMenu* addMenu(QMenuBar* bar, const char* name, const QString& caption, std::ini
     for (const MenuItem& item : items) {
         QAction* action = item.caption == QLatin1String("-") ? menu->addSeparator() : menu->addAction(item.caption);
         action->setObjectName(QLatin1String(item.name));
-        action->setShortcut(item.shortcut);
+        if (item.standard == QKeySequence::UnknownKey)
+            action->setShortcut(item.shortcut);
+        else
+            action->setShortcuts(standardShortcuts(item.standard, item.shortcut));
         if (item.action)
             *item.action = action;
     }

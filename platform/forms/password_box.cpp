@@ -14,10 +14,13 @@ void makePasswordBox(QLineEdit* box) {
 void wipePasswordBox(QLineEdit* box) {
     QString text = box->text();  // shares the box's buffer
     box->setText(QString());     // the box lets go of it, and of its undo steps
-    // Written over only when this is the last copy: otherwise data() would detach a fresh copy,
-    // and the one that matters would stay as it is.
-    if (!text.isEmpty() && text.isDetached())
-        ::explicit_bzero(text.data(), std::size_t(text.size()) * sizeof(QChar));
+    wipePassword(text);
+}
+
+void wipePassword(QString& password) {
+    if (!password.isEmpty() && password.isDetached())
+        ::explicit_bzero(password.data(), std::size_t(password.size()) * sizeof(QChar));
+    password = QString();
 }
 
 }  // namespace pubs::forms

@@ -1,6 +1,7 @@
 #pragma once
 
 class QLineEdit;
+class QString;
 
 namespace pubs::forms {
 
@@ -12,5 +13,9 @@ void makePasswordBox(QLineEdit* box);
 // reach them: the box's own text, once no copy of it is left elsewhere, and the undo steps,
 // which go. Copies Qt made on the way (for an input method, for a signal) are beyond reach.
 void wipePasswordBox(QLineEdit* box);
+
+// Empties `password`, first overwriting its characters when it is their last copy (a write to a
+// shared text would detach a fresh copy, and the one that matters would stay as it is).
+void wipePassword(QString& password);
 
 }  // namespace pubs::forms

@@ -9,6 +9,7 @@
 #include "platform/forms/layout.h"
 #include "platform/forms/list_view.h"
 #include "platform/forms/message_boxes.h"
+#include "platform/forms/standard_keys.h"
 #include "platform/forms/twips.h"
 
 #include <QCloseEvent>
@@ -41,6 +42,7 @@ frmMain::frmMain(QWidget* parent)
       listWorks(new forms::ListView(this)) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Royalty List"));
+    forms::addStandardKeys(this);
     forms::setClientSizeTwips(this, 7920, 4680);
 
     // The window's geometry in twips, in tab order.

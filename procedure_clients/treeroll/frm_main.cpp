@@ -6,6 +6,7 @@
 #include "contracts/settings.h"
 #include "platform/forms/layout.h"
 #include "platform/forms/message_boxes.h"
+#include "platform/forms/standard_keys.h"
 #include "platform/forms/tree_view.h"
 #include "platform/forms/twips.h"
 
@@ -50,6 +51,7 @@ frmMain::frmMain(QWidget* parent)
       treeResults(new forms::TreeView(this)) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Stored Procedure"));
+    forms::addStandardKeys(this);
     forms::setClientSizeTwips(this, 6570, 7515);
 
     // The window's geometry in twips, in tab order.
