@@ -174,7 +174,15 @@ void authorWindows(Camera& camera) {
     camera.take(loaded<author_list::frmAuthors>().get(), QStringLiteral("penroll"));
 
     camera.program(QStringLiteral("Quillbench"));
-    camera.take(loaded<author_editor::frmAuthors>().get(), QStringLiteral("quillbench"));
+    const auto quillbench = loaded<author_editor::frmAuthors>();
+    camera.take(quillbench.get(), QStringLiteral("quillbench"));
+    // Another user changes the shown author's city while this one types a new one: Update
+    // shows the conflict view, which Escape cancels, so nothing of this user's is written.
+    forms::retype(quillbench->txtCity, QStringLiteral("Oakland"));
+    sql::openDriver(settings::configuredConnectInfo())
+        ->prepare(QStringLiteral("update authors set city = 'Albany' where au_id = '102-45-7731'"))
+        ->execute();
+    camera.takeModal(QStringLiteral("quillbench-conflict"), [&] { forms::click(quillbench->cmdUpdate); });
 
     camera.program(QStringLiteral("Deskfront"));
     const auto deskfront = loaded<author_client::frmMain>();

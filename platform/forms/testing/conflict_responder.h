@@ -4,6 +4,7 @@
 #include "platform/forms/testing/dialog_responder.h"
 
 #include <QAbstractItemModel>
+#include <QLabel>
 #include <QList>
 #include <QPushButton>
 #include <QStringList>
