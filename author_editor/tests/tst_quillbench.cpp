@@ -972,17 +972,9 @@ void TestQuillbench::conflictViewDecides() {
     forms::ConflictResponder conflicts;
     const auto city = [&] { return authorRow(*db, kWhitcombe).value("city").toString(); };
     QStringList storedWhileAsked;  // the city as stored while each view is up
-    for (const QString& answer : answers) {
-        const bool third = answer == u"keep after a third change";
-        conflicts.queue(answer == u"take"     ? forms::ConflictAnswer::TakeTheirs
-                        : answer == u"cancel" ? forms::ConflictAnswer::Cancel
-                                              : forms::ConflictAnswer::KeepMine,
-                        [&, third] {
-                            storedWhileAsked.append(city());
-                            if (third)
-                                db->execute(QStringLiteral("update authors set city = 'Lynn' where au_id = '378-23-4479'"));
-                        });
-    }
+    conflicts.queueAnswers(
+        answers, [&] { db->execute(QStringLiteral("update authors set city = 'Lynn' where au_id = '378-23-4479'")); },
+        [&] { storedWhileAsked.append(city()); });
     frmAuthors w;
     QVERIFY(start(w));
     if (useExecute)
@@ -994,9 +986,9 @@ void TestQuillbench::conflictViewDecides() {
 
     click(w.cmdUpdate);
     QVERIFY(messages.requests().isEmpty());
-    QCOMPARE(conflicts.shown().size(), shown.size());
-    for (int i = 0; i < shown.size(); ++i)
-        QCOMPARE(conflicts.shown()[i].lines, QList<QStringList>{shown[i]});
+    QCOMPARE(conflicts.linesOf(QStringLiteral("City")), shown);
+    for (const forms::ShownConflict& view : conflicts.shown())
+        QCOMPARE(view.lines.size(), 1);  // the city alone was edited
     if (theirs != u"delete")
         QCOMPARE(conflicts.shown()[0].refusal,
                  QStringLiteral("-2147217864 - Row cannot be located for updating. Some values may have "

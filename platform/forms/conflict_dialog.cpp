@@ -4,6 +4,7 @@
 #include "platform/forms/item_views.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/forms/standard_keys.h"
+#include "platform/sql/error.h"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>
@@ -237,6 +238,32 @@ std::optional<QList<Resolution>> resolveConflicts(QWidget* parent, const QString
     if (execModal(&dialog) != QDialog::Accepted)
         return std::nullopt;
     return dialog.resolutions();
+}
+
+std::optional<Resolution> resolveRowConflict(QWidget* parent, const QString& refusal, RecordSource& rows,
+                                             const QList<ShownField>& fields, const std::function<void()>& write) {
+    const auto text = [](const QVariant& value) { return value.isNull() ? QString() : value.toString(); };
+    for (;;) {
+        ConflictRow row{{}, rows.storedRowGone(), {}};
+        for (const ShownField& shown : fields) {
+            const QString read = text(rows.originalValue(shown.field));
+            const QString yours = text(rows.value(shown.field));
+            if (yours != read)
+                row.fields.append({shown.caption, read, yours, text(rows.storedValue(shown.field))});
+        }
+        const std::optional<Resolution> decided = resolveConflict(parent, refusal, row);
+        if (decided != Resolution::KeepMine)
+            return decided;
+        try {
+            rows.resyncUnderlyingValues();
+            write();
+            return decided;
+        } catch (const sql::Error& error) {
+            if (error.first().number != sql::status::kCantLocateRow)
+                throw;
+            // Changed again meanwhile: the view comes back with the newest values.
+        }
+    }
 }
 
 }  // namespace pubs::forms

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "platform/forms/conflict_rows.h"
+#include "platform/forms/record_source.h"
 
 #include <QDialog>
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QItemSelection;
@@ -76,5 +78,21 @@ std::optional<Resolution> resolveConflict(QWidget* parent, const QString& refusa
 // decision per row, in their order, or none for Cancel.
 std::optional<QList<Resolution>> resolveConflicts(QWidget* parent, const QString& refusal,
                                                   const QList<ConflictRow>& rows, const QString& rowHeading);
+
+// One field of a record source's rows as the conflict view names it.
+struct ShownField {
+    QString caption;
+    QString field;
+};
+
+// The conflict view for the current row of `rows`, whose update() was refused because someone
+// else changed or deleted the row since it was read, while the edit stays: each of `fields`
+// that the edit changed, as read, as edited and as stored now. For Keep mine the edit is
+// resynced to the row as stored and written by `write`; when that is refused because the row
+// changed again meanwhile, the view comes back with the newest values. Returns the decision
+// (Keep mine once written), or none for Cancel; Take theirs is the caller's to carry out, as
+// the edit stays until then. Any other failure of the write is thrown.
+std::optional<Resolution> resolveRowConflict(QWidget* parent, const QString& refusal, RecordSource& rows,
+                                             const QList<ShownField>& fields, const std::function<void()>& write);
 
 }  // namespace pubs::forms

@@ -46,6 +46,14 @@ public:
         if (!recordset_.Bof() && !recordset_.Eof())
             recordset_.Move(0);  // another program's change, which the write may have run into
     }
+    QVariant originalValue(const QString& field) const override {
+        return recordset_.Fields(field).OriginalValue();
+    }
+    QVariant storedValue(const QString& field) const override {
+        return recordset_.Fields(field).VisibleValue();
+    }
+    bool storedRowGone() const override { return recordset_.RecordStatus() == dao::dbRecordDBDeleted; }
+    void resyncUnderlyingValues() override { recordset_.ResyncUnderlyingValues(); }
 
 private:
     dao::Recordset recordset_;
@@ -95,10 +103,13 @@ dao::Database DaoDataControl::Database() const {
 
 void DaoDataControl::reportError(const sql::Error& error) {
     QString text = error.text();
-    // A record another program changed fails again on every try until it is read again.
-    if (error.first().number == sql::status::kCantLocateRow)
+    if (error.first().number == sql::status::kCantLocateRow) {
+        if (resolveConflict(text))
+            return;
+        // A record another program changed fails again on every try until it is read again.
         text += QStringLiteral("\n\nPress Escape to show the values now stored, then make your "
                                "changes again.");
+    }
     showMessage(this, text, Buttons::Ok, Icon::Warning);
 }
 
@@ -108,7 +119,8 @@ bool DaoDataControl::eventFilter(QObject* watched, QEvent* event) {
             saveRow();
         } catch (const sql::Error& error) {
             // Without the way on that reportError() gives: the window goes all the same.
-            showMessage(this, error.text(), Buttons::Ok, Icon::Warning);
+            if (error.first().number != sql::status::kCantLocateRow || !resolveConflict(error.text()))
+                showMessage(this, error.text(), Buttons::Ok, Icon::Warning);
         }
         close();
     }

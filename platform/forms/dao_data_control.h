@@ -35,10 +35,9 @@ namespace pubs::forms {
 //
 // Exclusive use is refused at Refresh: the suite's programs share their desktop databases.
 // Failures of its own work (a move, the write on a move, the edit a typed change starts) are
-// shown in a message box with their description, and the record and its edit stay. A record
-// another program changed meanwhile is refused on every write until it is read again: its
-// message says that Escape, which drops the edit and reads the record again, shows the values
-// now stored.
+// shown in a message box with their description, and the record and its edit stay. A write
+// refused because another program changed or deleted the record meanwhile shows the conflict
+// view instead (see DataControl::resolveConflict), on a move and when the window closes.
 class DaoDataControl final : public DataControl {
     Q_OBJECT
 

@@ -65,7 +65,33 @@ public:
         });
     }
 
+    // One answer for each of `answers`, as the tests' tables write them: "keep", "take",
+    // "cancel", or "keep after a third change", before which `thirdChange` runs, as another
+    // user's change while the view is up. `eachTime` runs first at every view.
+    void queueAnswers(const QStringList& answers, const std::function<void()>& thirdChange,
+                      const std::function<void()>& eachTime = {}) {
+        for (const QString& answer : answers) {
+            const bool third = answer == u"keep after a third change";
+            queue(answer == u"take"     ? ConflictAnswer::TakeTheirs
+                  : answer == u"cancel" ? ConflictAnswer::Cancel
+                                        : ConflictAnswer::KeepMine,
+                  [=] {
+                      if (eachTime)
+                          eachTime();
+                      if (third)
+                          thirdChange();
+                  });
+        }
+    }
+
     const QList<ShownConflict>& shown() const { return shown_; }
+    // The line of `field` in each view shown, in order.
+    QList<QStringList> linesOf(const QString& field) const {
+        QList<QStringList> lines;
+        for (const ShownConflict& view : shown_)
+            lines.append(view.linesWith(QStringLiteral("Field"), field).value(0));
+        return lines;
+    }
 
 private:
     void answer(ConflictDialog& dialog) {

@@ -497,16 +497,11 @@ void KeysetCursor::update() {
 }
 
 // The update stays refused until the caller decides: the edit is kept, and beside it what the
-// row holds now, read by its key as it was read before the edit.
+// row holds now, read by its key as it was read before the edit. When that read fails (the
+// connection went), its failure is the one to report: a refusal always comes with the row.
 void KeysetCursor::noteConflict(const QList<Value>& original) {
     conflict_.reset();
-    RowConflict conflict{original, std::nullopt};
-    try {
-        conflict.stored = readByKey(keyOf(original), false);
-    } catch (const Error&) {
-        return;  // the refusal is the failure to report; without the row there is no conflict to show
-    }
-    conflict_ = std::move(conflict);
+    conflict_ = RowConflict{original, readByKey(keyOf(original), false)};
 }
 
 Value KeysetCursor::originalValue(int column) const {
