@@ -1,19 +1,18 @@
 #pragma once
 
 #include "contracts/ado/connection.h"
+#include "platform/sql/error.h"
 
 #include <QHash>
 #include <QWidget>
 
 #include <array>
+#include <optional>
 
 class QPushButton;
 
 namespace pubs::forms {
 class ListView;
-}
-namespace pubs::sql {
-class Error;
 }
 
 namespace pubs::batch_update {
@@ -26,10 +25,13 @@ class frmDetails;
 //
 // Apply walks the table through a batch-optimistic recordset and writes, of each author the
 // user edited, only the values the user changed since the list was loaded (or last applied):
-// a change someone else made to any other value survives. The batch lands whole or not at
-// all; a failed one is shown and leaves the list, and the user's edits, as they were. A
-// connection the server lost connects anew at the next Apply, and closing the window with
-// edits not yet sent asks first.
+// a change someone else made to any other value survives. Where someone else changed one of
+// those same values, or deleted the author, nothing is sent and the conflict view lists those
+// authors; the batch goes again with what the user decided for each, Keep mine written over the
+// values shown, Take theirs taken into the list. The batch lands whole or not at all; a failed
+// one is shown and leaves the list, and the user's edits, as they were. A connection the
+// server lost connects anew at the next Apply, and closing the window with edits not yet sent
+// asks first.
 class frmMain : public QWidget {
     Q_OBJECT
 
@@ -51,6 +53,18 @@ protected:
 private:
     // An author's six values as the list shows them, in the order of its columns.
     using AuthorTexts = std::array<QString, 6>;
+    // An edited author whose values the batch cannot send: someone else changed a value the user
+    // changed since it was read, or deleted the author.
+    struct AuthorConflict {
+        QString key;
+        std::optional<AuthorTexts> stored;  // as the table holds it now; none when it is gone
+    };
+    // What one walk of the table came to.
+    struct Batch {
+        QList<AuthorConflict> conflicts;  // when any, nothing was sent
+        QStringList sent;                 // the edited authors the batch wrote
+        std::optional<sql::Error> failure;
+    };
 
     void unload();
     bool mayClose();
@@ -58,12 +72,15 @@ private:
     void cmdApplyClick();
     // Apply: returns whether the batch was sent.
     bool applyChanges();
+    Batch sendBatch();
+    bool resolveConflicts(const QList<AuthorConflict>& conflicts);
     int unsentAuthors() const;
+    QList<int> editedColumns(const QString& key) const;
 
     frmDetails& details();
     AuthorTexts itemTexts(int item) const;
+    void setItemTexts(int item, const AuthorTexts& texts);
     void ShowErrors(const sql::Error& error);
-    void reportUnsent();
 
     ado::Connection mConnection;
     frmDetails* mDetails = nullptr;

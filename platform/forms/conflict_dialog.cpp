@@ -13,6 +13,7 @@
 #include <QItemSelection>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QTableView>
 
@@ -23,8 +24,8 @@ namespace pubs::forms {
 
 namespace {
 
-QString explanation(const QList<ConflictRow>& rows) {
-    if (rows.size() > 1)
+QString explanation(const QList<ConflictRow>& rows, bool batch) {
+    if (batch)
         return ConflictDialog::tr(
             "Someone else changed or deleted each of these since it was read. Keep mine and Take "
             "theirs decide for what is selected in the table, at first everything; select one to "
@@ -46,7 +47,7 @@ ConflictDialog::ConflictDialog(const QString& refusal, const QList<ConflictRow>&
                                const QString& rowHeading, QWidget* parent)
     : QDialog(parent),
       lblRefusal(new QLabel(this)),
-      lblExplanation(new QLabel(explanation(rows), this)),
+      lblExplanation(new QLabel(explanation(rows, !rowHeading.isEmpty()), this)),
       lblFields(new QLabel(tr("&Values:"), this)),
       tblFields(new QTableView(this)),
       cmdKeepMine(new QPushButton(tr("&Keep mine"), this)),
@@ -74,8 +75,8 @@ ConflictDialog::ConflictDialog(const QString& refusal, const QList<ConflictRow>&
     tblFields->setModel(model_);
     tblFields->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tblFields->setSelectionBehavior(QAbstractItemView::SelectRows);
-    tblFields->setSelectionMode(rows.size() > 1 ? QAbstractItemView::ExtendedSelection
-                                                : QAbstractItemView::NoSelection);
+    tblFields->setSelectionMode(rowHeading.isEmpty() ? QAbstractItemView::NoSelection
+                                                     : QAbstractItemView::ExtendedSelection);
     tblFields->setTabKeyNavigation(false);  // Tab goes on to the buttons
     tblFields->setWordWrap(false);
     tblFields->verticalHeader()->hide();
@@ -115,11 +116,14 @@ ConflictDialog::ConflictDialog(const QString& refusal, const QList<ConflictRow>&
     selectUndecidedRows();
     followSelection();
 
-    // The table shows every value whole; the texts above it keep to lines a reader takes in,
-    // which adjustSize() bounds by the screen.
+    // Wide enough for the table to show every value whole, as far as the screen allows, and for
+    // the texts above it to keep to lines a reader takes in; they take the height they need at
+    // that width.
     tblFields->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     lblExplanation->setMinimumWidth(fontMetrics().averageCharWidth() * 60);
-    adjustSize();
+    const QRect screenArea = screen()->availableGeometry();
+    const int width = std::min(layout->sizeHint().width(), screenArea.width() * 9 / 10);
+    resize(width, std::min(layout->totalHeightForWidth(width), screenArea.height() * 9 / 10));
     tblFields->setFocus();
 }
 

@@ -34,10 +34,10 @@ class ConflictModel;
 //   Cancel        nothing is written and the edits stay (Escape, the default button too: a
 //                 stray Enter must neither overwrite nor drop anyone's work)
 //
-// Among several rows (a batch) each line names its row, and Keep mine and Take theirs decide for
-// the rows selected in the table, all of them at first; a decided row stays in the table with
-// its decision, and the dialog ends once every row is decided. Selecting one line of a row
-// selects all of its lines, since a row is decided whole.
+// For the rows of a batch (a `rowHeading` names them) each line names its row, and Keep mine and
+// Take theirs decide for the rows selected in the table, all of them at first; a decided row
+// stays in the table with its decision, and the dialog ends once every row is decided.
+// Selecting one line of a row selects all of its lines, since a row is decided whole.
 //
 // Shown through execModal(), so a test answers it as a user would (testing/dialog_responder.h).
 class ConflictDialog : public QDialog {

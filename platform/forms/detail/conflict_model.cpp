@@ -19,11 +19,11 @@ ConflictModel::ConflictModel(QList<ConflictRow> rows, QString rowHeading, QObjec
       rows_(std::move(rows)),
       rowHeading_(std::move(rowHeading)),
       resolutions_(std::size_t(rows_.size())) {
-    const bool several = rows_.size() > 1;
-    if (several)
+    const bool batch = !rowHeading_.isEmpty();
+    if (batch)
         columns_.push_back(Column::Row);
     columns_.insert(columns_.end(), {Column::Field, Column::Read, Column::Yours, Column::Stored});
-    if (several)
+    if (batch)
         columns_.push_back(Column::Decision);
     for (int r = 0; r < rows_.size(); ++r)
         for (int f = 0; f < rows_[r].fields.size(); ++f)

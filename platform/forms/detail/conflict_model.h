@@ -12,17 +12,17 @@
 namespace pubs::forms::detail {
 
 // The table of the conflict view: one line per field the user changed, of every row that was
-// refused, with the field's values when read, the user's and as stored now. Among several rows
-// each line also names its row and what was decided for it; a decided row's lines can no longer
-// be selected.
+// refused, with the field's values when read, the user's and as stored now. For the rows of a
+// batch each line also names its row and what was decided for it; a decided row's lines can no
+// longer be selected.
 class ConflictModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
     enum class Column { Row, Field, Read, Yours, Stored, Decision };
 
-    // `rowHeading` heads the column that names the rows; with one row there is none, and no
-    // column of decisions either.
+    // `rowHeading` heads the column that names the rows of a batch; for one row saved alone it
+    // is empty, and there is no such column, nor one of decisions.
     ConflictModel(QList<ConflictRow> rows, QString rowHeading, QObject* parent = nullptr);
 
     const QList<ConflictRow>& rows() const { return rows_; }
