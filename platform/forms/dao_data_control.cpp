@@ -102,15 +102,8 @@ dao::Database DaoDataControl::Database() const {
 }
 
 void DaoDataControl::reportError(const sql::Error& error) {
-    QString text = error.text();
-    if (error.first().number == sql::status::kCantLocateRow) {
-        if (resolveConflict(text))
-            return;
-        // A record another program changed fails again on every try until it is read again.
-        text += QStringLiteral("\n\nPress Escape to show the values now stored, then make your "
-                               "changes again.");
-    }
-    showMessage(this, text, Buttons::Ok, Icon::Warning);
+    if (error.first().number != sql::status::kCantLocateRow || !resolveConflict(error.text()))
+        showMessage(this, error.text(), Buttons::Ok, Icon::Warning);
 }
 
 bool DaoDataControl::eventFilter(QObject* watched, QEvent* event) {
@@ -118,9 +111,7 @@ bool DaoDataControl::eventFilter(QObject* watched, QEvent* event) {
         try {
             saveRow();
         } catch (const sql::Error& error) {
-            // Without the way on that reportError() gives: the window goes all the same.
-            if (error.first().number != sql::status::kCantLocateRow || !resolveConflict(error.text()))
-                showMessage(this, error.text(), Buttons::Ok, Icon::Warning);
+            reportError(error);  // the window goes all the same
         }
         close();
     }

@@ -23,6 +23,7 @@
 #include "platform/forms/list_view.h"
 #include "platform/forms/masked_edit.h"
 #include "platform/forms/program.h"
+#include "platform/forms/testing/dialog_responder.h"
 #include "platform/forms/testing/form_checks.h"
 #include "platform/forms/testing/user_input.h"
 #include "platform/sql/error.h"
@@ -36,6 +37,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
@@ -197,6 +199,20 @@ void authorWindows(Camera& camera) {
     forms::clickItem(*sheafsend->penroll, 1);
     camera.takeModal(QStringLiteral("sheafsend-edit-author"),
                      [&] { forms::doubleClickItem(*sheafsend->penroll, 1); });
+    // Two authors edited while another user changes one of the same values and deletes the
+    // other author: Apply shows the conflict view, which Escape cancels.
+    const std::pair<const char*, const char*> edits[] = {{"102-45-7731", "Alameda"}, {"378-23-4479", "Somerville"}};
+    for (const auto& [id, city] : edits) {
+        forms::DialogResponder details([city = city](QDialog& dialog) {
+            forms::retype(dialog.findChild<QLineEdit*>(QStringLiteral("txtCity")), QLatin1String(city));
+            forms::click(dialog.findChild<QPushButton*>(QStringLiteral("cmdOK")));
+        });
+        forms::doubleClickItem(*sheafsend->penroll, sheafsend->penroll->find(QLatin1String(id)));
+    }
+    const auto other = sql::openDriver(settings::configuredConnectInfo());
+    other->prepare(QStringLiteral("update authors set city = 'Oakland' where au_id = '102-45-7731'"))->execute();
+    other->prepare(QStringLiteral("delete from authors where au_id = '378-23-4479'"))->execute();
+    camera.takeModal(QStringLiteral("sheafsend-conflict"), [&] { forms::click(sheafsend->cmdApply); });
 }
 
 void transactionWindows(Camera& camera) {
