@@ -1,7 +1,8 @@
-// regsvr [-u] [--registry FILE] LIBRARY
+// regsvr [-u] [--system | --registry FILE] LIBRARY
 //
 // Registers a component library (or, with -u, unregisters it) by loading it and calling its
-// own DllRegisterServer or DllUnregisterServer, which write the component registry.
+// own DllRegisterServer or DllUnregisterServer, which write the component registry: the
+// user's own, the one every user of the machine reads with --system, or FILE.
 
 #include "platform/com/com_error.h"
 #include "platform/com/library_file.h"
@@ -13,6 +14,7 @@
 #include <QTextStream>
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -22,6 +24,7 @@ enum class Action { Register, Unregister };
 
 struct Options {
     Action action = Action::Register;
+    bool system = false;
     QString registry;
     QString library;
 };
@@ -41,9 +44,10 @@ constexpr int kUsage = 2;
 
 int usage(const QString& problem) {
     err() << "regsvr: " << problem << "\n"
-          << "usage: regsvr [-u] [--registry FILE] LIBRARY\n"
+          << "usage: regsvr [-u] [--system | --registry FILE] LIBRARY\n"
           << "  -u               unregister instead of register\n"
-          << "  --registry FILE  the registry to write (default: the suite's registry)\n";
+          << "  --system         write the registry of the suite's install, which every user reads\n"
+          << "  --registry FILE  the registry to write (default: your own registry)\n";
     return kUsage;
 }
 
@@ -58,8 +62,14 @@ struct LoadedLibrary {
 };
 
 int run(const Options& options) {
-    if (!options.registry.isEmpty())
+    if (options.system) {
+        // Every user reads the system registry: whatever the caller's umask, it and its
+        // folder are made readable to all.
+        umask(022);
+        qputenv("PUBS_COM_REGISTRY", QFile::encodeName(systemRegistryPath()));
+    } else if (!options.registry.isEmpty()) {
         qputenv("PUBS_COM_REGISTRY", QFile::encodeName(QFileInfo(options.registry).absoluteFilePath()));
+    }
     const QString registry = registryPath();
     const QString library = QFileInfo(options.library).absoluteFilePath();
     const char* entryPoint =
@@ -112,6 +122,8 @@ int main(int argc, char* argv[]) {
         const QString argument = QString::fromLocal8Bit(argv[i]);
         if (argument == QLatin1String("-u")) {
             options.action = Action::Unregister;
+        } else if (argument == QLatin1String("--system")) {
+            options.system = true;
         } else if (argument == QLatin1String("--registry")) {
             if (++i == argc)
                 return usage(QStringLiteral("--registry needs a file"));
@@ -126,5 +138,7 @@ int main(int argc, char* argv[]) {
     }
     if (options.library.isEmpty())
         return usage(QStringLiteral("no library given"));
+    if (options.system && !options.registry.isEmpty())
+        return usage(QStringLiteral("--system and --registry name two registries; give one"));
     return run(options);
 }
