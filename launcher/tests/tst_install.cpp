@@ -180,6 +180,15 @@ void TestInstall::installsProgramsEntriesAndIcons() {
         // Only the launcher is in the menu; the programs are started from it.
         QCOMPARE(desktop.value(QStringLiteral("NoDisplay")).toBool(), entry != u"pubs-suite.desktop");
     }
+
+    // Software centres list the suite by its AppStream component, whose entry is the launcher's.
+    const QString metainfo = prefixPath(QStringLiteral("share/metainfo/org.pubssuite.PubsSuite.metainfo.xml"));
+    const QString validated =
+        run(QStringLiteral("appstreamcli"), {QStringLiteral("validate"), QStringLiteral("--no-net"), metainfo}, env_);
+    QVERIFY2(!validated.startsWith(u"FAILED"), qPrintable(validated));
+    QFile component(metainfo);
+    QVERIFY(component.open(QIODevice::ReadOnly));
+    QVERIFY(component.readAll().contains("<launchable type=\"desktop-id\">pubs-suite.desktop</launchable>"));
 }
 
 void TestInstall::installedProgramsUseTheInstalledLibrariesAndComponents() {
@@ -225,7 +234,8 @@ void TestInstall::anotherUserRunsTheInstalledPrograms() {
     for (const char* program : {"bin/deskfront", "bin/codepickdemo"}) {
         const OtherUser::Run started = user.start(prefixPath(QLatin1String(program)));
         QVERIFY2(started.exitCode == 0 && started.messages.isEmpty(),
-                 qPrintable(QStringLiteral("%1 ended with %2: %3").arg(QLatin1String(program)).arg(started.exitCode).arg(started.messages)));
+                 qPrintable(QStringLiteral("%1 ended with %2: %3")
+                                .arg(QLatin1String(program)).arg(started.exitCode).arg(started.messages)));
     }
     QVERIFY(!QFileInfo::exists(user.registry()));
 }
@@ -256,8 +266,8 @@ void TestInstall::aUsersOwnRegistryComesFirst() {
     com::RegistryFile(user.registry())
         .registerServer({{kCAuthorClassId, component("codepick"), QStringLiteral("Apartment"), {}, {}, {}}}, {});
     started = user.start(prefixPath(QStringLiteral("bin/deskfront")));
-    QVERIFY2(started.messages.contains(QStringLiteral("The library %1 does not provide class").arg(component("codepick"))),
-             qPrintable(started.messages));
+    const QString lacksTheClass = QStringLiteral("The library %1 does not provide class").arg(component("codepick"));
+    QVERIFY2(started.messages.contains(lacksTheClass), qPrintable(started.messages));
 
     QVERIFY2(!run(regsvr, {QStringLiteral("--system"), component("codepick")}, env_).startsWith(u"FAILED"),
              "registering Codepick again");

@@ -285,7 +285,8 @@ void TestComRegistry::registryPathFollowsTheEnvironment() {
     const QByteArray previousHome = qgetenv("PUBS_SUITE_HOME");
     QTemporaryDir home;
     qputenv("PUBS_COM_REGISTRY", "relative/registry.ini");
-    QCOMPARE(registrySearchPath(), QStringList{QDir::current().absoluteFilePath(QStringLiteral("relative/registry.ini"))});
+    const QStringList explicitOnly{QDir::current().absoluteFilePath(QStringLiteral("relative/registry.ini"))};
+    QCOMPARE(registrySearchPath(), explicitOnly);
     qunsetenv("PUBS_COM_REGISTRY");
     qputenv("PUBS_SUITE_HOME", QFile::encodeName(home.path()));
     // The build tree's registry sits beside the test program once the build registered a
