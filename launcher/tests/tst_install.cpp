@@ -155,6 +155,8 @@ void TestInstall::installsProgramsEntriesAndIcons() {
     for (const char* file : {"bin/pubs-suite", "bin/penroll", "bin/regsvr", "bin/pubs-admin",
                              "lib/pubs-suite/libclerkhall.so", "bin/codepickdemo", "bin/CodeValues.mdb",
                              "lib/pubs-suite/libcodepick.so", "lib/pubs-suite/libpubs_sql.so",
+                             "share/man/man1/penroll.1", "share/man/man1/pubs-suite.1",
+                             "share/doc/pubs-suite/copyright",
                              "share/applications/pubs-suite.desktop",
                              "share/applications/pubs-suite-penroll.desktop",
                              "share/icons/hicolor/scalable/apps/pubs-suite.svg",
