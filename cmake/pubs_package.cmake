@@ -45,7 +45,6 @@ configure_file(${PUBS_PACKAGE_FOLDER}/postrm ${CMAKE_BINARY_DIR}/package/postrm 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME pubs-suite)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "the Pubs Suite developers")
 set(CPACK_PACKAGE_CONTACT "Pubs Suite developers <developers@pubs-suite.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop programs that look at and maintain a publishing database")
 set(CPACK_PACKAGE_DESCRIPTION "Pubs Suite is a set of small desktop programs that look at and maintain
