@@ -7,6 +7,7 @@
 #include <QCommandLineParser>
 #include <QFile>
 #include <QImageReader>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
@@ -25,7 +26,8 @@ namespace {
 //
 // A message box or dialog shown by a load handler paints before the program's event loop runs,
 // when a quit does nothing: it is closed instead, as the user would close it, and the next
-// window's paint quits.
+// window's paint quits. A message box closed so is written to standard error, so a run that
+// no one watches still tells what the program said.
 class ExitAfterFirstPaint : public QObject {
 public:
     using QObject::QObject;
@@ -39,8 +41,11 @@ protected:
             QTimer::singleShot(0, qApp, [window, screenshot] {
                 if (!screenshot.isEmpty())
                     window->grab().save(screenshot);
-                if (QWidget* modal = QApplication::activeModalWidget())
+                if (QWidget* modal = QApplication::activeModalWidget()) {
+                    if (const auto* box = qobject_cast<QMessageBox*>(modal))
+                        std::fputs(qUtf8Printable(QStringLiteral("Message: %1\n").arg(box->text())), stderr);
                     modal->close();
+                }
                 QCoreApplication::quit();
             });
         }
