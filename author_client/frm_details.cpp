@@ -1,7 +1,6 @@
 #include "author_client/frm_details.h"
 
 #include "platform/forms/layout.h"
-#include "platform/forms/twips.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -33,7 +32,6 @@ frmDetails::frmDetails(QWidget* parent)
       cmdCancel(new QPushButton(QStringLiteral("Cancel"), this)) {
     setObjectName(QStringLiteral("frmDetails"));
     setModal(true);
-    forms::setClientSizeTwips(this, 5415, 4335);
 
     // The dialog's geometry in twips, in tab order.
     const forms::Placement layout[] = {
@@ -57,7 +55,7 @@ frmDetails::frmDetails(QWidget* parent)
         {cmdOK, "cmdOK", 2760, 3840, 1215, 375},
         {cmdCancel, "cmdCancel", 4080, 3840, 1215, 375},
     };
-    forms::placeControls(layout);
+    forms::layOutWindow(this, 5415, 4335, layout, forms::WindowSizing::Fixed);
     const std::pair<QLabel*, QLineEdit*> captions[] = {
         {lblId, txtId},           {lblFirstName, txtFirstName}, {lblLastName, txtLastName},
         {lblAddress, txtAddress}, {lblCity, txtCity},           {lblState, txtState},

@@ -9,7 +9,6 @@
 #include "platform/forms/list_view.h"
 #include "platform/forms/message_boxes.h"
 #include "platform/forms/modal_dialogs.h"
-#include "platform/forms/twips.h"
 #include "platform/sql/error.h"
 
 #include <QApplication>
@@ -38,17 +37,16 @@ frmMain::frmMain(QWidget* parent)
       cmdExit(new QPushButton(QStringLiteral("Exit"), this)) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Authors"));
-    forms::setClientSizeTwips(this, 8895, 5295);
-
-    // The window's geometry in twips, in tab order.
+    // The window's geometry in twips, in tab order: the list grows with the window, the
+    // buttons keep to its right edge.
     const forms::Placement layout[] = {
-        {penroll, "penroll", 120, 120, 7335, 5055},
-        {cmdNew, "cmdNew", 7560, 120, 1215, 495},
-        {cmdEdit, "cmdEdit", 7560, 720, 1215, 495},
-        {cmdDelete, "cmdDelete", 7560, 1320, 1215, 495},
-        {cmdExit, "cmdExit", 7560, 1920, 1215, 495},
+        {penroll, "penroll", 120, 120, 7335, 5055, forms::kGrows},
+        {cmdNew, "cmdNew", 7560, 120, 1215, 495, forms::kFollowsRight},
+        {cmdEdit, "cmdEdit", 7560, 720, 1215, 495, forms::kFollowsRight},
+        {cmdDelete, "cmdDelete", 7560, 1320, 1215, 495, forms::kFollowsRight},
+        {cmdExit, "cmdExit", 7560, 1920, 1215, 495, forms::kFollowsRight},
     };
-    forms::placeControls(layout);
+    forms::layOutWindow(this, 8895, 5295, layout, forms::WindowSizing::Sizable);
 
     penroll->setAccessibleName(QStringLiteral("Authors"));
     const std::pair<const char*, int> columns[] = {

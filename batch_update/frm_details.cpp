@@ -1,7 +1,6 @@
 #include "batch_update/frm_details.h"
 
 #include "platform/forms/layout.h"
-#include "platform/forms/twips.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -30,7 +29,6 @@ frmDetails::frmDetails(QWidget* parent)
     setObjectName(QStringLiteral("frmDetails"));
     setWindowTitle(QStringLiteral("Edit Author"));
     setModal(true);
-    forms::setClientSizeTwips(this, 5415, 2895);
 
     // The dialog's geometry in twips, in tab order: from the zip back to the first name, then
     // Cancel before OK.
@@ -50,7 +48,7 @@ frmDetails::frmDetails(QWidget* parent)
         {cmdCancel, "cmdCancel", 4080, 2400, 1215, 375},
         {cmdOK, "cmdOK", 2760, 2400, 1215, 375},
     };
-    forms::placeControls(layout);
+    forms::layOutWindow(this, 5415, 2895, layout, forms::WindowSizing::Fixed);
     const std::pair<QLabel*, QLineEdit*> captions[] = {
         {lblFirstName, txtFirstName}, {lblLastName, txtLastName}, {lblAddress, txtAddress},
         {lblCity, txtCity},           {lblState, txtState},       {lblZip, txtZip},

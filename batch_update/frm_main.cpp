@@ -9,7 +9,6 @@
 #include "platform/forms/list_view.h"
 #include "platform/forms/message_boxes.h"
 #include "platform/forms/modal_dialogs.h"
-#include "platform/forms/twips.h"
 #include "platform/sql/error.h"
 
 #include <QApplication>
@@ -87,14 +86,14 @@ frmMain::frmMain(QWidget* parent)
       cmdApply(new QPushButton(QStringLiteral("Apply Changes"), this)) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Authors"));
-    forms::setClientSizeTwips(this, 7815, 4590);
 
-    // The window's geometry in twips, in tab order.
+    // The window's geometry in twips, in tab order: the list grows with the window, the button
+    // keeps to its bottom right corner.
     const forms::Placement layout[] = {
-        {penroll, "penroll", 120, 120, 7575, 3855},
-        {cmdApply, "cmdApply", 6360, 4080, 1335, 375},
+        {penroll, "penroll", 120, 120, 7575, 3855, forms::kGrows},
+        {cmdApply, "cmdApply", 6360, 4080, 1335, 375, forms::kFollowsBottomRight},
     };
-    forms::placeControls(layout);
+    forms::layOutWindow(this, 7815, 4590, layout, forms::WindowSizing::Sizable);
 
     penroll->setAccessibleName(QStringLiteral("Authors"));
     const std::pair<const char*, int> columns[] = {

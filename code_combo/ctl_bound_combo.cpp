@@ -172,6 +172,11 @@ public:
 
     CodeCombo* combo() const { return combo_; }
 
+    // What the host must leave it: as wide as the combo needs for its entries, one combo high.
+    QSize minimumSizeHint() const override {
+        return {combo_->minimumSizeHint().width(), combo_->sizeHint().height()};
+    }
+
     void fitToCombo() {
         // The combo's height follows its font.
         const int comboHeight = combo_->sizeHint().height();
@@ -183,6 +188,14 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent*) override { fitToCombo(); }
+    // The combo's needs change with its entries and its font: the host's layout hears of it.
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            fitToCombo();
+        }
+        return QWidget::event(event);
+    }
 
 private:
     CodeCombo* combo_;

@@ -214,12 +214,19 @@ void TestCodepickdemo::laidOutAsItsStoredForm() {
              QStringList());
     QCOMPARE(forms::accessibilityProblems(window), QStringList());
 
-    // Each combo stands at its place and width, one combo high (the control sizes itself).
+    // Each combo stands at its place's top and width, one combo high (the control sizes
+    // itself), in one column: at its place's left, or just so far right of it that it stays
+    // clear of the captions beside it ("Marital Status:" is wider in this font than in the
+    // form's).
+    int captionsEnd = 0;
+    for (const QLabel* caption : {window.Label6, window.Label7, window.Label8, window.Label9})
+        captionsEnd = std::max(captionsEnd, caption->geometry().right() + 1);
+    const int column = std::max(forms::twipsToPixelsX(4320), captionsEnd + 2);
     for (const auto& [site, top] :
          {std::pair{window.usrEyeBound, 120}, std::pair{window.usrHairBound, 480},
           std::pair{window.usrReligionBound, 840}, std::pair{window.usrMarStatBound, 1200}}) {
-        const QRect expected(forms::twipsToPixelsX(4320), forms::twipsToPixelsY(top),
-                             forms::twipsToPixelsX(1455), comboOf(site)->height());
+        const QRect expected(column, forms::twipsToPixelsY(top), forms::twipsToPixelsX(1455),
+                             comboOf(site)->height());
         QCOMPARE(site->window()->geometry(), expected);
     }
 }

@@ -9,7 +9,6 @@
 #include "platform/forms/layout.h"
 #include "platform/forms/list_view.h"
 #include "platform/forms/message_boxes.h"
-#include "platform/forms/twips.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -41,16 +40,16 @@ frmMain::frmMain(QWidget* parent)
       listWorks(new forms::ListView(this)) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Royalty List"));
-    forms::setClientSizeTwips(this, 7920, 4680);
 
-    // The window's geometry in twips, in tab order.
+    // The window's geometry in twips, in tab order: the percentages grow down with the window,
+    // the works both ways.
     const forms::Placement layout[] = {
         {lblRoyalty, "lblRoyalty", 120, 120, 1215, 495},
-        {lstRoyalty, "lstRoyalty", 120, 360, 2535, 4155},
+        {lstRoyalty, "lstRoyalty", 120, 360, 2535, 4155, forms::kGrowsDown},
         {lblWorks, "lblWorks", 2760, 120, 1815, 735},
-        {listWorks, "listWorks", 2760, 360, 5055, 4215},
+        {listWorks, "listWorks", 2760, 360, 5055, 4215, forms::kGrows},
     };
-    forms::placeControls(layout);
+    forms::layOutWindow(this, 7920, 4680, layout, forms::WindowSizing::Sizable);
     forms::labelBox(lblRoyalty, lstRoyalty);
     forms::labelBox(lblWorks, listWorks);
     forms::announceCurrentItemOnFocus(*lstRoyalty);

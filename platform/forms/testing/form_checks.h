@@ -82,7 +82,7 @@ struct ExpectedPlace {
 
 // What differs from the layout table, one line per control; empty when every control stands
 // where the table puts it. A button or check box may stand wider, to the left, and a label
-// wider, to the right, where its caption needs it (see placeControls).
+// wider, to the right, and higher, downwards, where its caption needs it (see layOutWindow).
 inline QStringList placeProblems(std::initializer_list<ExpectedPlace> places) {
     QStringList problems;
     for (const ExpectedPlace& p : places) {
@@ -97,9 +97,13 @@ inline QStringList placeProblems(std::initializer_list<ExpectedPlace> places) {
         if (qobject_cast<const QAbstractButton*>(control) && actual.width() > expected.width() &&
             actual.right() == expected.right())
             actual.setLeft(expected.left());
-        if (qobject_cast<const QLabel*>(control) && actual.width() > expected.width() &&
-            actual.left() == expected.left())
-            actual.setWidth(expected.width());
+        if (qobject_cast<const QLabel*>(control) && actual.topLeft() == expected.topLeft()) {
+            const QSize caption = control->sizeHint();
+            if (actual.width() > expected.width() && actual.width() == caption.width())
+                actual.setWidth(expected.width());
+            if (actual.height() > expected.height() && actual.height() == caption.height())
+                actual.setHeight(expected.height());
+        }
         if (actual != expected)
             problems.append(QStringLiteral("%1: at %2,%3 %4x%5, not %6,%7 %8x%9")
                                 .arg(QLatin1String(p.name))
