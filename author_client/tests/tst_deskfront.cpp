@@ -189,6 +189,15 @@ void TestDeskfront::layoutOfBothWindows() {
     QCOMPARE(w.size(), QSize(forms::twipsToPixelsX(8895), forms::twipsToPixelsY(5295)));
     QCOMPARE(d.size(), QSize(forms::twipsToPixelsX(5415), forms::twipsToPixelsY(4335)));
     QVERIFY(d.isModal());
+    // The dialog keeps its size; the main window made larger gives it to the list, and the
+    // buttons keep to its right edge.
+    QCOMPARE(d.minimumSize(), d.maximumSize());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(forms::followProblems(w, {300, 200}, {{"penroll", forms::kGrows},
+                                                   {"cmdNew", forms::kFollowsRight},
+                                                   {"cmdExit", forms::kFollowsRight}}),
+             QStringList());
 
     const struct {
         const QWidget* window;

@@ -42,6 +42,11 @@ void TestPenroll::layoutAndColumns() {
     }
     const QStringList unnamed = forms::accessibilityProblems(window);
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u'\n')));
+
+    // Made larger, the window's list takes the room.
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(forms::followProblems(window, {300, 200}, {{"penroll", forms::kGrows}}), QStringList());
 }
 
 void TestPenroll::listsEveryAuthorKeyedByItsId() {

@@ -156,6 +156,14 @@ void TestSheafsend::layoutOfBothWindows() {
     QCOMPARE(w.size(), QSize(forms::twipsToPixelsX(7815), forms::twipsToPixelsY(4590)));
     QCOMPARE(d.size(), QSize(forms::twipsToPixelsX(5415), forms::twipsToPixelsY(2895)));
     QVERIFY(d.isModal());
+    // The dialog keeps its size; the main window made larger gives it to the list, and the
+    // button keeps to its bottom right corner.
+    QCOMPARE(d.minimumSize(), d.maximumSize());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(forms::followProblems(w, {300, 200}, {{"penroll", forms::kGrows},
+                                                   {"cmdApply", forms::kFollowsBottomRight}}),
+             QStringList());
 
     const QStringList misplaced = forms::placeProblems({
         {&w, "penroll", 120, 120, 7575, 3855},        {&w, "cmdApply", 6360, 4080, 1335, 375},

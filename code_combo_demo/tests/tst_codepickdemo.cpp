@@ -229,6 +229,14 @@ void TestCodepickdemo::laidOutAsItsStoredForm() {
                              comboOf(site)->height());
         QCOMPARE(site->window()->geometry(), expected);
     }
+
+    // Made wider, the boxes and the combos share the room.
+    QCOMPARE(forms::followProblems(window, {300, 200},
+                                   {{"txtAlias", {.right = 0.5}},
+                                    {"Label9", {.left = 0.5, .right = 0.5}},
+                                    {"usrMarStatBound", {.left = 0.5, .right = 1}},
+                                    {"dtaSuspects", {.right = 0.5}}}),
+             QStringList());
 }
 
 void TestCodepickdemo::savedPropertiesReachEachControl() {

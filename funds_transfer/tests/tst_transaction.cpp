@@ -121,6 +121,15 @@ void TestTransaction::controlsAndLayout() {
         {&w, "listTo", 5160, 360, 3135, 5295},
     });
     QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced.join(u'\n')));
+    // Made larger, the two lists share the room and the amount stays between them.
+    QCOMPARE(forms::followProblems(w, {300, 200},
+                                   {{"lblFrom", forms::kStays},
+                                    {"listFrom", {.right = 0.5, .bottom = 1}},
+                                    {"maskedAmount", {.left = 0.5, .right = 0.5}},
+                                    {"cmdTransfer", {.left = 0.5, .right = 0.5}},
+                                    {"lblTo", {.left = 0.5, .right = 0.5}},
+                                    {"listTo", {.left = 0.5, .right = 1, .bottom = 1}}}),
+             QStringList());
     QCOMPARE(forms::tabOrder(w.listFrom),
              (QStringList{"listFrom", "maskedAmount", "cmdTransfer", "listTo"}));
     const std::pair<QLabel*, QWidget*> captions[] = {

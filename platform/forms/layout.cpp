@@ -29,7 +29,8 @@ void layOutWindow(QWidget* client, int widthTwips, int heightTwips,
     // Placed at once, so the window has its size and its controls their places before it is
     // first shown, as it would without a layout.
     setClientSize(client->window(), form->sizeHint());
-    form->setGeometry(QRect(QPoint(), form->sizeHint()));
+    client->resize(form->sizeHint());
+    form->activate();
 }
 
 void labelBox(QLabel* label, QWidget* box) {

@@ -11,8 +11,10 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QStringList>
+#include <QTest>
 #include <QWidget>
 
+#include <cmath>
 #include <initializer_list>
 
 namespace pubs::forms {
@@ -110,6 +112,53 @@ inline QStringList placeProblems(std::initializer_list<ExpectedPlace> places) {
                                 .arg(actual.x()).arg(actual.y()).arg(actual.width()).arg(actual.height())
                                 .arg(expected.x()).arg(expected.y()).arg(expected.width()).arg(expected.height()));
     }
+    return problems;
+}
+
+// A control of a sizable window and how it follows the window when the window grows.
+struct ExpectedFollow {
+    const char* name;
+    Anchors anchors;
+};
+
+// Makes the shown `window` larger by `growth` and tells, one line per control, where one did
+// not follow its anchors: each edge moved by its share of the growth (to the pixel). The
+// window gets its size back afterwards.
+inline QStringList followProblems(QWidget& window, QSize growth,
+                                  std::initializer_list<ExpectedFollow> controls) {
+    QList<QRect> before;
+    for (const ExpectedFollow& c : controls) {
+        const auto* control = window.findChild<QWidget*>(QLatin1String(c.name));
+        before.append(control ? control->geometry() : QRect());
+    }
+    const QSize original = window.size();
+    window.resize(original + growth);
+    QTest::qWaitFor([&] { return window.size() == original + growth; });
+    QCoreApplication::processEvents();
+    QStringList problems;
+    if (window.size() != original + growth)
+        problems.append(QStringLiteral("the window did not grow"));
+    qsizetype i = 0;
+    for (const ExpectedFollow& c : controls) {
+        const auto* control = window.findChild<QWidget*>(QLatin1String(c.name));
+        const QRect was = before[i++];
+        if (!control) {
+            problems.append(QLatin1String(c.name) + QStringLiteral(": missing"));
+            continue;
+        }
+        const auto by = [](double share, int growth) { return int(std::lround(share * growth)); };
+        const QRect expected(QPoint(was.left() + by(c.anchors.left, growth.width()),
+                                    was.top() + by(c.anchors.top, growth.height())),
+                             QPoint(was.right() + by(c.anchors.right, growth.width()),
+                                    was.bottom() + by(c.anchors.bottom, growth.height())));
+        if (control->geometry() != expected)
+            problems.append(QStringLiteral("%1: at %2,%3 %4x%5, not %6,%7 %8x%9")
+                                .arg(QLatin1String(c.name))
+                                .arg(control->x()).arg(control->y()).arg(control->width()).arg(control->height())
+                                .arg(expected.x()).arg(expected.y()).arg(expected.width()).arg(expected.height()));
+    }
+    window.resize(original);
+    QTest::qWaitFor([&] { return window.size() == original; });
     return problems;
 }
 
