@@ -54,6 +54,8 @@ frmMain::frmMain(QWidget* parent)
         {"State", 500}, {"Zip", 700},    {"Phone", 1440},   {"Contract", 700},
     };
     for (const auto& [header, width] : columns) penroll->addColumn(QLatin1String(header), width);
+    // The order of the rows is the server's until the user asks for another.
+    penroll->sortByHeaderClicks();
 
     connect(penroll, &forms::ListView::itemDoubleClicked, this, &frmMain::cmdEditClick);
     connect(cmdNew, &QPushButton::clicked, this, &frmMain::cmdNewClick);

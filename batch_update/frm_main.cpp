@@ -100,6 +100,8 @@ frmMain::frmMain(QWidget* parent)
         {"Last", 1440}, {"First", 1440}, {"Address", 2000}, {"City", 1440}, {"State", 500}, {"Zip", 700},
     };
     for (const auto& [header, width] : columns) penroll->addColumn(QLatin1String(header), width);
+    // The order of the rows is the server's until the user asks for another.
+    penroll->sortByHeaderClicks();
 
     connect(penroll, &forms::ListView::itemDoubleClicked, this, &frmMain::penrollDblClick);
     connect(cmdApply, &QPushButton::clicked, this, &frmMain::cmdApplyClick);

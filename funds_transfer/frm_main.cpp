@@ -63,7 +63,7 @@ frmMain::frmMain(QWidget* parent)
     forms::labelBox(lblTo, listTo);
     for (forms::ListView* list : {listFrom, listTo}) {
         list->addColumn(QStringLiteral("Customer"), 1440);
-        list->addColumn(QStringLiteral("Balance"), 1440);
+        list->addColumn(QStringLiteral("Balance"), 1440, forms::lvwColumnRight);
     }
     cmdTransfer->setEnabled(false);
 

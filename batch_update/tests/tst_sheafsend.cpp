@@ -125,6 +125,7 @@ private Q_SLOTS:
     void leavingTheDialogChangesNothing_data();
     void leavingTheDialogChangesNothing();
     void applyWritesOnlyWhatWasEdited();
+    void sortedListAppliesTheAuthorsAsEdited();
     void twoEditsOfOneAuthorKeepTheSecond();
     void editsNeverAppliedNeverReachTheServer();
     void changesMadeElsewhereSurviveApply();
@@ -315,6 +316,29 @@ void TestSheafsend::applyWritesOnlyWhatWasEdited() {
     // The address was NULL and was not touched: it is NULL still, not an empty text.
     QCOMPARE(db->query(QStringLiteral("select count(*) from authors where address is null and au_id = ?"),
                        {kFairweather})[0][0].toInt(), 1);
+}
+
+// The user sorts the list by city, the other way, then edits: Apply finds each author's item by
+// its key wherever the sort put it.
+void TestSheafsend::sortedListAppliesTheAuthorsAsEdited() {
+    PUBS_TEST_DATABASE(db);
+    forms::MessageRecorder messages;
+    frmMain w;
+    QVERIFY(start(w));
+    QList<QStringList> stored = storedAuthors(*db);
+    const QString firstBefore = w.penroll->key(0);
+    forms::clickHeader(*w.penroll, 3);
+    forms::clickHeader(*w.penroll, 3);
+    QVERIFY(w.penroll->key(0) != firstBefore);
+    QCOMPARE(w.penroll->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+    edit(w, kFairweather, typed({{1, QStringLiteral("Lionel Jr.")}, {5, QStringLiteral("46404")}}));
+    click(w.cmdApply);
+    QCOMPARE(messages.requests().size(), 0);
+    for (QStringList& author : stored)
+        if (author.first() == kFairweather)
+            author = with(author, {{1, QStringLiteral("Lionel Jr.")}, {5, QStringLiteral("46404")}});
+    QCOMPARE(storedAuthors(*db), stored);
+    QCOMPARE(forms::itemsByKey(*w.penroll), stored);
 }
 
 void TestSheafsend::twoEditsOfOneAuthorKeepTheSecond() {

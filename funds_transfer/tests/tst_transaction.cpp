@@ -170,6 +170,15 @@ void TestTransaction::loadShowsEveryAccountInBothLists() {
                                           {"k12", "Fiona O'Hara", "$25.99"}};
     for (const QStringList& account : accounts)
         QVERIFY2(shown.contains(account), qPrintable(account.join(u' ')));
+    // Balances are money, to the right; both lists keep the server's order, which a click on a
+    // header does not change.
+    for (forms::ListView* list : {w.listFrom, w.listTo}) {
+        QCOMPARE(list->model()->headerData(1, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>() &
+                     Qt::AlignHorizontal_Mask,
+                 Qt::AlignRight);
+        forms::clickHeader(*list, 0);
+        QCOMPARE(items(*list), shown);
+    }
     QVERIFY(w.cmdTransfer->isEnabled());
     QCOMPARE(w.listFrom->selectedItem(), -1);
     // The connection lasts until the window unloads.

@@ -87,13 +87,16 @@ void frmMain::showError(const sql::Error& error) {
 }
 
 // The entries stand in the order the server returns them: the statement has no ordering
-// clause and the list does not sort. A NULL percentage is an empty entry.
+// clause and the list does not sort. A NULL percentage is an empty entry; percentages are
+// numbers, and stand to the right.
 void frmMain::FillRoyaltyList() {
     lstRoyalty->clear();
     ado::Recordset rows = mConnection.Execute(QStringLiteral("select distinct royaltyper from titleauthor"),
                                               nullptr, ado::adCmdText);
     while (!rows.Eof()) {
-        lstRoyalty->addItem(ado::textOf(rows.Fields(QStringLiteral("royaltyper")).Value()));
+        auto* entry = new QListWidgetItem(ado::textOf(rows.Fields(QStringLiteral("royaltyper")).Value()));
+        entry->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        lstRoyalty->addItem(entry);
         rows.MoveNext();
     }
     rows.Close();
