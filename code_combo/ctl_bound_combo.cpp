@@ -6,6 +6,7 @@
 #include "platform/com/server.h"
 #include "platform/forms/item_views.h"
 #include "platform/forms/key_relay.h"
+#include "platform/forms/layout.h"
 #include "platform/forms/ole_types.h"
 #include "platform/forms/twips.h"
 
@@ -168,13 +169,18 @@ public:
         setFocusProxy(combo_);
         resize(forms::twipsToPixelsX(2685), forms::twipsToPixelsY(435));
         combo_->setGeometry(0, 0, forms::twipsToPixelsX(2415), forms::twipsToPixelsY(315));
+        // New entries change what the host must leave it, shown or not yet.
+        for (const auto changed : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+            connect(combo_->model(), changed, this, [this] { updateGeometry(); });
+        connect(combo_->model(), &QAbstractItemModel::modelReset, this, [this] { updateGeometry(); });
     }
 
     CodeCombo* combo() const { return combo_; }
 
-    // What the host must leave it: as wide as the combo needs for its entries, one combo high.
+    // What the host must leave it: as wide as the combo needs to show each entry whole, one
+    // combo high.
     QSize minimumSizeHint() const override {
-        return {combo_->minimumSizeHint().width(), combo_->sizeHint().height()};
+        return {forms::fittingSize(*combo_, combo_->size()).width(), combo_->sizeHint().height()};
     }
 
     void fitToCombo() {

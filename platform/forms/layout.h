@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAnyStringView>
+#include <QSize>
 #include <QString>
 
 #include <span>
@@ -68,6 +69,13 @@ enum class WindowSizing { Sizable, Fixed };
 // edges follow its anchors.
 void layOutWindow(QWidget* client, int widthTwips, int heightTwips,
                   std::span<const Placement> layout, WindowSizing sizing);
+
+// The size at which `control` shows its caption or text whole in the style and font it has now,
+// given the size it has in its table: a label as large as its caption, a button as wide as its
+// caption needs, a text box or combo box as high as its line of text (and a combo box as wide
+// as its longest entry), any other control its least size. A control that sizes itself
+// answers with it as its minimum size hint.
+QSize fittingSize(const QWidget& control, QSize place);
 
 // Makes `label` the caption of `box`: its buddy, for the label's access key and screen readers,
 // and the box's accessible name (the caption without its access key's '&'); a box that hands

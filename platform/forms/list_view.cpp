@@ -185,6 +185,9 @@ int ListView::count() const {
 void ListView::sortByHeaderClicks() {
     header()->setSectionsClickable(true);
     header()->setSortIndicatorShown(true);
+    // The indicator takes room beside the header's text, which stays whole.
+    for (int column = 0; column < columnCount(); ++column)
+        header()->resizeSection(column, std::max(header()->sectionSize(column), header()->sectionSizeHint(column)));
     forgetSort();
     connect(header(), &QHeaderView::sectionClicked, this, &ListView::sortByColumn);
 }

@@ -16,7 +16,7 @@
 #include <cmath>
 #include <numeric>
 
-namespace pubs::forms::detail {
+namespace pubs::forms {
 
 namespace {
 
@@ -42,40 +42,50 @@ QSize buttonNeeds(const QAbstractButton& button, QSize place) {
     return {button.sizeHint().width(), place.height() + missingHeight(button, room, 0)};
 }
 
-QSize lineEditNeeds(const QLineEdit& edit, QSize place) {
+// The height a text box at `size` gives its line of text.
+int lineRoom(const QLineEdit& edit, QSize size) {
     QStyleOptionFrame option;
     option.initFrom(&edit);
-    option.rect = QRect(QPoint(), place);
+    option.rect = QRect(QPoint(), size);
     option.lineWidth = edit.hasFrame() ? edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &edit) : 0;
     option.state |= QStyle::State_Sunken;
-    const QRect room = edit.style()->subElementRect(QStyle::SE_LineEditContents, &option, &edit)
-                           .marginsRemoved(edit.textMargins());
-    // A text box keeps a pixel above and below its line. Its width is the table's: a longer
-    // text scrolls, as in any text box.
-    return {place.width(), place.height() + missingHeight(edit, room.height(), 2)};
+    return edit.style()->subElementRect(QStyle::SE_LineEditContents, &option, &edit)
+        .marginsRemoved(edit.textMargins())
+        .height();
+}
+
+// Its width is the table's: a longer text scrolls, as in any text box.
+QSize lineEditNeeds(const QLineEdit& edit, QSize place) {
+    return {place.width(), place.height() + missingHeight(edit, lineRoom(edit, place), 0)};
+}
+
+QRect editField(const QComboBox& combo, QSize size) {
+    QStyleOptionComboBox option;
+    option.initFrom(&combo);
+    option.rect = QRect(QPoint(), size);
+    option.editable = combo.isEditable();
+    option.frame = combo.hasFrame();
+    return combo.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &combo);
 }
 
 QSize comboBoxNeeds(const QComboBox& combo, QSize place) {
-    QStyleOptionComboBox option;
-    option.initFrom(&combo);
-    option.rect = QRect(QPoint(), place);
-    option.editable = combo.isEditable();
-    option.frame = combo.hasFrame();
-    const QRect field = combo.style()->subControlRect(QStyle::CC_ComboBox, &option,
-                                                      QStyle::SC_ComboBoxEditField, &combo);
-    // Each entry shows whole when chosen: the field holds the text with two pixels aside and
-    // one above and below, as a text box does.
+    const QRect field = editField(combo, place);
+    const int room = combo.lineEdit() ? lineRoom(*combo.lineEdit(), field.size()) : field.height();
+    const int height = place.height() + missingHeight(combo, room, 0);
+    // Each entry shows whole when chosen: the field holds the text with two pixels aside, in
+    // the combo box's text box when it has one. Its arrow may take more of a higher combo box.
     const QFontMetrics metrics = combo.fontMetrics();
     int widest = metrics.horizontalAdvance(combo.currentText());
     for (int i = 0; i < combo.count(); ++i)
         widest = std::max(widest, metrics.horizontalAdvance(combo.itemText(i)));
-    return {place.width() + std::max(0, widest + 4 - field.width()),
-            place.height() + missingHeight(combo, field.height(), 2)};
+    const int fieldWidth = editField(combo, QSize(place.width(), height)).width();
+    return {place.width() + std::max(0, widest + 4 - fieldWidth), height};
 }
 
-// The size at which the control shows its caption or text whole, in the style and font it has
-// now, given its place in the table.
-QSize neededSize(const QWidget& control, QSize place) {
+}  // namespace
+
+// Declared in layout.h, for the controls that size themselves.
+QSize fittingSize(const QWidget& control, QSize place) {
     if (const auto* label = qobject_cast<const QLabel*>(&control))
         return label->wordWrap() ? place : label->sizeHint();
     if (const auto* button = qobject_cast<const QAbstractButton*>(&control))
@@ -86,6 +96,10 @@ QSize neededSize(const QWidget& control, QSize place) {
         return comboBoxNeeds(*combo, place);
     return control.minimumSizeHint();
 }
+
+namespace detail {
+
+namespace {
 
 // One control along one axis of the window, in pixels.
 struct AxisControl {
@@ -166,6 +180,13 @@ FormLayout::~FormLayout() {
 
 void FormLayout::addControl(QWidget* control, QRect place, Anchors anchors, ControlSize size) {
     addChildWidget(control);
+    // A combo box's entries decide its width, and a combo box tells its layout of new ones
+    // only once it has been shown.
+    if (auto* combo = qobject_cast<QComboBox*>(control)) {
+        for (const auto changed : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+            connect(combo->model(), changed, this, &FormLayout::invalidate);
+        connect(combo->model(), &QAbstractItemModel::modelReset, this, &FormLayout::invalidate);
+    }
     controls_.push_back({new QWidgetItem(control), place, anchors, size});
     invalidate();
 }
@@ -220,7 +241,7 @@ FormLayout::Arrangement FormLayout::arrange() const {
     for (const Control& control : controls_) {
         const QRect place = control.place;
         QWidget* widget = control.item->widget();
-        const QSize needed = widget ? neededSize(*widget, place.size()) : place.size();
+        const QSize needed = widget ? fittingSize(*widget, place.size()) : place.size();
         // A label's place may reach under its box: what must stay clear is its caption alone.
         const bool caption = widget && qobject_cast<QLabel*>(widget);
         const QSize size = control.size == ControlSize::FitsCaption ? needed : needed.expandedTo(place.size());
@@ -268,4 +289,6 @@ void FormLayout::setGeometry(const QRect& rect) {
     }
 }
 
-}  // namespace pubs::forms::detail
+}  // namespace detail
+
+}  // namespace pubs::forms
