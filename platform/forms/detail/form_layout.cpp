@@ -42,21 +42,20 @@ QSize buttonNeeds(const QAbstractButton& button, QSize place) {
     return {button.sizeHint().width(), place.height() + missingHeight(button, room, 0)};
 }
 
-// The height a text box at `size` gives its line of text.
-int lineRoom(const QLineEdit& edit, QSize size) {
+// The room a text box at `size` gives its line of text.
+QRect lineRoom(const QLineEdit& edit, QSize size) {
     QStyleOptionFrame option;
     option.initFrom(&edit);
     option.rect = QRect(QPoint(), size);
     option.lineWidth = edit.hasFrame() ? edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &edit) : 0;
     option.state |= QStyle::State_Sunken;
     return edit.style()->subElementRect(QStyle::SE_LineEditContents, &option, &edit)
-        .marginsRemoved(edit.textMargins())
-        .height();
+        .marginsRemoved(edit.textMargins());
 }
 
 // Its width is the table's: a longer text scrolls, as in any text box.
 QSize lineEditNeeds(const QLineEdit& edit, QSize place) {
-    return {place.width(), place.height() + missingHeight(edit, lineRoom(edit, place), 0)};
+    return {place.width(), place.height() + missingHeight(edit, lineRoom(edit, place).height(), 0)};
 }
 
 QRect editField(const QComboBox& combo, QSize size) {
@@ -69,17 +68,20 @@ QRect editField(const QComboBox& combo, QSize size) {
 }
 
 QSize comboBoxNeeds(const QComboBox& combo, QSize place) {
-    const QRect field = editField(combo, place);
-    const int room = combo.lineEdit() ? lineRoom(*combo.lineEdit(), field.size()) : field.height();
-    const int height = place.height() + missingHeight(combo, room, 0);
-    // Each entry shows whole when chosen: the field holds the text with two pixels aside, in
-    // the combo box's text box when it has one. Its arrow may take more of a higher combo box.
+    // The text stands in the combo box's text box when it has one, which has margins of its
+    // own, with two pixels aside.
+    const auto textRoom = [&](QSize size) {
+        const QRect field = editField(combo, size);
+        return combo.lineEdit() ? lineRoom(*combo.lineEdit(), field.size()) : field;
+    };
+    const int height = place.height() + missingHeight(combo, textRoom(place).height(), 0);
+    // Each entry shows whole when chosen. Its arrow may take more of a higher combo box.
     const QFontMetrics metrics = combo.fontMetrics();
     int widest = metrics.horizontalAdvance(combo.currentText());
     for (int i = 0; i < combo.count(); ++i)
         widest = std::max(widest, metrics.horizontalAdvance(combo.itemText(i)));
-    const int fieldWidth = editField(combo, QSize(place.width(), height)).width();
-    return {place.width() + std::max(0, widest + 4 - fieldWidth), height};
+    const int room = textRoom(QSize(place.width(), height)).width();
+    return {place.width() + std::max(0, widest + 4 - room), height};
 }
 
 }  // namespace

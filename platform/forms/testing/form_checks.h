@@ -139,11 +139,10 @@ inline QStringList followProblems(QWidget& window, QSize growth,
     }
     const QSize original = window.size();
     window.resize(original + growth);
-    QTest::qWaitFor([&] { return window.size() == original + growth; });
-    QCoreApplication::processEvents();
     QStringList problems;
-    if (window.size() != original + growth)
+    if (!QTest::qWaitFor([&] { return window.size() == original + growth; }))
         problems.append(QStringLiteral("the window did not grow"));
+    QCoreApplication::processEvents();
     qsizetype i = 0;
     for (const ExpectedFollow& c : controls) {
         const auto* control = window.findChild<QWidget*>(QLatin1String(c.name));
@@ -164,7 +163,8 @@ inline QStringList followProblems(QWidget& window, QSize growth,
                                 .arg(expected.x()).arg(expected.y()).arg(expected.width()).arg(expected.height()));
     }
     window.resize(original);
-    QTest::qWaitFor([&] { return window.size() == original; });
+    if (!QTest::qWaitFor([&] { return window.size() == original; }))
+        problems.append(QStringLiteral("the window did not get its size back"));
     return problems;
 }
 
@@ -242,9 +242,11 @@ inline QStringList clippedTexts(const QWidget& window) {
             option.initFrom(combo);
             option.editable = combo->isEditable();
             option.frame = combo->hasFrame();
-            const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
-                                                               QStyle::SC_ComboBoxEditField, combo)
-                                    .adjusted(2, 0, -2, 0);
+            // An entry is shown in the combo box's text box where it has one.
+            const QRect field = combo->lineEdit() ? detail::textRoom(*combo->lineEdit())
+                                                  : combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                                                   QStyle::SC_ComboBoxEditField, combo)
+                                                        .adjusted(2, 0, -2, 0);
             for (int i = 0; i < combo->count(); ++i)
                 if (combo->fontMetrics().horizontalAdvance(combo->itemText(i)) > field.width())
                     clipped.append(what(combo) + QStringLiteral(": entry cut: ") + combo->itemText(i));

@@ -1,8 +1,10 @@
+#include "platform/forms/list_view.h"
 #include "platform/forms/testing/form_checks.h"
 #include "platform/sql/testing/test_database.h"
 #include "tools/screenshots/window_tour.h"
 
 #include <QApplication>
+#include <QScrollBar>
 #include <QStyleFactory>
 #include <QtTest>
 
@@ -11,7 +13,8 @@ using namespace pubs;
 namespace {
 
 // Looks at every window of the suite for what the user could not read: a text cut, two
-// controls over each other; a sizable window made larger as well.
+// controls over each other; a sizable window made larger as well, where its lists then show
+// every column.
 class Inspector final : public tools::WindowTour {
 public:
     using WindowTour::WindowTour;
@@ -25,13 +28,21 @@ protected:
                              !QApplication::activeModalWidget();
         if (!sizable)
             return;
+        // Larger by a good deal, and at least as large as a user gives a data tool's window.
         const QSize size = window->size();
-        window->resize(size + QSize(300, 200));
-        QTest::qWaitFor([&] { return window->size() == size + QSize(300, 200); });
+        const QSize larger = (size + QSize(300, 200)).expandedTo(QSize(1000, 700));
+        window->resize(larger);
+        if (!QTest::qWaitFor([&] { return window->size() == larger; }))
+            report(name, QStringLiteral("did not grow"));
         QCoreApplication::processEvents();
         inspect(*window, name + QStringLiteral(", made larger"));
+        // With room enough, as the user has made it, a list shows every column.
+        for (const forms::ListView* list : window->findChildren<forms::ListView*>())
+            if (list->horizontalScrollBar()->maximum() > 0)
+                report(name + QStringLiteral(", made larger"), list->objectName() + QStringLiteral(": columns past its edge"));
         window->resize(size);
-        QTest::qWaitFor([&] { return window->size() == size; });
+        if (!QTest::qWaitFor([&] { return window->size() == size; }))
+            report(name, QStringLiteral("did not get its size back"));
     }
 
     void report(const QString& name, const QString& problem) override {
