@@ -2,7 +2,6 @@
 
 #include "platform/forms/layout.h"
 #include "platform/forms/standard_keys.h"
-#include "platform/forms/twips.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -35,7 +34,6 @@ frmDetails::frmDetails(QWidget* parent)
     setObjectName(QStringLiteral("frmDetails"));
     forms::addStandardKeys(this);
     setModal(true);
-    forms::setClientSizeTwips(this, 5415, 4335);
 
     // The dialog's geometry in twips, in tab order.
     const forms::Placement layout[] = {
@@ -59,7 +57,7 @@ frmDetails::frmDetails(QWidget* parent)
         {cmdOK, "cmdOK", 2760, 3840, 1215, 375},
         {cmdCancel, "cmdCancel", 4080, 3840, 1215, 375},
     };
-    forms::placeControls(layout);
+    forms::layOutWindow(this, 5415, 4335, layout, forms::WindowSizing::Fixed);
     const std::pair<QLabel*, QLineEdit*> captions[] = {
         {lblId, txtId},           {lblFirstName, txtFirstName}, {lblLastName, txtLastName},
         {lblAddress, txtAddress}, {lblCity, txtCity},           {lblState, txtState},

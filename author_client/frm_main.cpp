@@ -10,7 +10,6 @@
 #include "platform/forms/message_boxes.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/forms/standard_keys.h"
-#include "platform/forms/twips.h"
 #include "platform/sql/error.h"
 
 #include <QApplication>
@@ -40,17 +39,17 @@ frmMain::frmMain(QWidget* parent)
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Authors"));
     forms::addStandardKeys(this);
-    forms::setClientSizeTwips(this, 8895, 5295);
 
-    // The window's geometry in twips, in tab order.
+    // The window's geometry in twips, in tab order: the list grows with the window, the
+    // buttons keep to its right edge.
     const forms::Placement layout[] = {
-        {penroll, "penroll", 120, 120, 7335, 5055},
-        {cmdNew, "cmdNew", 7560, 120, 1215, 495},
-        {cmdEdit, "cmdEdit", 7560, 720, 1215, 495},
-        {cmdDelete, "cmdDelete", 7560, 1320, 1215, 495},
-        {cmdExit, "cmdExit", 7560, 1920, 1215, 495},
+        {penroll, "penroll", 120, 120, 7335, 5055, forms::kGrows},
+        {cmdNew, "cmdNew", 7560, 120, 1215, 495, forms::kFollowsRight},
+        {cmdEdit, "cmdEdit", 7560, 720, 1215, 495, forms::kFollowsRight},
+        {cmdDelete, "cmdDelete", 7560, 1320, 1215, 495, forms::kFollowsRight},
+        {cmdExit, "cmdExit", 7560, 1920, 1215, 495, forms::kFollowsRight},
     };
-    forms::placeControls(layout);
+    forms::layOutWindow(this, 8895, 5295, layout, forms::WindowSizing::Sizable);
 
     penroll->setAccessibleName(QStringLiteral("Authors"));
     const std::pair<const char*, int> columns[] = {
@@ -58,6 +57,8 @@ frmMain::frmMain(QWidget* parent)
         {"State", 500}, {"Zip", 700},    {"Phone", 1440},   {"Contract", 700},
     };
     for (const auto& [header, width] : columns) penroll->addColumn(QLatin1String(header), width);
+    // The order of the rows is the server's until the user asks for another.
+    penroll->sortByHeaderClicks();
 
     connect(penroll, &forms::ListView::itemDoubleClicked, this, &frmMain::cmdEditClick);
     connect(cmdNew, &QPushButton::clicked, this, &frmMain::cmdNewClick);

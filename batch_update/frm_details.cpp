@@ -2,7 +2,6 @@
 
 #include "platform/forms/layout.h"
 #include "platform/forms/standard_keys.h"
-#include "platform/forms/twips.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -32,7 +31,6 @@ frmDetails::frmDetails(QWidget* parent)
     setWindowTitle(QStringLiteral("Edit Author"));
     forms::addStandardKeys(this);
     setModal(true);
-    forms::setClientSizeTwips(this, 5415, 2895);
 
     // The dialog's geometry in twips, in tab order: from the zip back to the first name, then
     // Cancel before OK.
@@ -52,7 +50,7 @@ frmDetails::frmDetails(QWidget* parent)
         {cmdCancel, "cmdCancel", 4080, 2400, 1215, 375},
         {cmdOK, "cmdOK", 2760, 2400, 1215, 375},
     };
-    forms::placeControls(layout);
+    forms::layOutWindow(this, 5415, 2895, layout, forms::WindowSizing::Fixed);
     const std::pair<QLabel*, QLineEdit*> captions[] = {
         {lblFirstName, txtFirstName}, {lblLastName, txtLastName}, {lblAddress, txtAddress},
         {lblCity, txtCity},           {lblState, txtState},       {lblZip, txtZip},

@@ -10,7 +10,6 @@
 #include "platform/forms/message_boxes.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/forms/standard_keys.h"
-#include "platform/forms/twips.h"
 #include "platform/sql/error.h"
 
 #include <QApplication>
@@ -89,20 +88,22 @@ frmMain::frmMain(QWidget* parent)
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Authors"));
     forms::addStandardKeys(this);
-    forms::setClientSizeTwips(this, 7815, 4590);
 
-    // The window's geometry in twips, in tab order.
+    // The window's geometry in twips, in tab order: the list grows with the window, the button
+    // keeps to its bottom right corner.
     const forms::Placement layout[] = {
-        {penroll, "penroll", 120, 120, 7575, 3855},
-        {cmdApply, "cmdApply", 6360, 4080, 1335, 375},
+        {penroll, "penroll", 120, 120, 7575, 3855, forms::kGrows},
+        {cmdApply, "cmdApply", 6360, 4080, 1335, 375, forms::kFollowsBottomRight},
     };
-    forms::placeControls(layout);
+    forms::layOutWindow(this, 7815, 4590, layout, forms::WindowSizing::Sizable);
 
     penroll->setAccessibleName(QStringLiteral("Authors"));
     const std::pair<const char*, int> columns[] = {
         {"Last", 1440}, {"First", 1440}, {"Address", 2000}, {"City", 1440}, {"State", 500}, {"Zip", 700},
     };
     for (const auto& [header, width] : columns) penroll->addColumn(QLatin1String(header), width);
+    // The order of the rows is the server's until the user asks for another.
+    penroll->sortByHeaderClicks();
 
     connect(penroll, &forms::ListView::itemDoubleClicked, this, &frmMain::penrollDblClick);
     connect(cmdApply, &QPushButton::clicked, this, &frmMain::cmdApplyClick);

@@ -6,6 +6,7 @@
 #include "platform/com/server.h"
 #include "platform/forms/item_views.h"
 #include "platform/forms/key_relay.h"
+#include "platform/forms/layout.h"
 #include "platform/forms/ole_types.h"
 #include "platform/forms/twips.h"
 
@@ -168,9 +169,19 @@ public:
         setFocusProxy(combo_);
         resize(forms::twipsToPixelsX(2685), forms::twipsToPixelsY(435));
         combo_->setGeometry(0, 0, forms::twipsToPixelsX(2415), forms::twipsToPixelsY(315));
+        // New entries change what the host must leave it, shown or not yet.
+        for (const auto changed : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+            connect(combo_->model(), changed, this, [this] { updateGeometry(); });
+        connect(combo_->model(), &QAbstractItemModel::modelReset, this, [this] { updateGeometry(); });
     }
 
     CodeCombo* combo() const { return combo_; }
+
+    // What the host must leave it: as wide as the combo needs to show each entry whole, one
+    // combo high.
+    QSize minimumSizeHint() const override {
+        return {forms::fittingSize(*combo_, combo_->size()).width(), combo_->sizeHint().height()};
+    }
 
     void fitToCombo() {
         // The combo's height follows its font.
@@ -183,6 +194,14 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent*) override { fitToCombo(); }
+    // The combo's needs change with its entries and its font: the host's layout hears of it.
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            fitToCombo();
+        }
+        return QWidget::event(event);
+    }
 
 private:
     CodeCombo* combo_;

@@ -8,7 +8,6 @@
 #include "platform/forms/ole_types.h"
 #include "platform/forms/standard_keys.h"
 #include "platform/forms/stored_form.h"
-#include "platform/forms/twips.h"
 #include "platform/sql/error.h"
 
 #include <QDir>
@@ -33,12 +32,6 @@ forms::StoredForm readForm() {
     return forms::readStoredForm(file.readAll());
 }
 
-void place(QWidget* control, const StoredControl& stored) {
-    control->setObjectName(stored.name);
-    forms::placeTwips(control, stored.place.left, stored.place.top, stored.place.width,
-                      stored.place.height);
-}
-
 }  // namespace
 
 frmTestBoundCombo::frmTestBoundCombo(QString programFolder, QWidget* parent)
@@ -50,14 +43,19 @@ frmTestBoundCombo::frmTestBoundCombo(QString programFolder, QWidget* parent)
     // Start-up position 3, where the system places new windows: the window is not moved.
     if (form.font)
         setFont(forms::toQFont(*form.font));
-    forms::setClientSizeTwips(this, form.clientWidth, form.clientHeight);
 
+    // The window's geometry, in twips: the places and anchors of the form.
+    QList<forms::Placement> layout;
+    const auto place = [&](QWidget* control, const StoredControl& stored) {
+        const forms::TwipsRect& at = stored.place;
+        layout.append({control, stored.name, at.left, at.top, at.width, at.height, stored.anchors,
+                       stored.autoSize ? forms::ControlSize::FitsCaption
+                                       : forms::ControlSize::AtLeastPlace});
+    };
     const auto label = [&](QStringView name) {
         const StoredControl& stored = form.control(name, Kind::Label);
         auto* control = new QLabel(stored.caption, this);
         place(control, stored);
-        if (stored.autoSize)
-            control->resize(control->sizeHint());
         return control;
     };
     const auto textBox = [&](QStringView name) {
@@ -109,6 +107,8 @@ frmTestBoundCombo::frmTestBoundCombo(QString programFolder, QWidget* parent)
                                                 this);
         place(dtaSuspects, stored);
     }
+    forms::layOutWindow(this, form.clientWidth, form.clientHeight, layout,
+                        forms::WindowSizing::Sizable);
 
     // Each label names its box for screen readers; Tab follows the tab indexes of the form. A
     // placed control's window moves in the chain together with the inner box it hands the

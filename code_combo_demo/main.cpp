@@ -2,6 +2,7 @@
 #include "platform/com/com_error.h"
 #include "platform/forms/message_boxes.h"
 #include "platform/forms/program.h"
+#include "platform/forms/window_place.h"
 #include "platform/forms/stored_form.h"
 
 #include <QApplication>
@@ -32,6 +33,7 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     window->Form_Load();
+    pubs::forms::keepWindowPlace(*window);
     window->show();
     return app.exec();
 }

@@ -11,7 +11,6 @@
 #include "platform/forms/masked_edit.h"
 #include "platform/forms/message_boxes.h"
 #include "platform/forms/standard_keys.h"
-#include "platform/forms/twips.h"
 #include "platform/sql/error.h"
 
 #include <QLabel>
@@ -43,19 +42,22 @@ frmMain::frmMain(QWidget* parent)
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Transfer Funds"));
     forms::addStandardKeys(this);
-    forms::setClientSizeTwips(this, 8385, 5850);
 
-    // The window's geometry in twips, in tab order.
+    // The window's geometry in twips, in tab order. The two lists share what the window grows,
+    // and the amount stays between them.
+    constexpr forms::Anchors kLeftHalf{.right = 0.5, .bottom = 1};
+    constexpr forms::Anchors kMiddle{.left = 0.5, .right = 0.5};
+    constexpr forms::Anchors kRightHalf{.left = 0.5, .right = 1, .bottom = 1};
     const forms::Placement layout[] = {
         {lblFrom, "lblFrom", 120, 120, 1095, 375},
-        {listFrom, "listFrom", 120, 360, 3135, 5295},
-        {lblAmount, "lblAmount", 3360, 480, 975, 375},
-        {maskedAmount, "maskedAmount", 3360, 720, 1695, 375},
-        {cmdTransfer, "cmdTransfer", 3360, 1320, 1695, 375},
-        {lblTo, "lblTo", 5160, 120, 1335, 375},
-        {listTo, "listTo", 5160, 360, 3135, 5295},
+        {listFrom, "listFrom", 120, 360, 3135, 5295, kLeftHalf},
+        {lblAmount, "lblAmount", 3360, 480, 975, 375, kMiddle},
+        {maskedAmount, "maskedAmount", 3360, 720, 1695, 375, kMiddle},
+        {cmdTransfer, "cmdTransfer", 3360, 1320, 1695, 375, kMiddle},
+        {lblTo, "lblTo", 5160, 120, 1335, 375, kMiddle},
+        {listTo, "listTo", 5160, 360, 3135, 5295, kRightHalf},
     };
-    forms::placeControls(layout);
+    forms::layOutWindow(this, 8385, 5850, layout, forms::WindowSizing::Sizable);
 
     maskedAmount->setMask(QStringLiteral("###.##"));
     forms::labelBox(lblFrom, listFrom);
@@ -63,7 +65,7 @@ frmMain::frmMain(QWidget* parent)
     forms::labelBox(lblTo, listTo);
     for (forms::ListView* list : {listFrom, listTo}) {
         list->addColumn(QStringLiteral("Customer"), 1440);
-        list->addColumn(QStringLiteral("Balance"), 1440);
+        list->addColumn(QStringLiteral("Balance"), 1440, forms::lvwColumnRight);
     }
     cmdTransfer->setEnabled(false);
 

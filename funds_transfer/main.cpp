@@ -1,5 +1,6 @@
 #include "funds_transfer/frm_main.h"
 #include "platform/forms/program.h"
+#include "platform/forms/window_place.h"
 
 #include <QApplication>
 
@@ -9,6 +10,7 @@ int main(int argc, char* argv[]) {
     pubs::forms::initProgram(app, QStringLiteral("Transaction"));
     pubs::funds_transfer::frmMain window;
     window.load();
+    pubs::forms::keepWindowPlace(window);
     window.show();
     return app.exec();
 }

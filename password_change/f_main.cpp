@@ -55,9 +55,7 @@ FMain::FMain(const QString& passwordCall, QWidget* parent)
         {cmd[0], "cmd(0)", 2970, 360, 1185, 465},
         {cmd[1], "cmd(1)", 2970, 1080, 1185, 465},
     };
-    forms::placeControls(layout);
-    forms::setClientSizeTwips(this, 4530, 2580);
-    setFixedSize(size());
+    forms::layOutWindow(this, 4530, 2580, layout, forms::WindowSizing::Fixed);
     forms::placeWindowTwips(this, 1665, 2325);
     const std::array<QLineEdit*, 3> boxes = {txtOld, txtNew, txtNewConfirm};
     for (std::size_t i = 0; i < boxes.size(); ++i) {

@@ -1,5 +1,6 @@
 #include "password_change/f_main.h"
 #include "platform/forms/program.h"
+#include "platform/forms/window_place.h"
 
 #include <QApplication>
 
@@ -10,6 +11,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     pubs::forms::initProgram(app, QStringLiteral(PUBS_PROGRAM_TITLE));
     pubs::password_change::FMain window(QStringLiteral(PUBS_PASSWORD_CALL));
+    pubs::forms::keepWindowPlace(window);
     window.show();
     return app.exec();
 }

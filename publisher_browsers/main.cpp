@@ -1,4 +1,5 @@
 #include "platform/forms/program.h"
+#include "platform/forms/window_place.h"
 #include "publisher_browsers/frm_main.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@ int main(int argc, char* argv[]) {
     pubs::forms::initProgram(app, QStringLiteral(PUBS_PROGRAM_TITLE));
     pubs::publisher_browsers::FMain window(QStringLiteral(PUBS_STATE_CODES));
     window.load();
+    pubs::forms::keepWindowPlace(window);
     window.show();
     return app.exec();
 }

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QCollator>
 #include <QtTest>
 
 using namespace pubs;
@@ -87,6 +88,14 @@ QList<QStringList> sortedItems(const forms::ListView& list) {
     std::sort(items.begin(), items.end(),
               [](const QStringList& a, const QStringList& b) { return a.first() < b.first(); });
     return items;
+}
+
+// The texts of one column, from the first item to the last.
+QStringList columnTexts(const forms::ListView& list, int column) {
+    QStringList texts;
+    for (int item = 0; item < list.count(); ++item)
+        texts.append(column == 0 ? list.text(item) : list.subItem(item, column));
+    return texts;
 }
 
 bool start(frmMain& w) {
@@ -190,6 +199,15 @@ void TestDeskfront::layoutOfBothWindows() {
     QCOMPARE(w.size(), QSize(forms::twipsToPixelsX(8895), forms::twipsToPixelsY(5295)));
     QCOMPARE(d.size(), QSize(forms::twipsToPixelsX(5415), forms::twipsToPixelsY(4335)));
     QVERIFY(d.isModal());
+    // The dialog keeps its size; the main window made larger gives it to the list, and the
+    // buttons keep to its right edge.
+    QCOMPARE(d.minimumSize(), d.maximumSize());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(forms::followProblems(w, {300, 200}, {{"penroll", forms::kGrows},
+                                                   {"cmdNew", forms::kFollowsRight},
+                                                   {"cmdExit", forms::kFollowsRight}}),
+             QStringList());
 
     const struct {
         const QWidget* window;
@@ -385,19 +403,37 @@ void TestDeskfront::refusedNewAddsNothing() {
 void TestDeskfront::editChangesOnlyTheSelectedItem_data() {
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("by");
+    QTest::addColumn<int>("sortedBy");  // the column the user sorted the list by, twice
     // Yellowhorse has a contract, Whitcombe none: the box opens as the Contract column says.
-    QTest::newRow("Edit button") << kYellowhorse << "Edit";
-    QTest::newRow("double click") << kWhitcombe << "double click";
-    QTest::newRow("Enter") << kWhitcombe << "Enter";
+    QTest::newRow("Edit button") << kYellowhorse << "Edit" << -1;
+    QTest::newRow("double click") << kWhitcombe << "double click" << -1;
+    QTest::newRow("Enter") << kWhitcombe << "Enter" << -1;
+    QTest::newRow("Edit button, sorted by city") << kYellowhorse << "Edit" << 3;
+    QTest::newRow("double click, sorted by zip") << kWhitcombe << "double click" << 5;
 }
 
 void TestDeskfront::editChangesOnlyTheSelectedItem() {
     QFETCH(QString, id);
     QFETCH(QString, by);
+    QFETCH(int, sortedBy);
     PUBS_TEST_DATABASE(db);
     forms::MessageRecorder messages;
     frmMain w;
     QVERIFY(start(w));
+    if (sortedBy >= 0) {
+        const QStringList fillOrder = columnTexts(*w.penroll, 0);
+        forms::clickHeader(*w.penroll, sortedBy);
+        forms::clickHeader(*w.penroll, sortedBy);
+        QStringList descending = columnTexts(*w.penroll, sortedBy);
+        QVERIFY(columnTexts(*w.penroll, 0) != fillOrder);
+        // As English orders words, numbers by their value, in this test's C locale.
+        QCollator english{QLocale(QLocale::English)};
+        english.setNumericMode(true);
+        english.setCaseSensitivity(Qt::CaseInsensitive);
+        std::stable_sort(descending.begin(), descending.end(),
+                         [&](const QString& a, const QString& b) { return english.compare(a, b) > 0; });
+        QCOMPARE(columnTexts(*w.penroll, sortedBy), descending);
+    }
     QList<QStringList> itemsBefore = allItems(*w.penroll);
     const int item = w.penroll->find(id);
     const QStringList before = itemTexts(*w.penroll, item);

@@ -158,6 +158,15 @@ void TestQuillbench::controlsTabOrderAndCaptions() {
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QCOMPARE(w.windowTitle(), QStringLiteral("Authors"));
     QCOMPARE(w.size(), QSize(forms::twipsToPixelsX(7725), forms::twipsToPixelsY(6390)));
+    // Made larger, the list takes the room; the boxes keep to the bottom edge, the buttons to
+    // the bottom right corner.
+    QCOMPARE(forms::followProblems(w, {300, 200},
+                                   {{"penroll", forms::kGrows},
+                                    {"txtId", forms::kFollowsBottom},
+                                    {"chkContract", forms::kFollowsBottom},
+                                    {"cmdNew", forms::kFollowsBottomRight},
+                                    {"chkExecute", forms::kFollowsBottomRight}}),
+             QStringList());
 
     QCOMPARE(forms::tabOrder(w.penroll),
              (QStringList{"penroll", "txtId", "txtFirstName", "txtLastName", "txtAddress", "txtCity",

@@ -125,6 +125,7 @@ private Q_SLOTS:
     void leavingTheDialogChangesNothing_data();
     void leavingTheDialogChangesNothing();
     void applyWritesOnlyWhatWasEdited();
+    void sortedListAppliesTheAuthorsAsEdited();
     void twoEditsOfOneAuthorKeepTheSecond();
     void editsNeverAppliedNeverReachTheServer();
     void changesMadeElsewhereSurviveApply();
@@ -156,6 +157,14 @@ void TestSheafsend::layoutOfBothWindows() {
     QCOMPARE(w.size(), QSize(forms::twipsToPixelsX(7815), forms::twipsToPixelsY(4590)));
     QCOMPARE(d.size(), QSize(forms::twipsToPixelsX(5415), forms::twipsToPixelsY(2895)));
     QVERIFY(d.isModal());
+    // The dialog keeps its size; the main window made larger gives it to the list, and the
+    // button keeps to its bottom right corner.
+    QCOMPARE(d.minimumSize(), d.maximumSize());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(forms::followProblems(w, {300, 200}, {{"penroll", forms::kGrows},
+                                                   {"cmdApply", forms::kFollowsBottomRight}}),
+             QStringList());
 
     const QStringList misplaced = forms::placeProblems({
         {&w, "penroll", 120, 120, 7575, 3855},        {&w, "cmdApply", 6360, 4080, 1335, 375},
@@ -307,6 +316,29 @@ void TestSheafsend::applyWritesOnlyWhatWasEdited() {
     // The address was NULL and was not touched: it is NULL still, not an empty text.
     QCOMPARE(db->query(QStringLiteral("select count(*) from authors where address is null and au_id = ?"),
                        {kFairweather})[0][0].toInt(), 1);
+}
+
+// The user sorts the list by city, the other way, then edits: Apply finds each author's item by
+// its key wherever the sort put it.
+void TestSheafsend::sortedListAppliesTheAuthorsAsEdited() {
+    PUBS_TEST_DATABASE(db);
+    forms::MessageRecorder messages;
+    frmMain w;
+    QVERIFY(start(w));
+    QList<QStringList> stored = storedAuthors(*db);
+    const QString firstBefore = w.penroll->key(0);
+    forms::clickHeader(*w.penroll, 3);
+    forms::clickHeader(*w.penroll, 3);
+    QVERIFY(w.penroll->key(0) != firstBefore);
+    QCOMPARE(w.penroll->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+    edit(w, kFairweather, typed({{1, QStringLiteral("Lionel Jr.")}, {5, QStringLiteral("46404")}}));
+    click(w.cmdApply);
+    QCOMPARE(messages.requests().size(), 0);
+    for (QStringList& author : stored)
+        if (author.first() == kFairweather)
+            author = with(author, {{1, QStringLiteral("Lionel Jr.")}, {5, QStringLiteral("46404")}});
+    QCOMPARE(storedAuthors(*db), stored);
+    QCOMPARE(forms::itemsByKey(*w.penroll), stored);
 }
 
 void TestSheafsend::twoEditsOfOneAuthorKeepTheSecond() {

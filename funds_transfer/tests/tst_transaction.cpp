@@ -121,6 +121,15 @@ void TestTransaction::controlsAndLayout() {
         {&w, "listTo", 5160, 360, 3135, 5295},
     });
     QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced.join(u'\n')));
+    // Made larger, the two lists share the room and the amount stays between them.
+    QCOMPARE(forms::followProblems(w, {300, 200},
+                                   {{"lblFrom", forms::kStays},
+                                    {"listFrom", {.right = 0.5, .bottom = 1}},
+                                    {"maskedAmount", {.left = 0.5, .right = 0.5}},
+                                    {"cmdTransfer", {.left = 0.5, .right = 0.5}},
+                                    {"lblTo", {.left = 0.5, .right = 0.5}},
+                                    {"listTo", {.left = 0.5, .right = 1, .bottom = 1}}}),
+             QStringList());
     QCOMPARE(forms::tabOrder(w.listFrom),
              (QStringList{"listFrom", "maskedAmount", "cmdTransfer", "listTo"}));
     const std::pair<QLabel*, QWidget*> captions[] = {
@@ -161,6 +170,15 @@ void TestTransaction::loadShowsEveryAccountInBothLists() {
                                           {"k12", "Fiona O'Hara", "$25.99"}};
     for (const QStringList& account : accounts)
         QVERIFY2(shown.contains(account), qPrintable(account.join(u' ')));
+    // Balances are money, to the right; both lists keep the server's order, which a click on a
+    // header does not change.
+    for (forms::ListView* list : {w.listFrom, w.listTo}) {
+        QCOMPARE(list->model()->headerData(1, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>() &
+                     Qt::AlignHorizontal_Mask,
+                 Qt::AlignRight);
+        forms::clickHeader(*list, 0);
+        QCOMPARE(items(*list), shown);
+    }
     QVERIFY(w.cmdTransfer->isEnabled());
     QCOMPARE(w.listFrom->selectedItem(), -1);
     // The connection lasts until the window unloads.

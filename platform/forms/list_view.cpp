@@ -54,8 +54,19 @@ ListView::ListView(QWidget* parent) : QTableView(parent) {
     setSortingEnabled(false);
     header()->setHighlightSections(false);
     header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    header()->setStretchLastSection(false);
+    header()->setStretchLastSection(true);
     header()->setSectionsMovable(false);
+    // Texts that come or change widen their columns; a sort changes no text, and its indicator
+    // goes once the order is no longer the sorted one.
+    connect(model_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+        fitColumns(first, last);
+        forgetSort();
+    });
+    connect(model_, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                fitColumns(topLeft.row(), bottomRight.row());
+                forgetSort();
+            });
     connect(this, &ListView::doubleClicked, this,
             [this](const QModelIndex& index) { Q_EMIT itemDoubleClicked(index.row()); });
     // Screen readers name the list by its accessible name; a window that sets none gets the
@@ -68,12 +79,15 @@ ListView::ListView(QWidget* parent) : QTableView(parent) {
     });
 }
 
-void ListView::addColumn(const QString& header, int widthTwips) {
+void ListView::addColumn(const QString& header, int widthTwips, ListColumnAlignment alignment) {
     // The view measures every header text whenever a column comes (five columns, fifteen
     // measurements). A list not shown yet leaves that to its first showing, which measures
     // them once.
     geometriesDeferred_ = geometriesDeferred_ || !isVisible();
-    model_->addColumn(header, widthTwips);
+    model_->addColumn(header, widthTwips,
+                      alignment == lvwColumnRight    ? Qt::AlignRight
+                      : alignment == lvwColumnCenter ? Qt::AlignHCenter
+                                                     : Qt::AlignLeft);
     const int column = model_->columnCount() - 1;
     this->header()->resizeSection(column, std::max(twipsToPixelsX(widthTwips, this),
                                                    this->header()->sectionSizeHint(column)));
@@ -166,6 +180,50 @@ void ListView::clear() {
 
 int ListView::count() const {
     return model_->items().count();
+}
+
+void ListView::sortByHeaderClicks() {
+    header()->setSectionsClickable(true);
+    header()->setSortIndicatorShown(true);
+    // The indicator takes room beside the header's text, which stays whole.
+    for (int column = 0; column < columnCount(); ++column)
+        header()->resizeSection(column, std::max(header()->sectionSize(column), header()->sectionSizeHint(column)));
+    forgetSort();
+    connect(header(), &QHeaderView::sectionClicked, this, &ListView::sortByColumn);
+}
+
+void ListView::sortByColumn(int column) {
+    // The header has turned its indicator already; the order follows the list's own sort.
+    const bool again = sortedBy_ == column;
+    const Qt::SortOrder order = again && sortOrder_ == Qt::AscendingOrder ? Qt::DescendingOrder
+                                                                           : Qt::AscendingOrder;
+    model_->sort(column, order);
+    sortedBy_ = column;
+    sortOrder_ = order;
+    header()->setSortIndicator(column, order);
+    if (const int selected = selectedItem(); selected >= 0)
+        scrollTo(model_->index(selected, 0));
+}
+
+void ListView::forgetSort() {
+    sortedBy_ = -1;
+    header()->setSortIndicator(-1, Qt::AscendingOrder);
+}
+
+// As many rows as Qt measures for a column fitted to its contents: a fill of a million items
+// costs its first picture no more than a fill of a thousand.
+constexpr int kFittedRows = 1000;
+
+void ListView::fitColumns(int firstRow, int lastRow) {
+    const int last = std::min(lastRow, firstRow + kFittedRows - 1);
+    for (int column = 0; column < model_->columnCount(); ++column) {
+        int widest = 0;
+        for (int row = firstRow; row <= last; ++row)
+            widest = std::max(widest, detail::ListDelegate::cellWidth(
+                                          *this, font(), model_->items().field(row, kTextField + column)));
+        if (widest > header()->sectionSize(column))
+            header()->resizeSection(column, widest);
+    }
 }
 
 int ListView::selectedItem() const {

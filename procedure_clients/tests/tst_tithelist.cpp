@@ -72,6 +72,11 @@ void TestTithelist::layoutAsDrawn() {
         {&window, "listWorks", 2760, 360, 5055, 4215},
     });
     QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced.join(u'\n')));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(forms::followProblems(window, {300, 200}, {{"lstRoyalty", forms::kGrowsDown},
+                                                        {"listWorks", forms::kGrows}}),
+             QStringList());
     const QStringList unnamed = forms::accessibilityProblems(window);
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u'\n')));
     const QStringList problems = forms::labelProblems(window, {{"lstRoyalty", "Royalty"}});

@@ -73,6 +73,11 @@ void TestTreeroll::layoutAsDrawn() {
     QCOMPARE(forms::clippedCaptions({window.optTitleAuthor, window.optAuthorTitle}), QStringList());
     const QStringList unnamed = forms::accessibilityProblems(window);
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u'\n')));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(forms::followProblems(window, {300, 200}, {{"optAuthorTitle", forms::kStays},
+                                                        {"treeResults", forms::kGrows}}),
+             QStringList());
 }
 
 void TestTreeroll::titlesWithTheirAuthorsAtLoad() {

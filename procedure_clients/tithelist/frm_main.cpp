@@ -10,7 +10,6 @@
 #include "platform/forms/list_view.h"
 #include "platform/forms/message_boxes.h"
 #include "platform/forms/standard_keys.h"
-#include "platform/forms/twips.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -43,16 +42,16 @@ frmMain::frmMain(QWidget* parent)
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Royalty List"));
     forms::addStandardKeys(this);
-    forms::setClientSizeTwips(this, 7920, 4680);
 
-    // The window's geometry in twips, in tab order.
+    // The window's geometry in twips, in tab order: the percentages grow down with the window,
+    // the works both ways.
     const forms::Placement layout[] = {
         {lblRoyalty, "lblRoyalty", 120, 120, 1215, 495},
-        {lstRoyalty, "lstRoyalty", 120, 360, 2535, 4155},
+        {lstRoyalty, "lstRoyalty", 120, 360, 2535, 4155, forms::kGrowsDown},
         {lblWorks, "lblWorks", 2760, 120, 1815, 735},
-        {listWorks, "listWorks", 2760, 360, 5055, 4215},
+        {listWorks, "listWorks", 2760, 360, 5055, 4215, forms::kGrows},
     };
-    forms::placeControls(layout);
+    forms::layOutWindow(this, 7920, 4680, layout, forms::WindowSizing::Sizable);
     forms::labelBox(lblRoyalty, lstRoyalty);
     forms::labelBox(lblWorks, listWorks);
     forms::announceCurrentItemOnFocus(*lstRoyalty);
@@ -90,13 +89,16 @@ void frmMain::showError(const sql::Error& error) {
 }
 
 // The entries stand in the order the server returns them: the statement has no ordering
-// clause and the list does not sort. A NULL percentage is an empty entry.
+// clause and the list does not sort. A NULL percentage is an empty entry; percentages are
+// numbers, and stand to the right.
 void frmMain::FillRoyaltyList() {
     lstRoyalty->clear();
     ado::Recordset rows = mConnection.Execute(QStringLiteral("select distinct royaltyper from titleauthor"),
                                               nullptr, ado::adCmdText);
     while (!rows.Eof()) {
-        lstRoyalty->addItem(ado::textOf(rows.Fields(QStringLiteral("royaltyper")).Value()));
+        auto* entry = new QListWidgetItem(ado::textOf(rows.Fields(QStringLiteral("royaltyper")).Value()));
+        entry->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        lstRoyalty->addItem(entry);
         rows.MoveNext();
     }
     rows.Close();

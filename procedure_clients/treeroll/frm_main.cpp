@@ -8,7 +8,6 @@
 #include "platform/forms/message_boxes.h"
 #include "platform/forms/standard_keys.h"
 #include "platform/forms/tree_view.h"
-#include "platform/forms/twips.h"
 
 #include <QCloseEvent>
 #include <QRadioButton>
@@ -52,15 +51,14 @@ frmMain::frmMain(QWidget* parent)
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Stored Procedure"));
     forms::addStandardKeys(this);
-    forms::setClientSizeTwips(this, 6570, 7515);
 
-    // The window's geometry in twips, in tab order.
+    // The window's geometry in twips, in tab order: the tree grows with the window.
     const forms::Placement layout[] = {
         {optTitleAuthor, "optTitleAuthor", 240, 240, 1335, 375},
         {optAuthorTitle, "optAuthorTitle", 1800, 240, 1455, 375},
-        {treeResults, "treeResults", 120, 840, 6255, 6495},
+        {treeResults, "treeResults", 120, 840, 6255, 6495, forms::kGrows},
     };
-    forms::placeControls(layout);
+    forms::layOutWindow(this, 6570, 7515, layout, forms::WindowSizing::Sizable);
     treeResults->setAccessibleName(QStringLiteral("Titles and authors"));
     optTitleAuthor->setChecked(true);
 

@@ -1,4 +1,5 @@
 #include "platform/forms/program.h"
+#include "platform/forms/window_place.h"
 #include "procedure_clients/treeroll/frm_main.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@ int main(int argc, char* argv[]) {
     pubs::forms::initProgram(app, QStringLiteral("Treeroll"));
     pubs::treeroll::frmMain window;
     window.load();
+    pubs::forms::keepWindowPlace(window);
     window.show();
     return app.exec();
 }

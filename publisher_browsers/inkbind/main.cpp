@@ -1,4 +1,5 @@
 #include "platform/forms/program.h"
+#include "platform/forms/window_place.h"
 #include "publisher_browsers/inkbind/frm_main.h"
 
 #include <QApplication>
@@ -8,6 +9,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     pubs::forms::initProgram(app, QStringLiteral("Inkbind"));
     pubs::publisher_browsers::inkbind::FMain window;
+    pubs::forms::keepWindowPlace(window);
     window.show();
     return app.exec();
 }

@@ -119,6 +119,15 @@ void TestInkhouse::windowControlsAndMenus() {
         {&w, "lbl(4)", 3780, 2160, 1095, 195},  {&w, "txtCountry", 3780, 2430, 1095, 315},
     });
     QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced.join(u'\n')));
+    // Made larger, the name and the city take the room and state and country keep to the
+    // right edge.
+    QCOMPARE(forms::followProblems(w, {300, 200}, {{"tb", forms::kGrowsRight},
+                                                   {"txtID", forms::kStays},
+                                                   {"txtName", forms::kGrowsRight},
+                                                   {"txtCity", forms::kGrowsRight},
+                                                   {"cboState", forms::kFollowsRight},
+                                                   {"txtCountry", forms::kFollowsRight}}),
+             QStringList());
     QCOMPARE(w.tb->geometry().topLeft(), QPoint(0, 0));
     QCOMPARE(w.tb->width(), w.centralWidget()->width());
     // Tab as the user presses it; the combo box takes the focus in its text box.

@@ -463,6 +463,19 @@ void ListItems::remove(int item) {
     compactIfWasteful();
 }
 
+void ListItems::reorder(std::span<const int> order) {
+    requireNoFill();
+    if (order.size() != records_.size())
+        throw std::invalid_argument("An order of the items must name each of them once");
+    std::vector<std::uint32_t> records(records_.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        checkItem(order[i]);
+        records[i] = records_[std::size_t(order[i])];
+    }
+    records_ = std::move(records);
+    indexStale_ = true;
+}
+
 void ListItems::clear() {
     arena_ = {};
     garbage_ = 0;

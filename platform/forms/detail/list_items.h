@@ -66,6 +66,9 @@ public:
     // The item with this non-empty key, or -1.
     int find(QStringView key) const;
     void remove(int item);
+    // Puts the items in a new order: item i is the one that was item order[i]. `order` holds
+    // every item once.
+    void reorder(std::span<const int> order);
     // Removes every item; an open fill stays open.
     void clear();
 
