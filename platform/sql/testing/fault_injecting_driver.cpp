@@ -131,8 +131,9 @@ void FaultInjectingDriver::beginTransaction(sql::TransactionKind kind) {
 }
 
 void FaultInjectingDriver::commit() {
-    endTransactionLink();
+    // An interception that drops the link makes this commit meet it.
     faults_->intercept(QStringLiteral("COMMIT"));
+    endTransactionLink();
     real_->commit();
 }
 
