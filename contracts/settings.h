@@ -83,7 +83,7 @@ void setLoginPrompt(LoginPrompt prompt);
 // What a connection held open does when the server loses it (a restart, a session ended by
 // an administrator, a network gone for a while).
 enum class AfterLostConnection {
-    StaysLost,     // every call fails from then on: the user closes the window and opens it again
+    StaysLost,     // every call fails from then on: for a connection used once (Penroll's load)
     ConnectsAnew,  // the next call connects anew, to the same server as the same user
 };
 

@@ -617,8 +617,7 @@ void TestDeskfront::lostConnectionIsTriedAgain() {
     const QString number = command == QLatin1String("New")    ? kInsertError
                            : command == QLatin1String("Edit") ? kUpdateError
                                                               : kDeleteError;
-    QVERIFY2(lost.startsWith(number) && lost.contains(QLatin1String("The next try connects anew")) &&
-                 !lost.contains(QLatin1String("open it again")),
+    QVERIFY2(lost.startsWith(number) && lost.contains(QLatin1String("The next try connects anew")),
              qPrintable(lost));
     if (command == QLatin1String("Delete")) {
         QCOMPARE(allItems(*w.penroll), itemsBefore);

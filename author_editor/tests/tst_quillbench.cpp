@@ -1061,8 +1061,7 @@ void TestQuillbench::lostConnectionKeepsTheAuthorShown() {
     QCOMPARE(loss.ended(), 1);
     QCOMPARE(messages.requests().size(), 1);
     const QString lost = messages.requests()[0].text;
-    QVERIFY2(kErrorLines.match(lost).hasMatch() && lost.contains(QLatin1String("The next try connects anew")) &&
-                 !lost.contains(QLatin1String("open it again")),
+    QVERIFY2(kErrorLines.match(lost).hasMatch() && lost.contains(QLatin1String("The next try connects anew")),
              qPrintable(lost));
     QCOMPARE(boxTexts(w), boxes);
     QCOMPARE(stateOf(w), state);

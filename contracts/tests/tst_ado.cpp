@@ -293,13 +293,11 @@ void TestAdo::lostConnection() {
     QCOMPARE(cn.Errors().Item(0).Description(), advice);
     QVERIFY2(lost.records().size() >= 2, qPrintable(lost.text()));  // and the server's own words
     if (afterLost == settings::AfterLostConnection::StaysLost) {
-        QVERIFY2(advice.contains(QLatin1String("Close the window")), qPrintable(advice));
+        QCOMPARE(advice, QStringLiteral("The connection to the server was lost."));
         QCOMPARE(failure([&] { session(); }).first().description, advice);
         return;
     }
-    QVERIFY2(advice.contains(QLatin1String("The next try connects anew")) &&
-                 !advice.contains(QLatin1String("Close the window")),
-             qPrintable(advice));
+    QVERIFY2(advice.contains(QLatin1String("The next try connects anew")), qPrintable(advice));
     QCOMPARE(advice.contains(QLatin1String("rolls back")), inTransaction && !atCommit);
     QCOMPARE(advice.contains(QLatin1String("cannot be told")), atCommit);
 
