@@ -1,16 +1,21 @@
 #include "contracts/rdo/rdo_resultset.h"
+#include "platform/forms/login_dialog.h"
+#include "platform/forms/testing/dialog_responder.h"
 #include "platform/forms/testing/message_recorder.h"
 #include "platform/forms/testing/user_input.h"
 #include "platform/forms/tool_bar.h"
 #include "platform/sql/testing/connection_loss.h"
 #include "platform/sql/testing/test_database.h"
+#include "platform/sql/testing/test_login.h"
 #include "publisher_browsers/frm_main.h"
 #include "publisher_browsers/inkbind/frm_main.h"
 #include "publisher_browsers/tests/publisher_rows.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
 
@@ -57,7 +62,9 @@ Program inkbind() {
     using publisher_browsers::inkbind::FMain;
     return {[](const testing::TestDatabase&) {
                 auto window = std::make_unique<FMain>();
-                if (!shown(*window) || !window->rdc->Resultset())
+                window->show();
+                // The control opens once the window is shown, asking for a password meanwhile.
+                if (!QTest::qWaitFor([&] { return window->rdc->Resultset() != nullptr; }))
                     window.reset();
                 return window;
             },
@@ -97,6 +104,7 @@ class TestPublishersReconnect : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { forms::installLoginDialog(); }
     void lostConnectionKeepsTheRowShown_data();
     void lostConnectionKeepsTheRowShown();
 };
@@ -106,21 +114,25 @@ void TestPublishersReconnect::lostConnectionKeepsTheRowShown_data() {
     QTest::addColumn<QString>("command");  // next, save an edit, save a new publisher, delete
     QTest::addColumn<LossPoint>("point");
     QTest::addColumn<QString>("statement");  // the command's, where the loss comes in its middle
+    QTest::addColumn<bool>("typedPassword");  // the login's password is typed in the login dialog
     const Program inkhouse = browser(QStringLiteral(INKHOUSE_STATE_CODES));
     const Program inkhall = browser(QStringLiteral(INKHALL_STATE_CODES));
-    QTest::newRow("Inkhouse, Next, between commands") << inkhouse << "next" << LossPoint::BetweenCommands << "";
+    QTest::newRow("Inkhouse, Next, between commands") << inkhouse << "next" << LossPoint::BetweenCommands << "" << false;
     QTest::newRow("Inkhouse, Save of an edit, as the update is sent")
-        << inkhouse << "edit" << LossPoint::InCommand << "^UPDATE publishers";
-    QTest::newRow("Inkhouse, Delete, between commands") << inkhouse << "delete" << LossPoint::BetweenCommands << "";
+        << inkhouse << "edit" << LossPoint::InCommand << "^UPDATE publishers" << false;
+    QTest::newRow("Inkhouse, Delete, between commands")
+        << inkhouse << "delete" << LossPoint::BetweenCommands << "" << false;
     QTest::newRow("Inkhall, Save of a new publisher, while the server runs the insert")
-        << inkhall << "new" << LossPoint::WhileServerRuns << "^INSERT INTO publishers";
-    QTest::newRow("Inkbind, Next, between commands") << inkbind() << "next" << LossPoint::BetweenCommands << "";
+        << inkhall << "new" << LossPoint::WhileServerRuns << "^INSERT INTO publishers" << false;
+    QTest::newRow("Inkbind, Next, between commands") << inkbind() << "next" << LossPoint::BetweenCommands << "" << false;
     QTest::newRow("Inkbind, Next after an edit, while the server runs the update")
-        << inkbind() << "edit then next" << LossPoint::WhileServerRuns << "^UPDATE publishers";
+        << inkbind() << "edit then next" << LossPoint::WhileServerRuns << "^UPDATE publishers" << false;
     QTest::newRow("Inkbind, Save of a new publisher, as the insert is sent")
-        << inkbind() << "new" << LossPoint::InCommand << "^INSERT INTO publishers";
+        << inkbind() << "new" << LossPoint::InCommand << "^INSERT INTO publishers" << false;
     QTest::newRow("Inkbind, Delete, while the server runs it")
-        << inkbind() << "delete" << LossPoint::WhileServerRuns << "^DELETE FROM publishers";
+        << inkbind() << "delete" << LossPoint::WhileServerRuns << "^DELETE FROM publishers" << false;
+    QTest::newRow("Inkbind, Next after an edit, between commands, the password asked again")
+        << inkbind() << "edit then next" << LossPoint::BetweenCommands << "" << true;
 }
 
 void TestPublishersReconnect::lostConnectionKeepsTheRowShown() {
@@ -128,10 +140,26 @@ void TestPublishersReconnect::lostConnectionKeepsTheRowShown() {
     QFETCH(QString, command);
     QFETCH(LossPoint, point);
     QFETCH(QString, statement);
+    QFETCH(bool, typedPassword);
     PUBS_TEST_DATABASE(db);
+    if (typedPassword && db->engine() != testing::TestEngine::PostgreSQL)
+        QSKIP("the embedded database logs its test login in without a password");
     testing::ConnectionLoss loss(*db, point);
-    if (!loss.throughFaultInjectingDriver())
+    std::unique_ptr<testing::TestLogin> login;
+    std::unique_ptr<forms::DialogResponder> loginDialog;
+    if (typedPassword) {
+        login = testing::TestLogin::create(*db, QStringLiteral("Inkbind pass 1"));
+        db->execute(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON publishers TO %1").arg(login->user()));
+        db->execute(QStringLiteral("GRANT %1 TO CURRENT_USER").arg(login->user()));  // to end its session
+        login->defineDataSource();
+        qunsetenv("PUBS_PASSWORD");
+        loginDialog = std::make_unique<forms::DialogResponder>([&login](QDialog& dialog) {
+            QTest::keyClicks(dialog.findChild<QLineEdit*>(QStringLiteral("txtPassword")), login->connectInfo().password);
+            QTest::mouseClick(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+    } else if (!loss.throughFaultInjectingDriver()) {
         db->defineDataSource();  // the data source of odbc.ini, as a user defines it
+    }
     const QStringList ids = publisherIds(*db);
     forms::MessageRecorder messages;
     const std::unique_ptr<publisher_browsers::PublisherWindow> w = program.open(*db);
@@ -174,6 +202,8 @@ void TestPublishersReconnect::lostConnectionKeepsTheRowShown() {
 
     run();
     QVERIFY2(messages.requests().size() == 1, qPrintable(messages.requests().last().text));
+    // Asked at the start, and for the new connection: a typed password is not kept.
+    QCOMPARE(loginDialog ? loginDialog->titles().size() : 0, typedPassword ? 2 : 0);
     if (command == QLatin1String("next"))
         QCOMPARE(box(*w, "txtID")->text(), ids[2]);
     if (command.startsWith(QLatin1String("edit")))
