@@ -122,10 +122,7 @@ void frmMain::cmdNewClick() {
     prepareDetails(QString(), false);
     for (QLineEdit* box : itemBoxes()) box->clear();
     mDetails->chkContract->setChecked(false);
-    if (!showDetails(QStringLiteral("New Author")))
-        return;
-
-    if (!succeeded([&] { callWithDetails(&_cAuthor::NewAuthor); }))
+    if (!detailsTaken(QStringLiteral("New Author"), &_cAuthor::NewAuthor))
         return;
     // An item may still show an author that someone else deleted and this insert brought back
     // under the same id; it is that author's item now.
@@ -149,10 +146,7 @@ void frmMain::cmdEditClick() {
         boxes[column]->setText(penroll->subItem(item, column));
     mDetails->chkContract->setChecked(penroll->subItem(item, kContractColumn) ==
                                      ado::textOf(QVariant(true)));
-    if (!showDetails(QStringLiteral("Edit Author")))
-        return;
-
-    if (!succeeded([&] { callWithDetails(&_cAuthor::UpdateAuthor); }))
+    if (!detailsTaken(QStringLiteral("Edit Author"), &_cAuthor::UpdateAuthor))
         return;
     setItemFromDetails(item);
 }
@@ -200,15 +194,24 @@ void frmMain::prepareDetails(const QString& id, bool idLocked) {
     colours.setColor(QPalette::Base,
                      QApplication::palette().color(idLocked ? QPalette::Button : QPalette::Base));
     d.txtId->setPalette(colours);
-    // Each showing starts in the first box there is to type in, not where the last one ended.
-    (idLocked ? d.txtLastName : d.txtId)->setFocus();
 }
 
 bool frmMain::showDetails(const QString& caption) {
+    // Each showing starts in the first box there is to type in, not where the last one ended.
+    (mDetails->txtId->isReadOnly() ? mDetails->txtLastName : mDetails->txtId)->setFocus();
     mDetails->OK = false;
     mDetails->setWindowTitle(caption);
     forms::execModal(mDetails);
     return mDetails->OK;
+}
+
+// A refused call leaves what was typed in the dialog, which comes back after the message: OK
+// sends it again (corrected, or once a lost connection connects anew), Cancel drops it.
+bool frmMain::detailsTaken(const QString& caption, AuthorCall call) {
+    while (showDetails(caption))
+        if (succeeded([&] { callWithDetails(call); }))
+            return true;
+    return false;
 }
 
 void frmMain::callWithDetails(AuthorCall call) {

@@ -59,7 +59,12 @@ public:
     cAuthor() {
         raiseOnFailure(aeInitializeError,
                        QStringLiteral("An error occured while making the database connection."),
-                       [&] { settings::openConfiguredConnection(mConnection); });
+                       [&] {
+                           // The object lives as long as its client's window: a connection
+                           // the server lost connects anew at the next call.
+                           settings::openConfiguredConnection(mConnection,
+                                                              settings::AfterLostConnection::ConnectsAnew);
+                       });
     }
 
     static std::span<const DispatchEntry> dispatchTable() {

@@ -117,7 +117,9 @@ frmAuthors::frmAuthors(QWidget* parent)
 
 void frmAuthors::load() {
     try {
-        settings::openConfiguredConnection(mConnection);
+        // A connection the server lost connects anew at the next command, which the edits in
+        // the boxes wait for.
+        settings::openConfiguredConnection(mConnection, settings::AfterLostConnection::ConnectsAnew);
         ado::Recordset authors;
         authors.Open(QStringLiteral("authors"), mConnection, ado::adOpenForwardOnly,
                      ado::adLockReadOnly, ado::adCmdUnspecified);

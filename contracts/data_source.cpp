@@ -31,24 +31,40 @@ void noteLogin(const QString& name, sql::ConnectInfo login) {
 
 }  // namespace
 
-std::unique_ptr<sql::Driver> openDataSource(const QString& name) {
-    std::unique_ptr<sql::Driver> driver;
+std::unique_ptr<sql::Driver> openDataSource(const QString& name, DataSourceReopen* reopen) {
     const std::optional<sql::DataSourceLogin> defined = sql::findDataSource(name);
+    sql::ConnectInfo login;
+    LoginConnect connect;
+    PasswordOnReopen password = PasswordOnReopen::Stored;
     if (!defined && name.compare(QStringLiteral("pubs"), Qt::CaseInsensitive) == 0) {
-        connectWithLogin(configuredConnectInfo(), [&](const sql::ConnectInfo& login) {
-            driver = sql::openDriver(login);
-            noteLogin(name, login);
-        });
-        return driver;
+        login = configuredConnectInfo();
+        connect = [name](const sql::ConnectInfo& attempt) {
+            std::unique_ptr<sql::Driver> driver = sql::openDriver(attempt);
+            noteLogin(name, attempt);
+            return driver;
+        };
+    } else {
+        // An undefined name goes to the driver manager too, whose message says it is not defined.
+        login = {kDataSourceProvider, name, {}, defined ? defined->user : QString(), {}};
+        if (defined && !defined->hasPassword)
+            login.password = storedPassword(login);
+        else
+            password = PasswordOnReopen::DataSourceOwn;
+        connect = [name](const sql::ConnectInfo& attempt) {
+            std::unique_ptr<sql::Driver> driver =
+                sql::OdbcDriver::connectDataSource(name, attempt.user, attempt.password);
+            noteLogin(name, attempt);
+            return driver;
+        };
     }
-    // An undefined name goes to the driver manager too, whose message says it is not defined.
-    sql::ConnectInfo login{kDataSourceProvider, name, {}, defined ? defined->user : QString(), {}};
-    if (defined && !defined->hasPassword)
-        login.password = storedPassword(login);
+    std::unique_ptr<sql::Driver> driver;
+    sql::ConnectInfo opened;
     connectWithLogin(login, [&](const sql::ConnectInfo& attempt) {
-        driver = sql::OdbcDriver::connectDataSource(name, attempt.user, attempt.password);
-        noteLogin(name, attempt);
+        driver = connect(attempt);
+        opened = attempt;
     });
+    if (reopen)
+        *reopen = reopenAs(opened, password, std::move(connect));
     return driver;
 }
 

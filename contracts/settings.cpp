@@ -218,25 +218,27 @@ void setLoginPrompt(LoginPrompt prompt) {
 }
 
 void openConfiguredConnection(ado::Connection& connection, AfterLostConnection afterLost) {
-    const auto open = [](ado::Connection& target, const sql::ConnectInfo& login) {
-        sql::ConnectInfo opened;
-        connectWithLogin(login, [&](const sql::ConnectInfo& info) {
-            target.Open(connection_text::build(info), {}, {});
-            opened = info;
-        });
-        return opened;
-    };
-    sql::ConnectInfo opened = open(connection, configuredConnectInfo());
-    if (afterLost != AfterLostConnection::ConnectsAnew) {
-        connection.SetReopen({});
-        return;
-    }
-    opened.password.clear();
-    connection.SetReopen([opened, open](ado::Connection& lost) {
-        sql::ConnectInfo login = opened;
-        login.password = storedPassword(login);
-        open(lost, login);
+    sql::ConnectInfo opened;
+    connectWithLogin(configuredConnectInfo(), [&](const sql::ConnectInfo& info) {
+        connection.Open(connection_text::build(info), {}, {});
+        opened = info;
     });
+    connection.SetReopen(afterLost == AfterLostConnection::ConnectsAnew
+                             ? reopenAs(opened, PasswordOnReopen::Stored, sql::openDriver)
+                             : ado::Connection::Reopen());
+}
+
+std::function<std::unique_ptr<sql::Driver>()> reopenAs(sql::ConnectInfo opened, PasswordOnReopen password,
+                                                       LoginConnect connect) {
+    opened.password.clear();
+    return [opened, password, connect = std::move(connect)] {
+        sql::ConnectInfo login = opened;
+        if (password == PasswordOnReopen::Stored)
+            login.password = storedPassword(login);
+        std::unique_ptr<sql::Driver> driver;
+        connectWithLogin(login, [&](const sql::ConnectInfo& attempt) { driver = connect(attempt); });
+        return driver;
+    };
 }
 
 void connectWithLogin(sql::ConnectInfo login, const std::function<void(const sql::ConnectInfo&)>& connect) {

@@ -77,7 +77,8 @@ frmMain::frmMain(QWidget* parent)
 
 void frmMain::load() {
     try {
-        settings::openConfiguredConnection(mConnection);
+        // A connection the server lost connects anew at the next transfer (or refresh).
+        settings::openConfiguredConnection(mConnection, settings::AfterLostConnection::ConnectsAnew);
     } catch (const sql::Error& error) {
         // The window stays, with empty lists: without a connection there is nothing to move.
         forms::showMessage(this, ado::numberedErrorLines(mConnection, error));
@@ -97,6 +98,30 @@ void frmMain::unload() {
 }
 
 void frmMain::RefreshAccounts() {
+    // Every account is read before either list changes: a read that fails (a lost connection,
+    // say) leaves the lists as they were, not half-read lists that would look complete.
+    struct Account {
+        QString key;
+        QString name;
+        QString balance;
+    };
+    QList<Account> read;
+    try {
+        ado::Recordset accounts;
+        accounts.Open(QStringLiteral("Accounts"), mConnection, ado::adOpenForwardOnly,
+                      ado::adLockReadOnly, ado::adCmdUnspecified);
+        while (!accounts.Eof()) {
+            const auto field = [&accounts](const QString& name) { return accounts.Fields(name).Value(); };
+            read.append({u'k' + ado::textOf(field(QStringLiteral("AccountId"))),
+                         ado::textOf(field(QStringLiteral("Name"))),
+                         dollars(moneyOf(field(QStringLiteral("Balance"))))});
+            accounts.MoveNext();
+        }
+        accounts.Close();
+    } catch (const sql::Error& error) {
+        forms::showMessage(this, ado::numberedErrorLines(mConnection, error));
+        return;
+    }
     const auto selectedKey = [](const forms::ListView* list) {
         const int item = list->selectedItem();
         return item < 0 ? QString() : list->key(item);
@@ -105,25 +130,9 @@ void frmMain::RefreshAccounts() {
     const QString toKey = selectedKey(listTo);
     listFrom->clear();
     listTo->clear();
-    try {
-        ado::Recordset accounts;
-        accounts.Open(QStringLiteral("Accounts"), mConnection, ado::adOpenForwardOnly,
-                      ado::adLockReadOnly, ado::adCmdUnspecified);
-        while (!accounts.Eof()) {
-            const auto field = [&accounts](const QString& name) { return accounts.Fields(name).Value(); };
-            const QString key = u'k' + ado::textOf(field(QStringLiteral("AccountId")));
-            const QString name = ado::textOf(field(QStringLiteral("Name")));
-            const QString balance = dollars(moneyOf(field(QStringLiteral("Balance"))));
-            listFrom->add(key, name, {balance});
-            listTo->add(key, name, {balance});
-            accounts.MoveNext();
-        }
-        accounts.Close();
-    } catch (const sql::Error& error) {
-        // Half-read lists would look complete; balances that cannot all be shown are not shown.
-        listFrom->clear();
-        listTo->clear();
-        forms::showMessage(this, ado::numberedErrorLines(mConnection, error));
+    for (const Account& account : read) {
+        listFrom->add(account.key, account.name, {account.balance});
+        listTo->add(account.key, account.name, {account.balance});
     }
     listFrom->setSelectedItem(listFrom->find(fromKey));
     listTo->setSelectedItem(listTo->find(toKey));

@@ -36,7 +36,8 @@ enum EditState : qint32 {
 //   any      New    Save as above, empty the boxes                  -> esNew
 //
 // A failed save or delete shows "number CR LF description" and keeps the state and the
-// boxes, so the next save or move tries again. Escape, from any box, drops what was typed and
+// boxes, so the next save or move tries again; after a lost connection that try connects
+// anew, and the result set goes on over it. Escape, from any box, drops what was typed and
 // shows the current row as the server holds it now: the way on from a save that cannot
 // succeed, such as one over a row another user changed meanwhile. The two programs differ only in where the
 // state codes come from: `stateCodesSource` is a statement (Inkhouse) or the name of a

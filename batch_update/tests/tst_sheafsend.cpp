@@ -8,6 +8,7 @@
 #include "platform/forms/testing/message_recorder.h"
 #include "platform/forms/testing/user_input.h"
 #include "platform/forms/twips.h"
+#include "platform/sql/testing/connection_loss.h"
 #include "platform/sql/testing/fault_injecting_driver.h"
 #include "platform/sql/testing/test_database.h"
 #include "platform/sql/testing/test_login.h"
@@ -113,6 +114,7 @@ enum class Leave { Cancel, Escape, TitleBar, EnterThenCancel };
 
 Q_DECLARE_METATYPE(Leave)
 Q_DECLARE_METATYPE(pubs::forms::Answer)
+Q_DECLARE_METATYPE(pubs::testing::ConnectionLoss::Point)
 
 // Sheafsend's windows through their classes, on every engine.
 class TestSheafsend : public QObject {
@@ -142,6 +144,8 @@ private Q_SLOTS:
     void closingWithEditsNotSentAsksFirst();
     void applyAfterALostConnectionConnectsAnew_data();
     void applyAfterALostConnectionConnectsAnew();
+    void batchCutByALostConnectionIsSentWholeNextTime_data();
+    void batchCutByALostConnectionIsSentWholeNextTime();
 };
 
 void TestSheafsend::initTestCase() {
@@ -716,6 +720,52 @@ void TestSheafsend::applyAfterALostConnectionConnectsAnew() {
              qPrintable(conflict));
     QCOMPARE(storedAuthor(*db, kAshby), with(ashby, {{5, QStringLiteral("94710")}}));
     QCOMPARE(forms::itemsByKey(*w.penroll), itemsEdited);
+}
+
+void TestSheafsend::batchCutByALostConnectionIsSentWholeNextTime_data() {
+    using Point = testing::ConnectionLoss::Point;
+    QTest::addColumn<Point>("point");
+    QTest::addColumn<QString>("statement");  // of the batch, where the loss comes
+    QTest::newRow("while the server runs the first update") << Point::WhileServerRuns << "^UPDATE authors";
+    QTest::newRow("as one author's update is sent") << Point::InCommand << "^UPDATE authors SET \"?state";
+    QTest::newRow("as the batch is committed") << Point::InCommand << "^COMMIT$";
+}
+
+// The server ends the session while Apply sends a batch of two authors' edits. The server rolls
+// the batch back: nothing of it is written, the message says so and the edits stay; the next
+// Apply connects anew and sends the whole batch, once.
+void TestSheafsend::batchCutByALostConnectionIsSentWholeNextTime() {
+    QFETCH(testing::ConnectionLoss::Point, point);
+    QFETCH(QString, statement);
+    PUBS_TEST_DATABASE(db);
+    testing::ConnectionLoss loss(*db, point);
+    forms::MessageRecorder messages;
+    frmMain w;
+    QVERIFY(start(w));
+    const QList<QStringList> storedBefore = storedAuthors(*db);
+    edit(w, kAshby, typed({{3, QStringLiteral("Albany")}}));
+    edit(w, kYellowhorse, typed({{4, QStringLiteral("NV")}}));
+    const QList<QStringList> itemsEdited = forms::itemsByKey(*w.penroll);
+    loss.sleepOnServer(QStringLiteral("authors"));
+    loss.endSession(QRegularExpression(statement));
+
+    click(w.cmdApply);
+    QCOMPARE(loss.ended(), 1);
+    QCOMPARE(messages.requests().size(), 1);
+    const QString lost = messages.requests()[0].text;
+    QVERIFY2(lost.contains(QLatin1String("The connection to the server was lost")) &&
+                 lost.contains(QLatin1String("The next try connects anew")),
+             qPrintable(lost));
+    // A commit the loss met may have reached the server: the message cannot promise more.
+    QCOMPARE(lost.contains(QLatin1String("look at the data")), statement == QLatin1String("^COMMIT$"));
+    QCOMPARE(storedAuthors(*db), storedBefore);
+    QCOMPARE(forms::itemsByKey(*w.penroll), itemsEdited);
+
+    click(w.cmdApply);
+    QVERIFY2(messages.requests().size() == 1, qPrintable(messages.requests().last().text));
+    QCOMPARE(storedAuthor(*db, kAshby)[4], QStringLiteral("Albany"));
+    QCOMPARE(storedAuthor(*db, kYellowhorse)[5], QStringLiteral("NV"));
+    QCOMPARE(storedAuthors(*db).size(), storedBefore.size());
 }
 
 QTEST_MAIN(TestSheafsend)

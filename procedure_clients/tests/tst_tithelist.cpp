@@ -4,6 +4,7 @@
 #include "platform/forms/twips.h"
 #include "platform/sql/testing/fault_injecting_driver.h"
 #include "platform/sql/testing/test_database.h"
+#include "procedure_clients/tests/choose_percentage.h"
 #include "procedure_clients/tithelist/frm_main.h"
 
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <QtTest>
 
 using namespace pubs;
+using pubs::tithelist::choosePercentage;
 using pubs::tithelist::frmMain;
 
 // Tithelist's window through its class, on every engine.
@@ -44,15 +46,6 @@ QStringList works(const forms::ListView& list) {
     for (int i = 0; i < list.count(); ++i)
         rows.append(list.text(i) + QStringLiteral(" | ") + list.subItem(i, 1));
     return rows;
-}
-
-// Clicks the entry with this text, as the user does.
-void select(frmMain& window, const QString& percentage) {
-    const QList<QListWidgetItem*> found = window.lstRoyalty->findItems(percentage, Qt::MatchExactly);
-    QVERIFY2(found.size() == 1, qPrintable(percentage));
-    window.lstRoyalty->scrollToItem(found.front());
-    QTest::mouseClick(window.lstRoyalty->viewport(), Qt::LeftButton, {},
-                      window.lstRoyalty->visualItemRect(found.front()).center());
 }
 
 const QStringList kSeventyFive{"Dunmore, Rupert | The Patient Microwave",
@@ -119,7 +112,7 @@ void TestTithelist::selectionListsRowsThenReportsTheCount() {
     });
     window.load();
     window.show();
-    select(window, QStringLiteral("75"));
+    choosePercentage(window, QStringLiteral("75"));
     forms::setMessageResponder({});
     QCOMPARE(requests.size(), 1);
     QCOMPARE(requests[0].text, QStringLiteral("This stored procedure returned 3 rows as reported by @@ROWCOUNT"));
@@ -137,8 +130,8 @@ void TestTithelist::anotherSelectionReplacesTheList() {
     frmMain window;
     window.load();
     window.show();
-    select(window, QStringLiteral("75"));
-    select(window, QStringLiteral("60"));
+    choosePercentage(window, QStringLiteral("75"));
+    choosePercentage(window, QStringLiteral("60"));
     QCOMPARE(works(*window.listWorks), (QStringList{"Ashby, Miriam | Ledgers Without Tears",
                                                     "Brennan, Colm | Cooking the Quarterly Books"}));
     QCOMPARE(messages.requests().size(), 2);
@@ -154,9 +147,9 @@ void TestTithelist::emptyEntryReadsAsZeroAndFindsNoRows() {
     frmMain window;
     window.load();
     window.show();
-    select(window, QStringLiteral("75"));
+    choosePercentage(window, QStringLiteral("75"));
     QVERIFY(entries(*window.lstRoyalty).contains(QString()));
-    select(window, QString());
+    choosePercentage(window, QString());
     QCOMPARE(window.listWorks->count(), 0);
     QCOMPARE(messages.requests().size(), 2);
     QCOMPARE(messages.requests()[1].text, QStringLiteral("No rows were found."));
@@ -188,10 +181,10 @@ void TestTithelist::failingProcedureShowsTheProvidersMessages() {
     frmMain window;
     window.load();
     window.show();
-    select(window, QStringLiteral("75"));
+    choosePercentage(window, QStringLiteral("75"));
     faults->failStatements(QRegularExpression(QStringLiteral("AuthorTitleByRoyalty")),
                            testing::Faults::providerError({{-2147217900, QStringLiteral("Could not find it")}}));
-    select(window, QStringLiteral("60"));
+    choosePercentage(window, QStringLiteral("60"));
     QCOMPARE(messages.requests().size(), 2);
     QCOMPARE(messages.requests()[1].text, QStringLiteral("-2147217900 - Could not find it\r\n"));
     QCOMPARE(window.lstRoyalty->count(), 7);
@@ -199,7 +192,7 @@ void TestTithelist::failingProcedureShowsTheProvidersMessages() {
     // A connection the server dropped: a message again, and the window stays.
     faults->disarm();
     faults->dropConnections();
-    select(window, QStringLiteral("40"));
+    choosePercentage(window, QStringLiteral("40"));
     QCOMPARE(messages.requests().size(), 3);
     QVERIFY(!messages.requests()[2].text.isEmpty());
 }

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QRegularExpression>
+#include <QSignalBlocker>
 
 namespace pubs::tithelist {
 
@@ -67,7 +68,8 @@ frmMain::frmMain(QWidget* parent)
 
 void frmMain::load() {
     try {
-        settings::openConfiguredConnection(mConnection);
+        // A connection the server lost connects anew at the next choice.
+        settings::openConfiguredConnection(mConnection, settings::AfterLostConnection::ConnectsAnew);
         FillRoyaltyList();
     } catch (const sql::Error& error) {
         showError(error);
@@ -120,9 +122,11 @@ void frmMain::lstRoyaltyClick() {
         command.Parameters().Append(
             command.CreateParameter(kPercentage, ado::adInteger, ado::adParamInput, 0, percentage));
         command.Parameters().Append(command.CreateParameter(kNumRows, ado::adInteger, ado::adParamOutput, 0));
-        listWorks->clear();
 
         ado::Recordset rows = command.Execute();
+        // The procedure ran: the list is its rows from here on, as many as can be read.
+        listWorks->clear();
+        mShownRow = lstRoyalty->currentRow();
         const ado::Field lastName = rows.Fields(QStringLiteral("au_lname"));
         const ado::Field firstName = rows.Fields(QStringLiteral("au_fname"));
         const ado::Field title = rows.Fields(QStringLiteral("title"));
@@ -142,7 +146,18 @@ void frmMain::lstRoyaltyClick() {
         }
     } catch (const sql::Error& error) {
         showError(error);
+        showShownPercentage();
     }
+}
+
+// A procedure that did not run (a lost connection, say) left the list as it was: the entry
+// chosen goes back to the percentage it shows, so choosing that one again tries again.
+void frmMain::showShownPercentage() {
+    const QSignalBlocker quiet(lstRoyalty);
+    if (mShownRow < 0)
+        lstRoyalty->setCurrentIndex({});
+    else
+        lstRoyalty->setCurrentRow(mShownRow);
 }
 
 }  // namespace pubs::tithelist

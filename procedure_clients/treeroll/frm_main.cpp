@@ -11,6 +11,7 @@
 
 #include <QCloseEvent>
 #include <QRadioButton>
+#include <QSignalBlocker>
 
 #include <span>
 #include <string>
@@ -69,7 +70,8 @@ frmMain::frmMain(QWidget* parent)
 
 void frmMain::load() {
     try {
-        settings::openConfiguredConnection(mConnection);
+        // A connection the server lost connects anew at the next choice.
+        settings::openConfiguredConnection(mConnection, settings::AfterLostConnection::ConnectsAnew);
     } catch (const sql::Error& error) {
         forms::showMessage(this, ado::numberedErrorLines(mConnection, error));
         // Without a connection an option could only say that it is closed.
@@ -95,13 +97,22 @@ void frmMain::optionToggled(bool checked) {
         FillTree();
 }
 
+// A procedure that did not run (a lost connection, say) left the tree as it was: the option
+// goes back to the arrangement it shows, so choosing the other one again tries again.
+void frmMain::showShownArrangement() {
+    if (!mShown || mShown->isChecked())
+        return;
+    const QSignalBlocker quietTitleAuthor(optTitleAuthor);
+    const QSignalBlocker quietAuthorTitle(optAuthorTitle);
+    mShown->setChecked(true);
+}
+
 void frmMain::showTreeError(int number, const char* description, const QString& what) {
     forms::showMessage(this, QStringLiteral("%1 - %2\r\n%3; the tree shows the rows before it.")
                                  .arg(QString::number(number), QString::fromUtf8(description), what));
 }
 
 void frmMain::FillTree() {
-    treeResults->clear();
     // Each group opens with the first row whose group value differs from the one before: the
     // current group lives only for this run, so the first row always opens one. The texts go
     // from the engine to the tree as the UTF-8 both keep, so a fill of many rows makes no text
@@ -128,6 +139,9 @@ void frmMain::FillTree() {
             rows.Open(QStringLiteral("GetAuthorTitleList"), mConnection, ado::adOpenForwardOnly,
                       ado::adLockReadOnly, ado::adCmdStoredProc);
         }
+        // The procedure ran: the tree is its rows from here on, as many as can be read.
+        treeResults->clear();
+        mShown = byTitle ? optTitleAuthor : optAuthorTitle;
         // A field follows its recordset's current row: looked up once, read for every row.
         const ado::Field fields[] = {rows.Fields(kTitle), rows.Fields(kLastName), rows.Fields(kFirstName)};
         RowTexts row;
@@ -148,6 +162,7 @@ void frmMain::FillTree() {
         // The row set is released here, without Close.
     } catch (const sql::Error& error) {
         forms::showMessage(this, ado::numberedErrorLines(mConnection, error));
+        showShownArrangement();
     } catch (const forms::KeyNotUniqueError& error) {
         showTreeError(error.number(), error.what(),
                       QStringLiteral("The rows give the key \"%1\" a second time").arg(QString::fromUtf8(key)));

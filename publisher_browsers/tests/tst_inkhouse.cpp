@@ -46,16 +46,6 @@ void click(FMain& w, const QString& key) {
     QTest::mouseClick(w.tb->button(key), Qt::LeftButton);
 }
 
-// On PostgreSQL Inkhall calls a function of the test database when the server has none of
-// its own yet; the embedded engine has the procedure in its catalogue.
-void provideStatesProcedure(const testing::TestDatabase& db) {
-    if (db.engine() == testing::TestEngine::PostgreSQL)
-        db.execute(QStringLiteral(
-            "DO $$ BEGIN IF to_regproc('spstates') IS NULL THEN "
-            "CREATE FUNCTION spStates() RETURNS TABLE (StateCode varchar) LANGUAGE sql AS "
-            "'SELECT StateCode FROM States ORDER BY StateCode'; END IF; END $$"));
-}
-
 }  // namespace
 
 // Inkhouse's and Inkhall's window through its class, on every engine: the data source pubs in

@@ -98,7 +98,20 @@ FaultInjectingDriver::FaultInjectingDriver(std::unique_ptr<sql::Driver> real,
 void FaultInjectingDriver::checkLink() const {
     if (faults_->drops_ != dropsAtOpen_) {
         ++faults_->thrown_;
+        endDroppedSession();
         throw lostLink(real_->source());
+    }
+}
+
+void FaultInjectingDriver::endDroppedSession() const {
+    if (sessionEnded_)
+        return;
+    sessionEnded_ = true;
+    inLostTransaction_ = real_->inTransaction();
+    try {
+        real_->rollback();
+    } catch (const sql::Error&) {
+        // the real session goes with this driver all the same
     }
 }
 
@@ -118,18 +131,28 @@ void FaultInjectingDriver::beginTransaction(sql::TransactionKind kind) {
 }
 
 void FaultInjectingDriver::commit() {
-    checkLink();
+    // An interception that drops the link makes this commit meet it.
     faults_->intercept(QStringLiteral("COMMIT"));
+    endTransactionLink();
     real_->commit();
 }
 
 void FaultInjectingDriver::rollback() {
-    checkLink();
+    endTransactionLink();
     real_->rollback();
 }
 
+void FaultInjectingDriver::endTransactionLink() {
+    try {
+        checkLink();
+    } catch (const sql::Error&) {
+        inLostTransaction_ = false;  // a commit or rollback ends it, whatever its outcome
+        throw;
+    }
+}
+
 bool FaultInjectingDriver::inTransaction() const {
-    return real_->inTransaction();
+    return sessionEnded_ ? inLostTransaction_ : real_->inTransaction();
 }
 
 }  // namespace pubs::testing
