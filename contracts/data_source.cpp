@@ -2,8 +2,7 @@
 
 #include "contracts/settings.h"
 #include "platform/sql/error.h"
-#include "platform/sql/odbc/odbc_data_sources.h"
-#include "platform/sql/odbc/odbc_driver.h"
+#include "platform/sql/odbc_library.h"
 
 #include <QDir>
 #include <QHash>
@@ -32,7 +31,7 @@ void noteLogin(const QString& name, sql::ConnectInfo login) {
 
 std::unique_ptr<sql::Driver> openDataSource(const QString& name) {
     std::unique_ptr<sql::Driver> driver;
-    const std::optional<sql::DataSourceLogin> defined = sql::findDataSource(name);
+    const std::optional<sql::DataSourceLogin> defined = sql::odbcLibrary().findDataSource(name);
     if (!defined && name.compare(QStringLiteral("pubs"), Qt::CaseInsensitive) == 0) {
         connectWithLogin(configuredConnectInfo(), [&](const sql::ConnectInfo& login) {
             driver = sql::openDriver(login);
@@ -45,7 +44,7 @@ std::unique_ptr<sql::Driver> openDataSource(const QString& name) {
     if (defined && !defined->hasPassword)
         login.password = storedPassword(login);
     connectWithLogin(login, [&](const sql::ConnectInfo& attempt) {
-        driver = sql::OdbcDriver::connectDataSource(name, attempt.user, attempt.password);
+        driver = sql::odbcLibrary().connectDataSource(name, attempt.user, attempt.password);
         noteLogin(name, attempt);
     });
     return driver;
@@ -60,7 +59,7 @@ void dataSourcePasswordChanged(const QString& name, const QString& newPassword) 
 QString describeDataSource(const QString& name) {
     std::optional<sql::DataSourceDefinition> defined;
     try {
-        defined = sql::dataSourceDefinition(name);
+        defined = sql::odbcLibrary().dataSourceDefinition(name);
     } catch (const sql::Error& error) {
         return QStringLiteral("The ODBC data source %1: not usable. %2").arg(name, error.text());
     }
@@ -72,7 +71,7 @@ QString describeDataSource(const QString& name) {
     QStringList entries;
     bool password = false;
     for (const auto& [key, value] : defined->entries) {
-        if (sql::isPasswordKeyword(key))
+        if (sql::odbcLibrary().isPasswordKeyword(key))
             password = password || !value.isEmpty();
         else
             entries.append(key + u'=' + value);

@@ -98,7 +98,8 @@ void TestInstall::initTestCase() {
 
 void TestInstall::installsProgramsEntriesAndIcons() {
     for (const char* file : {"bin/pubs-suite", "bin/penroll", "bin/regsvr", "bin/pubs-admin",
-                             "lib/libclerkhall.so", "bin/codepickdemo", "bin/CodeValues.mdb", "lib/libcodepick.so",
+                             "lib/libclerkhall.so", "lib/libpubs_odbc.so", "lib/libpubs_keyring.so",
+                             "lib/libpubs_password_hashes.so", "bin/codepickdemo", "bin/CodeValues.mdb", "lib/libcodepick.so",
                              "share/applications/pubs-suite.desktop",
                              "share/applications/pubs-suite-penroll.desktop",
                              "share/icons/hicolor/scalable/apps/pubs-suite.svg",
@@ -136,6 +137,24 @@ void TestInstall::installedProgramsUseTheInstalledLibrariesAndComponents() {
         const QString path = line.section(QStringLiteral("=> "), 1).section(QStringLiteral(" ("), 0, 0);
         QVERIFY2(QFileInfo(path).canonicalPath() == installedLibraries, qPrintable(line));
     }
+    // So does a library loaded at its first use: the ODBC side, when the settings name a server
+    // (none listens on port 1, so the connect fails and the window tells why).
+    QTemporaryDir serverHome;
+    QFile serverSettings(QDir(serverHome.path()).filePath(QStringLiteral("pubs-suite.conf")));
+    QVERIFY(serverSettings.open(QIODevice::WriteOnly));
+    serverSettings.write("[server]\nprovider=PostgreSQL\nlocation=127.0.0.1:1\n");
+    serverSettings.close();
+    QProcessEnvironment serverEnv = env_;
+    serverEnv.insert(QStringLiteral("PUBS_SUITE_HOME"), serverHome.path());
+    serverEnv.insert(QStringLiteral("PUBS_EXIT_AFTER_FIRST_PAINT"), QStringLiteral("1"));
+    serverEnv.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+    const QString started = run(prefixPath(QStringLiteral("bin/penroll")), {}, serverEnv);
+    QVERIFY2(!started.startsWith(u"FAILED"), qPrintable(started));
+    QString odbcLibrary;
+    for (const QString& line : started.split(u'\n'))
+        if (line.contains(u"calling init: ") && line.endsWith(u"/libpubs_odbc.so"))
+            odbcLibrary = line.section(QStringLiteral("calling init: "), 1);
+    QVERIFY2(QFileInfo(odbcLibrary).canonicalPath() == installedLibraries, qPrintable(odbcLibrary));
     // The install registered the installed component in the user's registry, and it loads.
     const com::RegistryFile registry(homePath(QStringLiteral("registry.ini")));
     const auto registration = registry.findClass(kCAuthorClassId);
