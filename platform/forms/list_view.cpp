@@ -1,6 +1,7 @@
 #include "platform/forms/list_view.h"
 
 #include "platform/forms/detail/list_delegate.h"
+#include "platform/forms/detail/list_header.h"
 
 #include <QScrollBar>
 
@@ -37,6 +38,8 @@ ListView::ListView(QWidget* parent) : QTableView(parent) {
     QFont unshaped;
     unshaped.setStyleStrategy(QFont::PreferNoShaping);
     setFont(unshaped);
+    setHorizontalHeader(new detail::ListHeader(Qt::Horizontal, this));
+    header()->setSectionsClickable(true);  // as the table's own header is
     model_ = new detail::ListModel(this);
     setModel(model_);
     setItemDelegate(new detail::ListDelegate(this));

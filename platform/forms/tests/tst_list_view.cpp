@@ -540,6 +540,11 @@ void TestListView::columnsAndHeadersAreExposed() {
     }
     QCOMPARE(list.header()->sectionSize(0), 133);
     QVERIFY(list.horizontalScrollBar()->maximum() > 0);
+    // A column narrower than its header text is as wide as the text needs in the font the
+    // header paints it in, between the style's margins, and no wider.
+    const int margin = list.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, list.header());
+    QCOMPARE(list.header()->sectionSize(3),
+             list.header()->fontMetrics().size(0, QStringLiteral("State")).width() + 2 * margin);
 
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&list);
     QVERIFY(accessible);
