@@ -83,7 +83,7 @@ void ListView::addColumn(const QString& header, int widthTwips) {
 }
 
 int ListView::columnCount() const {
-    return model_->columnCount();
+    return model_->columns();
 }
 
 QString ListView::columnHeader(int column) const {

@@ -124,6 +124,7 @@ private Q_SLOTS:
     void largeFillReachesTheViewInOneInsertion();
     void fillChecksKeysAtItsEnd_data();
     void fillChecksKeysAtItsEnd();
+    void fillTakesItemsWithoutAKey();
     void columnsAndHeadersAreExposed();
     void missingItemsAndSubItemsThrow();
     void aCutTextShowsWholeInItsTip_data();
@@ -467,6 +468,21 @@ void TestListView::largeFillReachesTheViewInOneInsertion() {
     QTest::keyClick(&list, Qt::Key_Home);
     QCOMPARE(list.selectedItem(), 0);
     QCOMPARE(clicked.count(), 1);
+}
+
+// Keys may be empty, in a fill as anywhere: such items are neither refused nor found.
+void TestListView::fillTakesItemsWithoutAKey() {
+    auto list = shownList(2);
+    ListFill fill(*list);
+    list->addUtf8("", "Nokey, Nina", {});
+    list->addUtf8(authorId(7).toStdString(), nameOf(7).toStdString(), {});
+    list->addUtf8("", "Nokey, Nora", {});
+    fill.finish();
+    QCOMPARE(list->count(), 5);
+    QCOMPARE(list->find(authorId(7)), 3);
+    QCOMPARE(list->find(authorId(1)), 1);
+    QCOMPARE(list->text(4), QStringLiteral("Nokey, Nora"));
+    QCOMPARE(list->find(QString()), -1);
 }
 
 void TestListView::fillChecksKeysAtItsEnd_data() {
