@@ -476,12 +476,13 @@ void ListItems::remove(int item) {
 }
 
 void ListItems::clear() {
+    // Vectors made anew: assigning {} to one empties it and keeps its memory.
     arena_ = {};
     garbage_ = 0;
-    records_ = {};
-    slots_ = {};
-    filter_ = {};
-    fillHashes_ = {};
+    records_ = decltype(records_)();
+    slots_ = decltype(slots_)();
+    filter_ = decltype(filter_)();
+    fillHashes_ = decltype(fillHashes_)();
     indexed_ = 0;
     indexStale_ = false;
     if (fillStart_ > 0)
@@ -504,7 +505,7 @@ void ListItems::finishFill() {
         indexPending(fillStart_);
         indexChecked();
     }
-    fillHashes_ = {};
+    fillHashes_ = decltype(fillHashes_)();
     fillStart_ = -1;
 }
 
@@ -513,7 +514,7 @@ void ListItems::abandonFill() {
         throw std::logic_error("No fill of the list is open");
     const int first = fillStart_;
     fillStart_ = -1;
-    fillHashes_ = {};
+    fillHashes_ = decltype(fillHashes_)();
     if (first == 0) {
         clear();
         return;
@@ -633,7 +634,7 @@ void ListItems::indexChecked() {
             sortedItems[at] = static_cast<std::uint32_t>(item);
         }
     }
-    fillHashes_ = {};
+    fillHashes_ = decltype(fillHashes_)();
 
     for (std::size_t i = 0; i < sortedHashes.size(); ++i) {
         const std::size_t hash = sortedHashes[i];

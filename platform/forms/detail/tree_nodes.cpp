@@ -465,10 +465,11 @@ void TreeNodes::clear() {
     // Assigned anew rather than cleared, so the memory of a large tree goes with it.
     chunks_.clear();
     count_ = 0;
-    roots_ = {};
+    // Vectors made anew: assigning {} to one empties it and keeps its memory.
+    roots_ = decltype(roots_)();
     lists_ = {};
     arena_ = {};
-    slots_ = {};
+    slots_ = decltype(slots_)();
     keys_ = 0;
     hashedParent_ = kNoNode;  // the numbers are used again
 }

@@ -16,8 +16,11 @@
 #include <QToolTip>
 #include <QtTest>
 
+#include <malloc.h>
+
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 using pubs::forms::KeyNotUniqueError;
 using pubs::forms::ListFill;
@@ -118,6 +121,8 @@ private Q_SLOTS:
     void removeSelectsANeighbourOfTheSelectedItem_data();
     void removeSelectsANeighbourOfTheSelectedItem();
     void clearKeepsTheColumns();
+    void clearingGivesBackTheMemory_data();
+    void clearingGivesBackTheMemory();
     void selectingFromCodeRaisesNoItemClicked();
     void userSelectionRaisesItemClicked();
     void enterOnTheSelectedItemIsADoubleClick();
@@ -333,6 +338,45 @@ void TestListView::removeSelectsANeighbourOfTheSelectedItem() {
     const int row = list->selectedItem();
     QCOMPARE(row == -1 ? QString() : list->key(row), selectedAfter);
     QCOMPARE(clicked.count(), 0);
+}
+
+void TestListView::clearingGivesBackTheMemory_data() {
+    QTest::addColumn<bool>("tree");
+    QTest::newRow("list") << false;
+    QTest::newRow("tree") << true;
+}
+
+// A list or tree of many items, once cleared, holds no more memory than it did before, its key
+// table and item tables included: the next fill may be small, or never come.
+void TestListView::clearingGivesBackTheMemory() {
+    QFETCH(bool, tree);
+    const auto heapInUse = [] {
+        malloc_trim(0);
+        const struct mallinfo2 info = mallinfo2();
+        return qint64(info.uordblks + info.hblkhd);
+    };
+    constexpr int kItems = 200000;
+    ListView list;
+    addAuthorColumns(list);
+    pubs::forms::TreeView treeView;
+    const qint64 before = heapInUse();
+    if (tree) {
+        for (int n = 0; n < kItems; ++n) {
+            const std::string id = authorId(n).toStdString();
+            treeView.addUtf8(id, id);
+        }
+        treeView.clear();
+    } else {
+        ListFill fill(list);
+        for (int n = 0; n < kItems; ++n)
+            list.addUtf8(authorId(n).toStdString(), "Author, Ann", {"1 Bigge Rd.", "Menlo Park", "CA", "94025"});
+        fill.finish();
+        QCOMPARE(list.find(authorId(kItems - 1)), kItems - 1);
+        list.clear();
+    }
+    QCoreApplication::processEvents();
+    const qint64 held = heapInUse() - before;
+    QVERIFY2(held < 256 * 1024, qPrintable(QString::number(held)));
 }
 
 void TestListView::clearKeepsTheColumns() {
