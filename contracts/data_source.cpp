@@ -2,9 +2,7 @@
 
 #include "contracts/settings.h"
 #include "platform/sql/error.h"
-#include "platform/sql/odbc/odbc_data_sources.h"
-#include "platform/sql/odbc/odbc_driver.h"
-#include "platform/sql/odbc/odbc_providers.h"
+#include "platform/sql/odbc_library.h"
 
 #include <QDir>
 #include <QHash>
@@ -32,7 +30,7 @@ void noteLogin(const QString& name, sql::ConnectInfo login) {
 }  // namespace
 
 std::unique_ptr<sql::Driver> openDataSource(const QString& name, DataSourceReopen* reopen) {
-    const std::optional<sql::DataSourceLogin> defined = sql::findDataSource(name);
+    const std::optional<sql::DataSourceLogin> defined = sql::odbcLibrary().findDataSource(name);
     sql::ConnectInfo login;
     LoginConnect connect;
     PasswordOnReopen password = PasswordOnReopen::Stored;
@@ -52,7 +50,7 @@ std::unique_ptr<sql::Driver> openDataSource(const QString& name, DataSourceReope
             password = PasswordOnReopen::DataSourceOwn;
         connect = [name](const sql::ConnectInfo& attempt) {
             std::unique_ptr<sql::Driver> driver =
-                sql::OdbcDriver::connectDataSource(name, attempt.user, attempt.password);
+                sql::odbcLibrary().connectDataSource(name, attempt.user, attempt.password);
             noteLogin(name, attempt);
             return driver;
         };
@@ -77,7 +75,7 @@ void dataSourcePasswordChanged(const QString& name, const QString& newPassword) 
 QString describeDataSource(const QString& name) {
     std::optional<sql::DataSourceDefinition> defined;
     try {
-        defined = sql::dataSourceDefinition(name);
+        defined = sql::odbcLibrary().dataSourceDefinition(name);
     } catch (const sql::Error& error) {
         return QStringLiteral("The ODBC data source %1: not usable. %2").arg(name, error.text());
     }
@@ -89,7 +87,7 @@ QString describeDataSource(const QString& name) {
     QStringList entries;
     bool password = false;
     for (const auto& [key, value] : defined->entries) {
-        if (sql::isPasswordKeyword(key))
+        if (sql::odbcLibrary().isPasswordKeyword(key))
             password = password || !value.isEmpty();
         else
             entries.append(key + u'=' + value);
@@ -101,11 +99,11 @@ QString describeDataSource(const QString& name) {
 }
 
 bool dataSourceDefined(const QString& name) {
-    return sql::dataSourceDefinition(name).has_value();
+    return sql::odbcLibrary().dataSourceDefinition(name).has_value();
 }
 
 void definePostgresDataSource(const QString& name, const ServerSettings& server) {
-    sql::definePostgresDataSource(
+    sql::odbcLibrary().definePostgresDataSource(
         name, {server.provider, server.location, server.database, server.user, {}});
 }
 

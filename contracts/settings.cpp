@@ -2,21 +2,19 @@
 
 #include "contracts/ado/connection.h"
 #include "contracts/connection_text.h"
+#include "contracts/detail/keyring_library.h"
 #include "contracts/settings_file.h"
 #include "platform/sql/embedded/embedded_database.h"
 #include "platform/sql/error.h"
-#include "platform/sql/odbc/odbc_providers.h"
+#include "platform/sql/server_location.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 
 #include <memory>
 #include <optional>
-
-#include <qt6keychain/keychain.h>
 
 namespace pubs::settings {
 
@@ -56,16 +54,7 @@ bool rememberPassword() {
 std::optional<QString> keyringEntry(const sql::ConnectInfo& login) {
     if (!rememberPassword())
         return std::nullopt;
-    QKeychain::ReadPasswordJob job(kKeychainService);
-    job.setAutoDelete(false);
-    job.setKey(keychainKey(login));
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-    job.start();
-    loop.exec();
-    if (job.error() != QKeychain::NoError)
-        return std::nullopt;
-    return job.textData();
+    return detail::keyringLibrary().read(kKeychainService, keychainKey(login));
 }
 
 QString passwordFromKeyring(const sql::ConnectInfo& login) {
@@ -73,15 +62,7 @@ QString passwordFromKeyring(const sql::ConnectInfo& login) {
 }
 
 void storeInKeyring(const sql::ConnectInfo& login, const QString& password) {
-    QKeychain::WritePasswordJob job(kKeychainService);
-    job.setAutoDelete(false);
-    job.setKey(keychainKey(login));
-    job.setTextData(password);
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-    job.start();
-    loop.exec();
-    if (job.error() != QKeychain::NoError)
+    if (!detail::keyringLibrary().write(kKeychainService, keychainKey(login), password))
         return;  // not remembered: the user is asked again next time, nothing is lost
     checkedSettingsFile()->setValue(QStringLiteral("server/remember_password"), true);
 }

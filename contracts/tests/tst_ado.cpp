@@ -36,6 +36,8 @@ private Q_SLOTS:
     void emptyTableIsAtEofAtOnce();
     void executeOptions_data();
     void executeOptions();
+    void tableSourceIsAPlainName_data();
+    void tableSourceIsAPlainName();
     void commandParametersAreBoundNeverPasted_data();
     void commandParametersAreBoundNeverPasted();
     void providerErrorsFillTheErrorsCollection();
@@ -109,6 +111,36 @@ void TestAdo::executeOptions() {
                                 &affected, adCmdText);
     QCOMPARE(affected, 2L);
     QCOMPARE(none.State(), adStateClosed);
+}
+
+void TestAdo::tableSourceIsAPlainName_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<bool>("plain");
+    QTest::newRow("name") << QStringLiteral("authors") << true;
+    QTest::newRow("schema and name") << QStringLiteral("nosuchschema.authors") << true;
+    QTest::newRow("a statement after it") << QStringLiteral("authors; delete from authors") << false;
+    QTest::newRow("two words") << QStringLiteral("authors a") << false;
+    QTest::newRow("three parts") << QStringLiteral("main.main.authors") << false;
+    QTest::newRow("a digit first") << QStringLiteral("1authors") << false;
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("a letter beyond ASCII") << QStringLiteral("authorś") << false;
+}
+
+void TestAdo::tableSourceIsAPlainName() {
+    QFETCH(QString, source);
+    QFETCH(bool, plain);
+    PUBS_TEST_DATABASE(db);
+    Connection cn = open(*db);
+    const QString refusal = QStringLiteral("'%1' is not a table or procedure name.").arg(source);
+    Recordset rs;
+    try {
+        rs.Open(source, cn, adOpenForwardOnly, adLockReadOnly, adCmdTable);
+        QVERIFY2(plain, "opened");
+    } catch (const sql::Error& error) {
+        // A plain name goes to the engine, which may not know it.
+        QCOMPARE(error.text() == refusal, !plain);
+    }
+    QCOMPARE(cn.Execute(QStringLiteral("select count(*) from authors"), nullptr, adCmdText).Fields(0).Value().toInt(), 26);
 }
 
 void TestAdo::commandParametersAreBoundNeverPasted_data() {

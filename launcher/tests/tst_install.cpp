@@ -155,6 +155,8 @@ void TestInstall::installsProgramsEntriesAndIcons() {
     for (const char* file : {"bin/pubs-suite", "bin/penroll", "bin/regsvr", "bin/pubs-admin",
                              "lib/pubs-suite/libclerkhall.so", "bin/codepickdemo", "bin/CodeValues.mdb",
                              "lib/pubs-suite/libcodepick.so", "lib/pubs-suite/libpubs_sql.so",
+                             "lib/pubs-suite/libpubs_odbc.so", "lib/pubs-suite/libpubs_keyring.so",
+                             "lib/pubs-suite/libpubs_password_hashes.so",
                              "share/man/man1/penroll.1", "share/man/man1/pubs-suite.1",
                              "share/doc/pubs-suite/copyright",
                              "share/applications/pubs-suite.desktop",
@@ -223,6 +225,24 @@ void TestInstall::installedProgramsUseTheInstalledLibrariesAndComponents() {
         }
     }
     QVERIFY(checked > 0);
+    // So does a library loaded at its first use: the ODBC side, when the settings name a server
+    // (none listens on port 1, so the connect fails and the window tells why).
+    QTemporaryDir serverHome;
+    QFile serverSettings(QDir(serverHome.path()).filePath(QStringLiteral("pubs-suite.conf")));
+    QVERIFY(serverSettings.open(QIODevice::WriteOnly));
+    serverSettings.write("[server]\nprovider=PostgreSQL\nlocation=127.0.0.1:1\n");
+    serverSettings.close();
+    QProcessEnvironment serverEnv = env_;
+    serverEnv.insert(QStringLiteral("PUBS_SUITE_HOME"), serverHome.path());
+    serverEnv.insert(QStringLiteral("PUBS_EXIT_AFTER_FIRST_PAINT"), QStringLiteral("1"));
+    serverEnv.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+    const QString started = run(prefixPath(QStringLiteral("bin/penroll")), {}, serverEnv);
+    QVERIFY2(!started.startsWith(u"FAILED"), qPrintable(started));
+    QString odbcLibrary;
+    for (const QString& line : started.split(u'\n'))
+        if (line.contains(u"calling init: ") && line.endsWith(u"/libpubs_odbc.so"))
+            odbcLibrary = line.section(QStringLiteral("calling init: "), 1);
+    QVERIFY2(QFileInfo(odbcLibrary).canonicalPath() == privateFolder, qPrintable(odbcLibrary));
     // The install registered the installed components in the registry of its prefix, which
     // every user reads, and wrote nothing into the installing user's own, and they load.
     const com::RegistryFile registry(systemRegistry());

@@ -1,6 +1,7 @@
 #include "platform/forms/list_view.h"
 
 #include "platform/forms/detail/list_delegate.h"
+#include "platform/forms/detail/list_header.h"
 
 #include <QScrollBar>
 
@@ -15,6 +16,7 @@
 #include <QMouseEvent>
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -25,18 +27,35 @@ namespace {
 constexpr int kKeyField = 0;
 constexpr int kTextField = 1;
 
+// Texts are laid out glyph by glyph, without the font's kerning and ligatures where the script
+// needs no shaping, as a report list draws them: it spares the shaper a pass over every cell
+// painted. Only the strategy is set, so the font itself still follows the application's.
+QFont unshapedFont() {
+    QFont font;
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    return font;
+}
+
+// The table makes its headers in its constructor, and they measure their font at once, before
+// the list can set its own: made under a stand-in parent with the list's font, they measure the
+// font the list draws in, and a start loads one font engine instead of two. The list moves to
+// its real parent at the start of its constructor's body, which deletes the stand-in.
+QWidget* standInParent() {
+    auto* standIn = new QWidget;
+    standIn->setFont(unshapedFont());
+    return standIn;
+}
+
 }  // namespace
 
 // A table view, not a tree view: a tree view keeps a record of every row it lays out (40 bytes
 // each, a million rows or not), where a table's fixed-height rows cost their header a few bytes.
-ListView::ListView(QWidget* parent) : QTableView(parent) {
-    // Texts are laid out glyph by glyph, without the font's kerning and ligatures where the
-    // script needs no shaping, as a report list draws them: it spares the shaper a pass over
-    // every cell painted. Only the strategy is set, so the font itself still follows the
-    // application's.
-    QFont unshaped;
-    unshaped.setStyleStrategy(QFont::PreferNoShaping);
-    setFont(unshaped);
+ListView::ListView(QWidget* parent) : QTableView(standInParent()) {
+    std::unique_ptr<QWidget> standIn(parentWidget());
+    setParent(parent);
+    setFont(unshapedFont());
+    setHorizontalHeader(new detail::ListHeader(Qt::Horizontal, this));
+    header()->setSectionsClickable(true);  // as the table's own header is
     model_ = new detail::ListModel(this);
     setModel(model_);
     setItemDelegate(new detail::ListDelegate(this));
@@ -94,7 +113,7 @@ void ListView::addColumn(const QString& header, int widthTwips, ListColumnAlignm
 }
 
 int ListView::columnCount() const {
-    return model_->columnCount();
+    return model_->columns();
 }
 
 QString ListView::columnHeader(int column) const {

@@ -27,10 +27,12 @@ const QString kFirstName = QStringLiteral("au_fname");
 
 // The current row's title, last name and first name.
 struct RowTexts {
+    explicit RowTexts(std::span<const ado::Field, 3> fields) : fields(fields), engineTexts(fields) {}
+
     // As UTF-8: straight from the engine when it holds them so, else made once from the values
     // (NULL as an empty text).
-    void read(std::span<const ado::Field, 3> fields) {
-        if (ado::Field::textBytes(fields, texts))
+    void read() {
+        if (engineTexts.read(texts))
             return;
         for (std::size_t f = 0; f < fields.size(); ++f) {
             made[f] = ado::textOf(fields[f].Value()).toUtf8();
@@ -38,6 +40,8 @@ struct RowTexts {
         }
     }
 
+    std::span<const ado::Field, 3> fields;
+    const ado::FieldTexts engineTexts;
     std::string_view texts[3];
     QByteArray made[3];
 };
@@ -144,10 +148,10 @@ void frmMain::FillTree() {
         mShown = byTitle ? optTitleAuthor : optAuthorTitle;
         // A field follows its recordset's current row: looked up once, read for every row.
         const ado::Field fields[] = {rows.Fields(kTitle), rows.Fields(kLastName), rows.Fields(kFirstName)};
-        RowTexts row;
+        RowTexts row(fields);
         std::string name;
         while (!rows.Eof()) {
-            row.read(fields);
+            row.read();
             const auto [title, lastName, firstName] = row.texts;
             name.assign(lastName).append(", ").append(firstName);
             if (byTitle) {

@@ -60,11 +60,9 @@ int ListModel::addUtf8(std::string_view key, std::span<const std::string_view> t
     return item;
 }
 
-void ListModel::postFlush() {
-    if (!flushPosted_) {
-        flushPosted_ = true;
-        QMetaObject::invokeMethod(this, &ListModel::flushPosted, Qt::QueuedConnection);
-    }
+void ListModel::postFirstFlush() {
+    flushPosted_ = true;
+    QMetaObject::invokeMethod(this, &ListModel::flushPosted, Qt::QueuedConnection);
 }
 
 void ListModel::setField(int item, int field, const QString& value) {

@@ -25,6 +25,8 @@ public:
     explicit ListModel(QObject* parent = nullptr);
 
     void addColumn(const QString& header, int widthTwips, Qt::Alignment alignment);
+    // columnCount() without a model index, for the checks of every add.
+    int columns() const { return static_cast<int>(columns_.size()); }
     QString columnHeader(int column) const;
     int columnWidthTwips(int column) const;
     Qt::Alignment columnAlignment(int column) const;
@@ -67,7 +69,11 @@ private:
     };
 
     // Posts the call that announces the pending rows, once.
-    void postFlush();
+    void postFlush() {
+        if (!flushPosted_)
+            postFirstFlush();
+    }
+    void postFirstFlush();
     void flushPosted();
     const Column& column(int column) const;
 

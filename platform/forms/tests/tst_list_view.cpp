@@ -16,8 +16,11 @@
 #include <QToolTip>
 #include <QtTest>
 
+#include <malloc.h>
+
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 using pubs::forms::KeyNotUniqueError;
 using pubs::forms::ListFill;
@@ -118,12 +121,15 @@ private Q_SLOTS:
     void removeSelectsANeighbourOfTheSelectedItem_data();
     void removeSelectsANeighbourOfTheSelectedItem();
     void clearKeepsTheColumns();
+    void clearingGivesBackTheMemory_data();
+    void clearingGivesBackTheMemory();
     void selectingFromCodeRaisesNoItemClicked();
     void userSelectionRaisesItemClicked();
     void enterOnTheSelectedItemIsADoubleClick();
     void largeFillReachesTheViewInOneInsertion();
     void fillChecksKeysAtItsEnd_data();
     void fillChecksKeysAtItsEnd();
+    void fillTakesItemsWithoutAKey();
     void columnsAndHeadersAreExposed();
     void missingItemsAndSubItemsThrow();
     void aCutTextShowsWholeInItsTip_data();
@@ -342,6 +348,45 @@ void TestListView::removeSelectsANeighbourOfTheSelectedItem() {
     QCOMPARE(clicked.count(), 0);
 }
 
+void TestListView::clearingGivesBackTheMemory_data() {
+    QTest::addColumn<bool>("tree");
+    QTest::newRow("list") << false;
+    QTest::newRow("tree") << true;
+}
+
+// A list or tree of many items, once cleared, holds no more memory than it did before, its key
+// table and item tables included: the next fill may be small, or never come.
+void TestListView::clearingGivesBackTheMemory() {
+    QFETCH(bool, tree);
+    const auto heapInUse = [] {
+        malloc_trim(0);
+        const struct mallinfo2 info = mallinfo2();
+        return qint64(info.uordblks + info.hblkhd);
+    };
+    constexpr int kItems = 200000;
+    ListView list;
+    addAuthorColumns(list);
+    pubs::forms::TreeView treeView;
+    const qint64 before = heapInUse();
+    if (tree) {
+        for (int n = 0; n < kItems; ++n) {
+            const std::string id = authorId(n).toStdString();
+            treeView.addUtf8(id, id);
+        }
+        treeView.clear();
+    } else {
+        ListFill fill(list);
+        for (int n = 0; n < kItems; ++n)
+            list.addUtf8(authorId(n).toStdString(), "Author, Ann", {"1 Bigge Rd.", "Menlo Park", "CA", "94025"});
+        fill.finish();
+        QCOMPARE(list.find(authorId(kItems - 1)), kItems - 1);
+        list.clear();
+    }
+    QCoreApplication::processEvents();
+    const qint64 held = heapInUse() - before;
+    QVERIFY2(held < 256 * 1024, qPrintable(QString::number(held)));
+}
+
 void TestListView::clearKeepsTheColumns() {
     auto list = shownList(10);
     const int stateWidth = list->header()->sectionSize(3);
@@ -477,6 +522,21 @@ void TestListView::largeFillReachesTheViewInOneInsertion() {
     QCOMPARE(clicked.count(), 1);
 }
 
+// Keys may be empty, in a fill as anywhere: such items are neither refused nor found.
+void TestListView::fillTakesItemsWithoutAKey() {
+    auto list = shownList(2);
+    ListFill fill(*list);
+    list->addUtf8("", "Nokey, Nina", {});
+    list->addUtf8(authorId(7).toStdString(), nameOf(7).toStdString(), {});
+    list->addUtf8("", "Nokey, Nora", {});
+    fill.finish();
+    QCOMPARE(list->count(), 5);
+    QCOMPARE(list->find(authorId(7)), 3);
+    QCOMPARE(list->find(authorId(1)), 1);
+    QCOMPARE(list->text(4), QStringLiteral("Nokey, Nora"));
+    QCOMPARE(list->find(QString()), -1);
+}
+
 void TestListView::fillChecksKeysAtItsEnd_data() {
     QTest::addColumn<QString>("ending");
     QTest::addColumn<bool>("shownDuringFill");
@@ -548,6 +608,11 @@ void TestListView::columnsAndHeadersAreExposed() {
     }
     QCOMPARE(list.header()->sectionSize(0), 133);
     QVERIFY(list.horizontalScrollBar()->maximum() > 0);
+    // A column narrower than its header text is as wide as the text needs in the font the
+    // header paints it in, between the style's margins, and no wider.
+    const int margin = list.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, list.header());
+    QCOMPARE(list.header()->sectionSize(3),
+             list.header()->fontMetrics().size(0, QStringLiteral("State")).width() + 2 * margin);
 
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&list);
     QVERIFY(accessible);

@@ -257,15 +257,20 @@ Value SqliteStatement::value(int column) const {
 bool SqliteStatement::textBytes(std::span<const int> columns, std::string_view* bytes) const {
     if (!hasRow_ || !rowShown_)
         return false;
+    // Held in locals: the engine's calls could change the members as far as the compiler knows,
+    // which would reload them for every column.
+    sqlite3_stmt* const stmt = stmt_;
+    const ColumnKind* const kinds = columnKinds_.constData();
+    const auto count = static_cast<std::size_t>(columnKinds_.size());
     for (const int column : columns) {
-        if (column < 0 || column >= columnKinds_.size())
+        if (static_cast<std::size_t>(column) >= count)
             return false;
-        if (columnKinds_[column] != ColumnKind::Text && sqlite3_column_type(stmt_, column) != SQLITE_TEXT)
+        if (kinds[column] != ColumnKind::Text && sqlite3_column_type(stmt, column) != SQLITE_TEXT)
             return false;
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
         if (!text)
             return false;
-        *bytes++ = std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+        *bytes++ = std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)));
     }
     return true;
 }
