@@ -14,8 +14,10 @@
 #include <QKeyEvent>
 #include <QMetaMethod>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -75,6 +77,11 @@ ListView::ListView(QWidget* parent) : QTableView(standInParent()) {
     header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header()->setStretchLastSection(true);
     header()->setSectionsMovable(false);
+    // Qt stretches the last column itself, as the view's width changes.
+    connect(header(), &QHeaderView::sectionResized, this, [this](int column) {
+        if (!sizingColumns_ && column < columnCount() - 1)
+            userSized_.insert(column);
+    });
     // Texts that come or change widen their columns; a sort changes no text, and its indicator
     // goes once the order is no longer the sorted one.
     connect(model_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
@@ -103,6 +110,8 @@ void ListView::addColumn(const QString& header, int widthTwips, ListColumnAlignm
     // measurements). A list not shown yet leaves that to its first showing, which measures
     // them once.
     geometriesDeferred_ = geometriesDeferred_ || !isVisible();
+    // A new column ends the stretch of the one before, which Qt gives back its width.
+    const QScopedValueRollback<bool> sizing(sizingColumns_, true);
     model_->addColumn(header, widthTwips,
                       alignment == lvwColumnRight    ? Qt::AlignRight
                       : alignment == lvwColumnCenter ? Qt::AlignHCenter
@@ -205,6 +214,7 @@ void ListView::sortByHeaderClicks() {
     header()->setSectionsClickable(true);
     header()->setSortIndicatorShown(true);
     // The indicator takes room beside the header's text, which stays whole.
+    const QScopedValueRollback<bool> sizing(sizingColumns_, true);
     for (int column = 0; column < columnCount(); ++column)
         header()->resizeSection(column, std::max(header()->sectionSize(column), header()->sectionSizeHint(column)));
     forgetSort();
@@ -235,14 +245,78 @@ constexpr int kFittedRows = 1000;
 
 void ListView::fitColumns(int firstRow, int lastRow) {
     const int last = std::min(lastRow, firstRow + kFittedRows - 1);
-    for (int column = 0; column < model_->columnCount(); ++column) {
-        int widest = 0;
+    wanted_.resize(model_->columnCount());
+    const int lastWanted = wanted_.empty() ? 0 : wanted_.back();
+    for (int column = 0; column < model_->columnCount(); ++column)
         for (int row = firstRow; row <= last; ++row)
-            widest = std::max(widest, detail::ListDelegate::cellWidth(
+            wanted_[column] = std::max(wanted_[column], detail::ListDelegate::cellWidth(
                                           *this, font(), model_->items().field(row, kTextField + column)));
-        if (widest > header()->sectionSize(column))
-            header()->resizeSection(column, widest);
+    widenColumns();
+    if (keepsLastColumnWhole() && wanted_.back() > lastWanted)
+        updateGeometry();  // the window's layout may have to make room
+}
+
+bool ListView::keepsLastColumnWhole() const {
+    return wanted_.size() > 1 && (model_->columnAlignment(int(wanted_.size()) - 1) & Qt::AlignRight);
+}
+
+QSize ListView::minimumSizeHint() const {
+    QSize least = QTableView::minimumSizeHint();
+    if (!keepsLastColumnWhole())
+        return least;
+    // The columns before the last at their headers' width, the last whole.
+    const int lastColumn = int(wanted_.size()) - 1;
+    int width = 2 * frameWidth() + std::max(wanted_[lastColumn], header()->sectionSizeHint(lastColumn));
+    for (int column = 0; column < lastColumn; ++column)
+        width += header()->sectionSizeHint(column);
+    if (verticalScrollBar()->isVisible())
+        width += verticalScrollBar()->sizeHint().width();
+    least.setWidth(std::max(least.width(), width));
+    return least;
+}
+
+// Money and numbers stand right in their columns, where a cut takes their last digits and leaves
+// a wrong number on screen. So where the last column stands right, it keeps its texts whole in
+// the view: the columns before it widen only into the room it leaves, and give up what it lacks,
+// down to their headers; the texts they cut show whole in their tips. A column the user sized
+// keeps its width.
+void ListView::widenColumns() {
+    const int columns = int(wanted_.size());
+    if (columns == 0)
+        return;
+    const int lastColumn = columns - 1;
+    int room = std::numeric_limits<int>::max();
+    if (keepsLastColumnWhole()) {
+        room = viewport()->width() - std::max(wanted_[lastColumn], header()->sectionSizeHint(lastColumn));
+        for (int column = 0; column < lastColumn; ++column)
+            room -= header()->sectionSize(column);
     }
+    const QScopedValueRollback<bool> sizing(sizingColumns_, true);
+    for (int column = lastColumn - 1; column >= 0 && room < 0; --column) {
+        if (userSized_.contains(column))
+            continue;
+        const int size = header()->sectionSize(column);
+        const int give = std::min(-room, size - header()->sectionSizeHint(column));
+        if (give > 0) {
+            header()->resizeSection(column, size - give);
+            room += give;
+        }
+    }
+    for (int column = 0; column < lastColumn; ++column) {
+        const int size = header()->sectionSize(column);
+        const int grow = std::min(wanted_[column] - size, room);
+        if (grow > 0 && !userSized_.contains(column)) {
+            header()->resizeSection(column, size + grow);
+            room -= grow;
+        }
+    }
+    if (wanted_[lastColumn] > header()->sectionSize(lastColumn))
+        header()->resizeSection(lastColumn, wanted_[lastColumn]);
+}
+
+void ListView::resizeEvent(QResizeEvent* event) {
+    QTableView::resizeEvent(event);
+    widenColumns();
 }
 
 int ListView::selectedItem() const {

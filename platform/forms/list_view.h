@@ -4,10 +4,12 @@
 
 #include <QString>
 #include <QHeaderView>
+#include <QSet>
 #include <QTableView>
 
 #include <initializer_list>
 #include <string_view>
+#include <vector>
 
 namespace pubs::forms {
 
@@ -97,6 +99,10 @@ public:
     // are, and the header no longer shows the list as sorted.
     void sortByHeaderClicks();
 
+    // Wide enough for a last column of money or numbers whole: where the last column stands
+    // right, the columns before it give way to it, down to their headers' width.
+    QSize minimumSizeHint() const override;
+
     // The selected row, or -1 when none is.
     int selectedItem() const;
     // Selects the row and scrolls it into view; -1 clears the selection. Raises no itemClicked.
@@ -110,6 +116,7 @@ protected:
     bool event(QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void updateGeometries() override;
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -123,6 +130,8 @@ private:
     void flushRows();
     // Widens the columns that the texts of these rows do not fit.
     void fitColumns(int firstRow, int lastRow);
+    void widenColumns();
+    bool keepsLastColumnWhole() const;
     void sortByColumn(int column);
     void forgetSort();
     void checkSubItem(int index) const;
@@ -131,6 +140,9 @@ private:
     detail::ListModel* model_ = nullptr;
     QString defaultAccessibleName_;
     bool geometriesDeferred_ = false;  // columns came before the list was first shown
+    std::vector<int> wanted_;          // per column, the width its widest text measured wants
+    QSet<int> userSized_;              // columns the user gave a width
+    bool sizingColumns_ = false;       // the list sizes its columns itself
     int sortedBy_ = -1;                // the column of the last sort while its order stands
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 };

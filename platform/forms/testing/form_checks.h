@@ -262,6 +262,27 @@ inline QStringList clippedTexts(const QWidget& window) {
             option.fontMetrics = view->fontMetrics();
             option.widget = view;
             const QRect shown = view->viewport()->rect();
+            // A list too narrow for every column whole keeps a last column of money or numbers
+            // (standing right) whole, and cuts the texts of the columns before it instead.
+            const int lastColumn = model->columnCount() - 1;
+            const auto standsRight = [&](const QModelIndex& index) {
+                const QVariant alignment = model->headerData(index.column(), Qt::Horizontal, Qt::TextAlignmentRole);
+                return alignment.value<Qt::Alignment>().testFlag(Qt::AlignRight) ||
+                       (alignment.toInt() & Qt::AlignRight) != 0;
+            };
+            bool yields = false;
+            if (const auto* table = qobject_cast<const QTableView*>(view);
+                table && lastColumn > 0 && model->rowCount() > 0 && standsRight(model->index(0, lastColumn))) {
+                int needed = 0;
+                for (int column = 0; column <= lastColumn; ++column) {
+                    int widest = table->horizontalHeader()->sectionSizeHint(column);
+                    for (int row = 0; row < model->rowCount(); ++row)
+                        widest = std::max(widest, view->itemDelegateForIndex(model->index(row, column))
+                                                      ->sizeHint(option, model->index(row, column)).width());
+                    needed += widest;
+                }
+                yields = needed > shown.width();
+            }
             // The rows shown, every column, and the children of expanded nodes that are shown.
             QList<QModelIndex> parents{QModelIndex()};
             while (!parents.isEmpty()) {
@@ -272,7 +293,11 @@ inline QStringList clippedTexts(const QWidget& window) {
                         const QRect place = view->visualRect(index);
                         if (!place.intersects(shown))
                             continue;
-                        if (view->itemDelegateForIndex(index)->sizeHint(option, index).width() > place.width())
+                        const int wanted = view->itemDelegateForIndex(index)->sizeHint(option, index).width();
+                        // A text standing right loses its end where the view's edge cuts it.
+                        const int room = standsRight(index) ? std::min(place.right(), shown.right()) - place.left() + 1
+                                                            : place.width();
+                        if (wanted > room && !(yields && column < lastColumn))
                             clipped.append(what(view) + QStringLiteral(": cell cut: ") + index.data().toString());
                         if (column == 0 && model->hasChildren(index))
                             parents.append(index);

@@ -138,6 +138,7 @@ private Q_SLOTS:
     void columnsWidenToTheirTexts();
     void lastColumnTakesTheRoomLeft();
     void doubleClickOnADividerFitsTheColumn();
+    void aLastColumnOfMoneyStaysWhole();
     void rightAlignedColumnEndsItsTextsAtItsRight();
     void headerClicksSortTheItems_data();
     void headerClicksSortTheItems();
@@ -693,6 +694,41 @@ void TestListView::lastColumnTakesTheRoomLeft() {
         others += header->sectionSize(column);
     QCOMPARE(others + header->sectionSize(4), list->viewport()->width());
     QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
+}
+
+// Transaction's accounts: a name and a balance that stands right. Too narrow for both, the list
+// cuts the name, never the money; given room, both are whole; it asks its window for the room
+// the money needs; and a column the user sized keeps its width.
+void TestListView::aLastColumnOfMoneyStaysWhole() {
+    ListView list;
+    list.addColumn(QStringLiteral("Customer"), 1500);
+    list.addColumn(QStringLiteral("Balance"), 900, pubs::forms::lvwColumnRight);
+    const QString name = QStringLiteral("\u0141ucja Wr\u00f3blewska-Kowalczykowa");
+    const QString money = QStringLiteral("$9876543210.99");
+    list.add(QStringLiteral("1"), name, {money});
+    const int nameWidth = list.fontMetrics().horizontalAdvance(name);
+    const int moneyWidth = list.fontMetrics().horizontalAdvance(money);
+    QVERIFY(list.minimumSizeHint().width() >= moneyWidth + list.header()->sectionSizeHint(0));
+    list.resize(list.minimumSizeHint().width() + 20, 150);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QHeaderView* header = list.header();
+    const auto moneyWhole = [&] {
+        return header->sectionViewportPosition(1) + moneyWidth <= list.viewport()->width() &&
+               header->sectionSize(1) >= moneyWidth;
+    };
+    QVERIFY(moneyWhole());
+    QVERIFY(header->sectionSize(0) < nameWidth);
+
+    list.resize(nameWidth + moneyWidth + 80, 150);
+    QCoreApplication::processEvents();
+    QVERIFY(moneyWhole());
+    QVERIFY(header->sectionSize(0) >= nameWidth);
+
+    header->resizeSection(0, 40);  // the user narrowed it
+    list.resize(nameWidth + moneyWidth + 120, 150);
+    QCoreApplication::processEvents();
+    QCOMPARE(header->sectionSize(0), 40);
 }
 
 void TestListView::doubleClickOnADividerFitsTheColumn() {
