@@ -6,6 +6,7 @@
 #include "platform/sql/odbc/odbc_driver.h"
 #include "platform/sql/odbc/odbc_providers.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QHash>
 #include <QStringList>
@@ -79,13 +80,20 @@ QString describeDataSource(const QString& name) {
     try {
         defined = sql::dataSourceDefinition(name);
     } catch (const sql::Error& error) {
-        return QStringLiteral("The ODBC data source %1: not usable. %2").arg(name, error.text());
+        return QCoreApplication::translate("pubs::settings",
+                                           "The ODBC data source %1: not usable. %2")
+            .arg(name, error.text());
     }
     if (!defined)
         return name.compare(QStringLiteral("pubs"), Qt::CaseInsensitive) == 0
-                   ? QStringLiteral("The ODBC data source %1 is not defined, so the remote-data "
-                                    "programs use the suite's database.").arg(name)
-                   : QStringLiteral("The ODBC data source %1 is not defined.").arg(name);
+                   ? QCoreApplication::translate(
+                         "pubs::settings",
+                         "The ODBC data source %1 is not defined, so the remote-data "
+                         "programs use the suite's database.")
+                         .arg(name)
+                   : QCoreApplication::translate("pubs::settings",
+                                                 "The ODBC data source %1 is not defined.")
+                         .arg(name);
     QStringList entries;
     bool password = false;
     for (const auto& [key, value] : defined->entries) {
@@ -95,8 +103,9 @@ QString describeDataSource(const QString& name) {
             entries.append(key + u'=' + value);
     }
     if (password)
-        entries.append(QStringLiteral("a password"));
-    return QStringLiteral("The ODBC data source %1 is defined in %2: %3.")
+        entries.append(QCoreApplication::translate("pubs::settings", "a password"));
+    return QCoreApplication::translate("pubs::settings",
+                                       "The ODBC data source %1 is defined in %2: %3.")
         .arg(name, QDir::toNativeSeparators(defined->file), entries.join(QStringLiteral(", ")));
 }
 
