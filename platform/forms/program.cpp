@@ -90,16 +90,20 @@ void takeCommandLine(const QApplication& app) {
 
 // The suite's texts in the first of the user's languages it has a translation for (LANGUAGE,
 // else LC_ALL, LC_MESSAGES or LANG, as QLocale reads them; no locale need be generated), and
-// Qt's own (its buttons, its dialogs' texts) in the same language. With none, every text stays
-// in English, Qt's too, so a window never mixes two languages. Installed once in a process,
-// however many programs a tool starts in it.
+// Qt's own (its buttons, its dialogs' texts) in the same language. With none, every text is
+// English, Qt's too, so a window never mixes two languages; English has a catalogue of its
+// own for the texts that count ("1 author", "2 authors"). Installed once in a process, however
+// many programs a tool starts in it.
 void installTranslations(QCoreApplication& app) {
     static bool installed = false;
     if (std::exchange(installed, true))
         return;
     auto* suite = new QTranslator(&app);
-    if (!suite->load(QLocale(), QStringLiteral("pubs-suite"), QStringLiteral("_"),
-                     QStringLiteral(":/pubs/translations"))) {
+    const auto load = [suite](const QLocale& locale) {
+        return suite->load(locale, QStringLiteral("pubs-suite"), QStringLiteral("_"),
+                           QStringLiteral(":/pubs/translations"));
+    };
+    if (!load(QLocale()) && !load(QLocale(QLocale::English))) {
         delete suite;
         return;
     }
