@@ -98,6 +98,22 @@ int printTexts(int argc, char* argv[]) {
     return 0;
 }
 
+// The standard output of `program` started with `arguments`, in the test's environment with
+// the locale variables replaced by `locale` (NAME=VALUE each).
+QString outputUnder(const QStringList& locale, const QString& program, const QStringList& arguments) {
+    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"})
+        variables.remove(QLatin1String(name));
+    for (const QString& variable : locale)
+        variables.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
+    QProcess process;
+    process.setProcessEnvironment(variables);
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return QStringLiteral("failed: ") + QString::fromUtf8(process.readAllStandardError());
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
 }  // namespace
 
 // The suite in the user's language: every text of the sources has its translation, and a
@@ -111,6 +127,8 @@ private Q_SLOTS:
     void everyTextIsTranslated();
     void programSpeaksTheDesktopsLanguage_data();
     void programSpeaksTheDesktopsLanguage();
+    void helpSpeaksTheDesktopsLanguage_data();
+    void helpSpeaksTheDesktopsLanguage();
 };
 
 void TestTranslations::everyTextIsTranslated_data() {
@@ -186,17 +204,29 @@ void TestTranslations::programSpeaksTheDesktopsLanguage_data() {
 void TestTranslations::programSpeaksTheDesktopsLanguage() {
     QFETCH(QStringList, environment);
     QFETCH(QStringList, texts);
-    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"})
-        variables.remove(QLatin1String(name));
-    for (const QString& variable : environment)
-        variables.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
-    QProcess program;
-    program.setProcessEnvironment(variables);
-    program.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--print-texts")});
-    QVERIFY(program.waitForFinished(60000));
-    QVERIFY2(program.exitCode() == 0, program.readAllStandardError().constData());
-    QCOMPARE(QString::fromUtf8(program.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts), texts);
+    const QString output =
+        outputUnder(environment, QCoreApplication::applicationFilePath(), {QStringLiteral("--print-texts")});
+    QCOMPARE(output.split(u'\n', Qt::SkipEmptyParts), texts);
+}
+
+// Penroll itself, started as a user starts it: its --help, whose options Qt's catalogue speaks.
+void TestTranslations::helpSpeaksTheDesktopsLanguage_data() {
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QStringList>("lines");  // the first two
+    QTest::newRow("default locale") << QStringList{QStringLiteral("LANG=C.UTF-8")}
+                                    << QStringList{QStringLiteral("Usage: %1 [options]"),
+                                                   QStringLiteral("Penroll is a program of Pubs Suite. It takes no arguments: its settings are")};
+    QTest::newRow("LANGUAGE=de") << QStringList{QStringLiteral("LANG=C.UTF-8"), QStringLiteral("LANGUAGE=de")}
+                                 << QStringList{QStringLiteral("Aufruf: %1 [Optionen]"),
+                                                QStringLiteral("Penroll ist ein Programm von Pubs Suite. Es nimmt keine Argumente an: Seine Einstellungen sind")};
+}
+
+void TestTranslations::helpSpeaksTheDesktopsLanguage() {
+    QFETCH(QStringList, environment);
+    QFETCH(QStringList, lines);
+    const QString penroll = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("penroll"));
+    const QStringList output = outputUnder(environment, penroll, {QStringLiteral("--help")}).split(u'\n');
+    QCOMPARE(output.mid(0, 2), QStringList({lines[0].arg(penroll), lines[1]}));
 }
 
 int main(int argc, char* argv[]) {
