@@ -32,12 +32,12 @@ constexpr int kContractColumn = 7;
 frmMain::frmMain(QWidget* parent)
     : QWidget(parent),
       penroll(new forms::ListView(this)),
-      cmdNew(new QPushButton(QStringLiteral("New"), this)),
-      cmdEdit(new QPushButton(QStringLiteral("Edit"), this)),
-      cmdDelete(new QPushButton(QStringLiteral("Delete"), this)),
-      cmdExit(new QPushButton(QStringLiteral("Exit"), this)) {
+      cmdNew(new QPushButton(tr("New"), this)),
+      cmdEdit(new QPushButton(tr("Edit"), this)),
+      cmdDelete(new QPushButton(tr("Delete"), this)),
+      cmdExit(new QPushButton(tr("Exit"), this)) {
     setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(QStringLiteral("Authors"));
+    setWindowTitle(tr("Authors"));
     forms::addStandardKeys(this);
 
     // The window's geometry in twips, in tab order: the list grows with the window, the
@@ -51,12 +51,13 @@ frmMain::frmMain(QWidget* parent)
     };
     forms::layOutWindow(this, 8895, 5295, layout, forms::WindowSizing::Sizable);
 
-    penroll->setAccessibleName(QStringLiteral("Authors"));
+    penroll->setAccessibleName(tr("Authors"));
     const std::pair<const char*, int> columns[] = {
-        {"Last", 1000}, {"First", 1000}, {"Address", 2000}, {"City", 1440},
-        {"State", 500}, {"Zip", 700},    {"Phone", 1440},   {"Contract", 700},
+        {QT_TR_NOOP("Last"), 1000},  {QT_TR_NOOP("First"), 1000},   {QT_TR_NOOP("Address"), 2000},
+        {QT_TR_NOOP("City"), 1440},  {QT_TR_NOOP("State"), 500},    {QT_TR_NOOP("Zip"), 700},
+        {QT_TR_NOOP("Phone"), 1440}, {QT_TR_NOOP("Contract"), 700},
     };
-    for (const auto& [header, width] : columns) penroll->addColumn(QLatin1String(header), width);
+    for (const auto& [header, width] : columns) penroll->addColumn(tr(header), width);
     // The order of the rows is the server's until the user asks for another.
     penroll->sortByHeaderClicks();
 
@@ -122,7 +123,7 @@ void frmMain::cmdNewClick() {
     prepareDetails(QString(), false);
     for (QLineEdit* box : itemBoxes()) box->clear();
     mDetails->chkContract->setChecked(false);
-    if (!detailsTaken(QStringLiteral("New Author"), &_cAuthor::NewAuthor))
+    if (!detailsTaken(tr("New Author"), &_cAuthor::NewAuthor))
         return;
     // An item may still show an author that someone else deleted and this insert brought back
     // under the same id; it is that author's item now.
@@ -146,7 +147,7 @@ void frmMain::cmdEditClick() {
         boxes[column]->setText(penroll->subItem(item, column));
     mDetails->chkContract->setChecked(penroll->subItem(item, kContractColumn) ==
                                      ado::textOf(QVariant(true)));
-    if (!detailsTaken(QStringLiteral("Edit Author"), &_cAuthor::UpdateAuthor))
+    if (!detailsTaken(tr("Edit Author"), &_cAuthor::UpdateAuthor))
         return;
     setItemFromDetails(item);
 }

@@ -35,27 +35,27 @@ const QString kContract = QStringLiteral("contract");
 frmAuthors::frmAuthors(QWidget* parent)
     : QWidget(parent),
       penroll(new forms::ListView(this)),
-      lblId(new QLabel(QStringLiteral("Id"), this)),
+      lblId(new QLabel(tr("Id"), this)),
       txtId(new QLineEdit(this)),
-      lblFirstName(new QLabel(QStringLiteral("First"), this)),
+      lblFirstName(new QLabel(tr("First"), this)),
       txtFirstName(new QLineEdit(this)),
-      lblLastName(new QLabel(QStringLiteral("Last"), this)),
+      lblLastName(new QLabel(tr("Last"), this)),
       txtLastName(new QLineEdit(this)),
-      lblAddress(new QLabel(QStringLiteral("Address"), this)),
+      lblAddress(new QLabel(tr("Address"), this)),
       txtAddress(new QLineEdit(this)),
-      lblCity(new QLabel(QStringLiteral("City"), this)),
+      lblCity(new QLabel(tr("City"), this)),
       txtCity(new QLineEdit(this)),
-      lblState(new QLabel(QStringLiteral("State"), this)),
+      lblState(new QLabel(tr("State"), this)),
       txtState(new QLineEdit(this)),
-      lblZip(new QLabel(QStringLiteral("Zip Code"), this)),
+      lblZip(new QLabel(tr("Zip Code"), this)),
       txtZip(new QLineEdit(this)),
-      lblPhone(new QLabel(QStringLiteral("Phone"), this)),
+      lblPhone(new QLabel(tr("Phone"), this)),
       txtPhone(new QLineEdit(this)),
-      chkContract(new QCheckBox(QStringLiteral("Contract"), this)),
-      cmdNew(new QPushButton(QStringLiteral("New"), this)),
-      cmdUpdate(new QPushButton(QStringLiteral("Update"), this)),
-      cmdDelete(new QPushButton(QStringLiteral("Delete"), this)),
-      chkExecute(new QCheckBox(QStringLiteral("Use Execute"), this)),
+      chkContract(new QCheckBox(tr("Contract"), this)),
+      cmdNew(new QPushButton(tr("New"), this)),
+      cmdUpdate(new QPushButton(tr("Update"), this)),
+      cmdDelete(new QPushButton(tr("Delete"), this)),
+      chkExecute(new QCheckBox(tr("Use Execute"), this)),
       boxColumns_{{lblId, txtId, QStringLiteral("au_id")},
                   {lblFirstName, txtFirstName, QStringLiteral("au_fname")},
                   {lblLastName, txtLastName, QStringLiteral("au_lname")},
@@ -65,7 +65,7 @@ frmAuthors::frmAuthors(QWidget* parent)
                   {lblZip, txtZip, QStringLiteral("zip")},
                   {lblPhone, txtPhone, QStringLiteral("phone")}} {
     setObjectName(QStringLiteral("frmAuthors"));
-    setWindowTitle(QStringLiteral("Authors"));
+    setWindowTitle(tr("Authors"));
     forms::addStandardKeys(this);
 
     // The window's geometry in twips, in tab order. The list grows with the window; the boxes
@@ -97,7 +97,7 @@ frmAuthors::frmAuthors(QWidget* parent)
     forms::layOutWindow(this, 7725, 6390, layout, forms::WindowSizing::Sizable);
 
     author_list::addAuthorColumns(*penroll);
-    penroll->setAccessibleName(QStringLiteral("Authors"));
+    penroll->setAccessibleName(tr("Authors"));
     for (const BoxColumn& b : boxColumns_)
         forms::labelBox(b.label, b.box);
     cmdUpdate->setEnabled(false);
@@ -398,19 +398,19 @@ void frmAuthors::showConflict(const Conflict& conflict) {
         penroll->setSelectedItem(-1);
         mbNewAuthor = true;
         cmdDelete->setEnabled(false);
-        forms::showMessage(this,
-                           QStringLiteral("This author no longer exists: another user deleted it "
-                                          "or changed its Id. Nothing was saved.\n\n"
-                                          "Your edits are kept as a new author: Update adds it "
-                                          "again, New drops it."));
+        forms::showMessage(this, tr("This author no longer exists: another user deleted it "
+                                    "or changed its Id. Nothing was saved.\n\n"
+                                    "Your edits are kept as a new author: Update adds it "
+                                    "again, New drops it."));
         return;
     }
     outdated_ = true;
-    QString text = QStringLiteral("Another user changed this author after it was shown");
+    QString text = tr("Another user changed this author after it was shown");
     if (!conflict.changedFields.isEmpty())
         text += QStringLiteral(" (%1)").arg(conflict.changedFields.join(QStringLiteral(", ")));
-    text += QStringLiteral(". Nothing was saved, and your edits are still in the boxes.\n\n"
-                           "Select the author in the list to see the other user's values.");
+    text +=
+        tr(". Nothing was saved, and your edits are still in the boxes.\n\n"
+           "Select the author in the list to see the other user's values.");
     forms::showMessage(this, text);
 }
 

@@ -2,6 +2,7 @@
 
 #include "contracts/ado/variant_text.h"
 
+#include <QCoreApplication>
 #include <QStringBuilder>
 
 #include <string_view>
@@ -9,11 +10,11 @@
 namespace pubs::author_list {
 
 void addAuthorColumns(forms::ListView& list) {
-    list.addColumn(QStringLiteral("Name"), 2000);
-    list.addColumn(QStringLiteral("Address"), 2000);
-    list.addColumn(QStringLiteral("City"), 1440);
-    list.addColumn(QStringLiteral("State"), 500);
-    list.addColumn(QStringLiteral("Zip"), 700);
+    list.addColumn(QCoreApplication::translate("pubs::author_list::frmAuthors", "Name"), 2000);
+    list.addColumn(QCoreApplication::translate("pubs::author_list::frmAuthors", "Address"), 2000);
+    list.addColumn(QCoreApplication::translate("pubs::author_list::frmAuthors", "City"), 1440);
+    list.addColumn(QCoreApplication::translate("pubs::author_list::frmAuthors", "State"), 500);
+    list.addColumn(QCoreApplication::translate("pubs::author_list::frmAuthors", "Zip"), 700);
 }
 
 void setAuthorItem(forms::ListView& list, int item, const QString& lastName,

@@ -15,7 +15,7 @@ namespace pubs::author_list {
 
 frmAuthors::frmAuthors(QWidget* parent) : QWidget(parent), penroll(new forms::ListView(this)) {
     setObjectName(QStringLiteral("frmAuthors"));
-    setWindowTitle(QStringLiteral("Authors"));
+    setWindowTitle(tr("Authors"));
     forms::addStandardKeys(this);
 
     // The window's geometry in twips: the list grows with the window.
@@ -23,7 +23,7 @@ frmAuthors::frmAuthors(QWidget* parent) : QWidget(parent), penroll(new forms::Li
         {penroll, "penroll", 120, 120, 7455, 5055, forms::kGrows},
     };
     forms::layOutWindow(this, 7725, 5340, layout, forms::WindowSizing::Sizable);
-    penroll->setAccessibleName(QStringLiteral("Authors"));
+    penroll->setAccessibleName(tr("Authors"));
     addAuthorColumns(*penroll);
 }
 

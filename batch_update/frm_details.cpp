@@ -13,22 +13,22 @@ namespace pubs::batch_update {
 
 frmDetails::frmDetails(QWidget* parent)
     : QDialog(parent),
-      lblFirstName(new QLabel(QStringLiteral("First"), this)),
+      lblFirstName(new QLabel(tr("First"), this)),
       txtFirstName(new QLineEdit(this)),
-      lblLastName(new QLabel(QStringLiteral("Last"), this)),
+      lblLastName(new QLabel(tr("Last"), this)),
       txtLastName(new QLineEdit(this)),
-      lblAddress(new QLabel(QStringLiteral("Address"), this)),
+      lblAddress(new QLabel(tr("Address"), this)),
       txtAddress(new QLineEdit(this)),
-      lblCity(new QLabel(QStringLiteral("City"), this)),
+      lblCity(new QLabel(tr("City"), this)),
       txtCity(new QLineEdit(this)),
-      lblState(new QLabel(QStringLiteral("State"), this)),
+      lblState(new QLabel(tr("State"), this)),
       txtState(new QLineEdit(this)),
-      lblZip(new QLabel(QStringLiteral("Zip Code"), this)),
+      lblZip(new QLabel(tr("Zip Code"), this)),
       txtZip(new QLineEdit(this)),
-      cmdOK(new QPushButton(QStringLiteral("OK"), this)),
-      cmdCancel(new QPushButton(QStringLiteral("Cancel"), this)) {
+      cmdOK(new QPushButton(tr("OK"), this)),
+      cmdCancel(new QPushButton(tr("Cancel"), this)) {
     setObjectName(QStringLiteral("frmDetails"));
-    setWindowTitle(QStringLiteral("Edit Author"));
+    setWindowTitle(tr("Edit Author"));
     forms::addStandardKeys(this);
     setModal(true);
 

@@ -44,7 +44,7 @@ std::array<QLineEdit*, 6> boxesOf(const frmDetails& d) {
 class ApplyProgress {
 public:
     ApplyProgress(QWidget* window, int rows)
-        : dialog_(QStringLiteral("Reading the authors…"), QString(), 0, rows + 1, window) {
+        : dialog_(frmMain::tr("Reading the authors…"), QString(), 0, rows + 1, window) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         dialog_.setWindowTitle(QApplication::applicationDisplayName());
         dialog_.setCancelButton(nullptr);  // a batch that has started is sent whole or not at all
@@ -63,7 +63,7 @@ public:
             paint(std::min(rows_, dialog_.maximum() - 1));
     }
     void sending() {
-        dialog_.setLabelText(QStringLiteral("Sending the changes…"));
+        dialog_.setLabelText(frmMain::tr("Sending the changes…"));
         paint(dialog_.maximum() - 1);
     }
 
@@ -84,9 +84,9 @@ private:
 frmMain::frmMain(QWidget* parent)
     : QWidget(parent),
       penroll(new forms::ListView(this)),
-      cmdApply(new QPushButton(QStringLiteral("Apply Changes"), this)) {
+      cmdApply(new QPushButton(tr("Apply Changes"), this)) {
     setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(QStringLiteral("Authors"));
+    setWindowTitle(tr("Authors"));
     forms::addStandardKeys(this);
 
     // The window's geometry in twips, in tab order: the list grows with the window, the button
@@ -97,11 +97,12 @@ frmMain::frmMain(QWidget* parent)
     };
     forms::layOutWindow(this, 7815, 4590, layout, forms::WindowSizing::Sizable);
 
-    penroll->setAccessibleName(QStringLiteral("Authors"));
+    penroll->setAccessibleName(tr("Authors"));
     const std::pair<const char*, int> columns[] = {
-        {"Last", 1440}, {"First", 1440}, {"Address", 2000}, {"City", 1440}, {"State", 500}, {"Zip", 700},
+        {QT_TR_NOOP("Last"), 1440}, {QT_TR_NOOP("First"), 1440}, {QT_TR_NOOP("Address"), 2000},
+        {QT_TR_NOOP("City"), 1440}, {QT_TR_NOOP("State"), 500},  {QT_TR_NOOP("Zip"), 700},
     };
-    for (const auto& [header, width] : columns) penroll->addColumn(QLatin1String(header), width);
+    for (const auto& [header, width] : columns) penroll->addColumn(tr(header), width);
     // The order of the rows is the server's until the user asks for another.
     penroll->sortByHeaderClicks();
 
@@ -156,9 +157,9 @@ bool frmMain::mayClose() {
     if (unsent == 0)
         return true;
     const QString text =
-        (unsent == 1 ? QStringLiteral("The changes to 1 author have not been sent to the database.")
-                     : QStringLiteral("The changes to %1 authors have not been sent to the database.").arg(unsent)) +
-        QStringLiteral("\n\nSave sends them now, as Apply Changes does; Discard closes the window without them.");
+        tr("The changes to %n author(s) have not been sent to the database.", nullptr, unsent) +
+        QStringLiteral("\n\n") +
+        tr("Save sends them now, as Apply Changes does; Discard closes the window without them.");
     switch (forms::showMessage(this, text, forms::Buttons::SaveDiscardCancel, forms::Icon::Warning)) {
     case forms::Answer::Save:
         return applyChanges();
@@ -288,8 +289,8 @@ void frmMain::reportUnsent() {
         lines.append(QStringLiteral("%1, %2 (%3)").arg(penroll->text(item), penroll->subItem(item, 1),
                                                        penroll->key(item)));
     forms::showMessage(this,
-                       QStringLiteral("The changes to these authors could not be sent: they were "
-                                      "deleted from the database after the list was loaded.\n\n") +
+                       tr("The changes to these authors could not be sent: they were "
+                          "deleted from the database after the list was loaded.\n\n") +
                            lines.join(u'\n'),
                        forms::Buttons::Ok, forms::Icon::Warning);
 }

@@ -326,8 +326,11 @@ public:
     Status put_ListIndex(std::int16_t New_ListIndex) override {
         return guard([&] {
             if (New_ListIndex < -1 || New_ListIndex >= cmbCodeValue->count())
-                throw ComError(kInvalidPropertyValue,
-                               QStringLiteral("Invalid property value: the list has no entry %1.").arg(New_ListIndex));
+                throw ComError(
+                    kInvalidPropertyValue,
+                    QCoreApplication::translate("pubs::codepick::ctlBoundCombo",
+                                                "Invalid property value: the list has no entry %1.")
+                        .arg(New_ListIndex));
             mPendingListIndex.reset();
             const QSignalBlocker quiet(cmbCodeValue);
             cmbCodeValue->setCurrentIndex(New_ListIndex);
@@ -500,10 +503,12 @@ void ctlBoundCombo::reload() {
 // caller reads it, through a temporary query definition that binds the code type.
 void ctlBoundCombo::appendCodeValues() {
     if (!mobjDatabase)
-        throw ComError(kNoDatabaseError,
-                       QStringLiteral("The code values cannot be loaded: the control has no database object "
-                                      "(objDatabase is not set)."),
-                       QString::fromUtf16(kCtlBoundComboProgId));
+        throw ComError(
+            kNoDatabaseError,
+            QCoreApplication::translate("pubs::codepick::ctlBoundCombo",
+                                        "The code values cannot be loaded: the control has "
+                                        "no database object (objDatabase is not set)."),
+            QString::fromUtf16(kCtlBoundComboProgId));
     const ComPtr<IDispatch> query = com::invoke(mobjDatabase.get(), u"CreateQueryDef", InvokeKind::Method,
                                                 {VariantValue(QString()), VariantValue(kCodeQuery)})
                                         .toDispatch();
@@ -522,8 +527,9 @@ void ctlBoundCombo::appendCodeValues() {
         if (cmbCodeValue->count() == kMaxListCount)
             throw ComError(
                 kOverflow,
-                QStringLiteral("The code type '%1' has more values than the list can hold "
-                               "(%2); it holds the first %2.")
+                QCoreApplication::translate("pubs::codepick::ctlBoundCombo",
+                                            "The code type '%1' has more values than the list can "
+                                            "hold (%2); it holds the first %2.")
                     .arg(mstrCodeType, QLocale(QLocale::English).toString(kMaxListCount)),
                 QString::fromUtf16(kCtlBoundComboProgId));
         const ComPtr<IDispatch> field = com::invoke(rows.get(), fields, InvokeKind::PropertyGet, {column}).toDispatch();

@@ -38,7 +38,7 @@ frmTestBoundCombo::frmTestBoundCombo(QString programFolder, QWidget* parent)
     : QWidget(parent), programFolder_(std::move(programFolder)) {
     const forms::StoredForm form = readForm();
     setObjectName(form.name);
-    setWindowTitle(form.caption);
+    setWindowTitle(form.translated(form.caption));
     forms::addStandardKeys(this);
     // Start-up position 3, where the system places new windows: the window is not moved.
     if (form.font)
@@ -54,7 +54,7 @@ frmTestBoundCombo::frmTestBoundCombo(QString programFolder, QWidget* parent)
     };
     const auto label = [&](QStringView name) {
         const StoredControl& stored = form.control(name, Kind::Label);
-        auto* control = new QLabel(stored.caption, this);
+        auto* control = new QLabel(form.translated(stored.caption), this);
         place(control, stored);
         return control;
     };
@@ -101,7 +101,7 @@ frmTestBoundCombo::frmTestBoundCombo(QString programFolder, QWidget* parent)
         dtaSuspects = new forms::DaoDataControl({.DatabaseName = stored.databaseName,
                                                  .Connect = stored.connect,
                                                  .RecordSource = stored.recordSource,
-                                                 .Caption = stored.caption,
+                                                 .Caption = form.translated(stored.caption),
                                                  .Exclusive = stored.exclusive,
                                                  .ReadOnly = stored.readOnly},
                                                 this);
@@ -170,10 +170,9 @@ void frmTestBoundCombo::Form_Load() {
     } catch (const sql::Error& error) {
         forms::showMessage(
             this,
-            QStringLiteral(
-                "The suspects cannot be shown from %1:\n%2\n\nCodepickdemo reads CodeValues.mdb "
-                "from its own folder. \"pubs-admin create-codevalues %1\" writes the sample "
-                "file there (with --replace, in place of the file that is there).")
+            tr("The suspects cannot be shown from %1:\n%2\n\nCodepickdemo reads CodeValues.mdb "
+               "from its own folder. \"pubs-admin create-codevalues %1\" writes the sample "
+               "file there (with --replace, in place of the file that is there).")
                 .arg(file, error.text()),
             forms::Buttons::Ok, forms::Icon::Warning);
         return;
@@ -182,13 +181,13 @@ void frmTestBoundCombo::Form_Load() {
     if (!database.Updatable())
         forms::showMessage(
             this,
-            QStringLiteral("%1 is open for reading only: %2. The suspects can be browsed but not "
-                           "changed.")
+            tr("%1 is open for reading only: %2. The suspects can be browsed but not "
+               "changed.")
                 .arg(file, database.readOnlyReason()),
             forms::Buttons::Ok, forms::Icon::Information);
     else if (!dtaSuspects->readOnlyReason().isEmpty())
         forms::showMessage(this,
-                           QStringLiteral("%1: %2 The suspects can be browsed but not changed.")
+                           tr("%1: %2 The suspects can be browsed but not changed.")
                                .arg(file, dtaSuspects->readOnlyReason()),
                            forms::Buttons::Ok, forms::Icon::Information);
 
@@ -204,8 +203,7 @@ void frmTestBoundCombo::Form_Load() {
             QString list = combo->window()->accessibleName();
             if (list.endsWith(u':'))
                 list.chop(1);
-            failures.append(
-                QStringLiteral("The %1 list cannot be read: %2").arg(list, error.description()));
+            failures.append(tr("The %1 list cannot be read: %2").arg(list, error.description()));
         }
     }
     if (!failures.isEmpty())

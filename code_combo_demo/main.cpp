@@ -21,14 +21,18 @@ int main(int argc, char* argv[]) {
     } catch (const pubs::com::ComError& error) {
         pubs::forms::showMessage(
             nullptr,
-            QStringLiteral("The code-value combo (Codepick.ctlBoundCombo) cannot be created:\n%1")
+            QCoreApplication::translate(
+                "pubs::code_combo_demo::frmTestBoundCombo",
+                "The code-value combo (Codepick.ctlBoundCombo) cannot be created:\n%1")
                 .arg(error.description()),
             pubs::forms::Buttons::Ok, pubs::forms::Icon::Critical);
         return 1;
     } catch (const pubs::forms::StoredFormError& error) {
         pubs::forms::showMessage(
             nullptr,
-            QStringLiteral("The stored form of the window is damaged: %1").arg(error.message()),
+            QCoreApplication::translate("pubs::code_combo_demo::frmTestBoundCombo",
+                                        "The stored form of the window is damaged: %1")
+                .arg(error.message()),
             pubs::forms::Buttons::Ok, pubs::forms::Icon::Critical);
         return 1;
     }

@@ -4,6 +4,7 @@
 #include "platform/sql/error.h"
 #include "platform/sql/odbc_library.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QHash>
 #include <QStringList>
@@ -77,13 +78,20 @@ QString describeDataSource(const QString& name) {
     try {
         defined = sql::odbcLibrary().dataSourceDefinition(name);
     } catch (const sql::Error& error) {
-        return QStringLiteral("The ODBC data source %1: not usable. %2").arg(name, error.text());
+        return QCoreApplication::translate("pubs::settings",
+                                           "The ODBC data source %1: not usable. %2")
+            .arg(name, error.text());
     }
     if (!defined)
         return name.compare(QStringLiteral("pubs"), Qt::CaseInsensitive) == 0
-                   ? QStringLiteral("The ODBC data source %1 is not defined, so the remote-data "
-                                    "programs use the suite's database.").arg(name)
-                   : QStringLiteral("The ODBC data source %1 is not defined.").arg(name);
+                   ? QCoreApplication::translate(
+                         "pubs::settings",
+                         "The ODBC data source %1 is not defined, so the remote-data "
+                         "programs use the suite's database.")
+                         .arg(name)
+                   : QCoreApplication::translate("pubs::settings",
+                                                 "The ODBC data source %1 is not defined.")
+                         .arg(name);
     QStringList entries;
     bool password = false;
     for (const auto& [key, value] : defined->entries) {
@@ -93,8 +101,9 @@ QString describeDataSource(const QString& name) {
             entries.append(key + u'=' + value);
     }
     if (password)
-        entries.append(QStringLiteral("a password"));
-    return QStringLiteral("The ODBC data source %1 is defined in %2: %3.")
+        entries.append(QCoreApplication::translate("pubs::settings", "a password"));
+    return QCoreApplication::translate("pubs::settings",
+                                       "The ODBC data source %1 is defined in %2: %3.")
         .arg(name, QDir::toNativeSeparators(defined->file), entries.join(QStringLiteral(", ")));
 }
 

@@ -8,6 +8,7 @@
 #include "platform/sql/error.h"
 #include "platform/sql/server_location.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -87,13 +88,19 @@ ServerSettings serverSettings() {
     ServerSettings server;
     if (QFileInfo::exists(path)) {
         if (file->status() != QSettings::NoError)
-            fail(QStringLiteral("The settings file %1 cannot be read: it is not a settings file. "
-                                "Correct or remove it.").arg(path));
+            fail(QCoreApplication::translate(
+                     "pubs::settings",
+                     "The settings file %1 cannot be read: it is not a settings file. "
+                     "Correct or remove it.")
+                     .arg(path));
         file->beginGroup(QStringLiteral("server"));
         if (file->contains(QStringLiteral("password")))
-            fail(QStringLiteral("The settings file %1 holds a password. Remove the line: the suite "
-                                "takes passwords from PUBS_PASSWORD, the keyring or its login "
-                                "dialog.").arg(path));
+            fail(QCoreApplication::translate(
+                     "pubs::settings",
+                     "The settings file %1 holds a password. Remove the line: the suite "
+                     "takes passwords from PUBS_PASSWORD, the keyring or its login "
+                     "dialog.")
+                     .arg(path));
         server.provider = file->value(QStringLiteral("provider")).toString().trimmed();
         server.location = file->value(QStringLiteral("location")).toString().trimmed();
         server.user = file->value(QStringLiteral("user")).toString().trimmed();
@@ -109,7 +116,9 @@ ServerSettings serverSettings() {
         }
     }
     if (!known)
-        fail(QStringLiteral("The settings file %1 names an unknown provider '%2'. Use one of: %3.")
+        fail(QCoreApplication::translate(
+                 "pubs::settings",
+                 "The settings file %1 names an unknown provider '%2'. Use one of: %3.")
                  .arg(path, server.provider, sql::providerNames().join(QStringLiteral(", "))));
     if (server.embedded() && server.location.isEmpty())
         server.location = defaultEmbeddedDatabasePath();
@@ -124,9 +133,13 @@ void writeServerSettings(const ServerSettings& server) {
     const QString path = settingsFilePath();
     const bool unusable = settingsFileProblem(path).has_value();
     if (unusable && !QFile::remove(path))
-        fail(QStringLiteral("The settings file %1 cannot be replaced: it cannot be removed.").arg(path));
+        fail(QCoreApplication::translate(
+                 "pubs::settings", "The settings file %1 cannot be replaced: it cannot be removed.")
+                 .arg(path));
     if (!QDir().mkpath(settingsFolder()))
-        fail(QStringLiteral("The settings folder %1 cannot be created.").arg(settingsFolder()));
+        fail(QCoreApplication::translate("pubs::settings",
+                                         "The settings folder %1 cannot be created.")
+                 .arg(settingsFolder()));
     // QSettings writes the file whole and in one step (through a temporary file), quoting and
     // escaping each value as its reader expects.
     QSettings file(path, QSettings::IniFormat);
@@ -145,14 +158,18 @@ void writeServerSettings(const ServerSettings& server) {
     file.endGroup();
     file.sync();
     if (file.status() != QSettings::NoError)
-        fail(QStringLiteral("The settings file %1 cannot be written. Check that its folder may be "
-                            "written to.").arg(path));
+        fail(QCoreApplication::translate(
+                 "pubs::settings",
+                 "The settings file %1 cannot be written. Check that its folder may be "
+                 "written to.")
+                 .arg(path));
 }
 
 QString describe(const ServerSettings& server) {
     if (server.embedded())
-        return QStringLiteral("Embedded database %1").arg(QDir::toNativeSeparators(server.location));
-    return QStringLiteral("%1 server %2, database %3, user %4")
+        return QCoreApplication::translate("pubs::settings", "Embedded database %1")
+            .arg(QDir::toNativeSeparators(server.location));
+    return QCoreApplication::translate("pubs::settings", "%1 server %2, database %3, user %4")
         .arg(server.provider, server.location, server.database, server.user);
 }
 
@@ -232,7 +249,9 @@ void connectWithLogin(sql::ConnectInfo login, const std::function<void(const sql
                 throw;
             // Refused without any password is no wrong password: the prompt asks for one.
             const QString reason = login.password.isEmpty()
-                                       ? QStringLiteral("Enter the password of user '%1'.").arg(login.user)
+                                       ? QCoreApplication::translate(
+                                             "pubs::settings", "Enter the password of user '%1'.")
+                                             .arg(login.user)
                                        : error.first().description;
             LoginRequest request{login.location, login.user, {}, false, reason};
             if (!loginPrompt()(request)) {
@@ -240,7 +259,10 @@ void connectWithLogin(sql::ConnectInfo login, const std::function<void(const sql
                     throw;  // the refusal of the password tried says what to check
                 sql::ErrorRecord cancelled = error.first();
                 cancelled.description =
-                    QStringLiteral("The login of user '%1' was cancelled before a password was given.").arg(login.user);
+                    QCoreApplication::translate(
+                        "pubs::settings",
+                        "The login of user '%1' was cancelled before a password was given.")
+                        .arg(login.user);
                 throw sql::Error({cancelled}, error.origin());
             }
             login.user = request.user;

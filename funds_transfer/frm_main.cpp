@@ -32,15 +32,15 @@ QVariant accountId(const QString& key) {
 
 frmMain::frmMain(QWidget* parent)
     : QWidget(parent),
-      lblFrom(new QLabel(QStringLiteral("From"), this)),
+      lblFrom(new QLabel(tr("From"), this)),
       listFrom(new forms::ListView(this)),
-      lblAmount(new QLabel(QStringLiteral("Amount"), this)),
+      lblAmount(new QLabel(tr("Amount"), this)),
       maskedAmount(new forms::MaskedEdit(this)),
-      cmdTransfer(new QPushButton(QStringLiteral("Transfer"), this)),
-      lblTo(new QLabel(QStringLiteral("To"), this)),
+      cmdTransfer(new QPushButton(tr("Transfer"), this)),
+      lblTo(new QLabel(tr("To"), this)),
       listTo(new forms::ListView(this)) {
     setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(QStringLiteral("Transfer Funds"));
+    setWindowTitle(tr("Transfer Funds"));
     forms::addStandardKeys(this);
 
     // The window's geometry in twips, in tab order. The two lists share what the window grows,
@@ -64,8 +64,8 @@ frmMain::frmMain(QWidget* parent)
     forms::labelBox(lblAmount, maskedAmount);
     forms::labelBox(lblTo, listTo);
     for (forms::ListView* list : {listFrom, listTo}) {
-        list->addColumn(QStringLiteral("Customer"), 1440);
-        list->addColumn(QStringLiteral("Balance"), 1440, forms::lvwColumnRight);
+        list->addColumn(tr("Customer"), 1440);
+        list->addColumn(tr("Balance"), 1440, forms::lvwColumnRight);
     }
     cmdTransfer->setEnabled(false);
 
@@ -143,9 +143,9 @@ void frmMain::cmdTransferClick() {
     const int from = listFrom->selectedItem();
     const int to = listTo->selectedItem();
     if (from < 0 || to < 0) {
-        forms::showMessage(this, QStringLiteral("Select the account to take the money from in the "
-                                                "From list and the account to give it to in the "
-                                                "To list."));
+        forms::showMessage(this, tr("Select the account to take the money from in the "
+                                    "From list and the account to give it to in the "
+                                    "To list."));
         return;
     }
     // The amount is read once, and this value is the one confirmed, tested, debited and
@@ -153,15 +153,14 @@ void frmMain::cmdTransferClick() {
     const QString typed = maskedAmount->maskedText();
     const std::optional<sql::Currency> amount = typedAmount(typed);
     if (!amount) {
-        forms::showMessage(this, QStringLiteral("'%1' is not an amount of money. Type the dollars "
-                                                "and the cents, for example 012.50.")
+        forms::showMessage(this, tr("'%1' is not an amount of money. Type the dollars "
+                                    "and the cents, for example 012.50.")
                                      .arg(typed.trimmed()));
         return;
     }
 
-    const QString question = QStringLiteral("Transfer ") + dollars(*amount) +
-                             QStringLiteral(" from ") + listFrom->text(from) +
-                             QStringLiteral(" to ") + listTo->text(to) + u'.';
+    const QString question = tr("Transfer %1 from %2 to %3.")
+                                 .arg(dollars(*amount), listFrom->text(from), listTo->text(to));
     if (forms::showMessage(this, question, forms::Buttons::YesNo) == forms::Answer::No) {
         RefreshAccounts();
         return;

@@ -64,7 +64,7 @@ FMain::FMain(const QString& stateCodesSource, QWidget* parent)
     cboState->setEditable(true);
     forms::layOutWindow(centralWidget(), 6165, 2955, layout, forms::WindowSizing::Sizable);
     forms::placeWindowTwips(this, 1620, 2580);
-    tb->setAccessibleName(QStringLiteral("Navigation"));
+    tb->setAccessibleName(tr("Navigation"));
 
     forms::labelBox(lbl[0], txtID);
     forms::labelBox(lbl[1], txtName);
@@ -168,8 +168,8 @@ void FMain::UndoPublisher() {
 // Not in the tab order, as the buttons were not: keys reach them from any box.
 void FMain::AddToolbarButtons() {
     for (const forms::Navigation to : forms::kNavigations) {
-        const QString key = forms::navigationCaption(to);
-        forms::setNavigationKey(tb->addButton(key, key), to);
+        forms::setNavigationKey(
+            tb->addButton(forms::navigationKey(to), forms::navigationCaption(to)), to);
     }
 }
 

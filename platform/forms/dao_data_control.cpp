@@ -67,8 +67,8 @@ void DaoDataControl::Refresh() {
     if (settings_.Exclusive)
         throw sql::Error::layer(
             sql::status::kNotSupported,
-            QStringLiteral("The database '%1' cannot be opened for exclusive use: the suite's "
-                           "programs share their desktop databases.")
+            tr("The database '%1' cannot be opened for exclusive use: the suite's "
+               "programs share their desktop databases.")
                 .arg(settings_.DatabaseName),
             QStringLiteral("DAO.Data"));
     dao::Database database =
@@ -97,8 +97,9 @@ void DaoDataControl::reportError(const sql::Error& error) {
     QString text = error.text();
     // A record another program changed fails again on every try until it is read again.
     if (error.first().number == sql::status::kCantLocateRow)
-        text += QStringLiteral("\n\nPress Escape to show the values now stored, then make your "
-                               "changes again.");
+        text += QStringLiteral("\n\n") +
+                tr("Press Escape to show the values now stored, then make your "
+                   "changes again.");
     showMessage(this, text, Buttons::Ok, Icon::Warning);
 }
 

@@ -1,5 +1,6 @@
 #include "platform/forms/stored_form.h"
 
+#include <QCoreApplication>
 #include <QSet>
 #include <QStringDecoder>
 
@@ -647,6 +648,10 @@ StoredFormError::StoredFormError(int line, QString message)
       message_(line > 0 ? QStringLiteral("line %1: %2").arg(line).arg(message)
                         : std::move(message)),
       what_(message_.toUtf8()) {}
+
+QString StoredForm::translated(const QString& caption) const {
+    return QCoreApplication::translate(name.toUtf8().constData(), caption.toUtf8().constData());
+}
 
 const StoredControl& StoredForm::control(QStringView name, StoredControl::Kind kind) const {
     for (const StoredControl& c : controls)

@@ -100,6 +100,9 @@ struct StoredForm {
 
     // The control of that name and kind; throws StoredFormError when the form lacks it.
     const StoredControl& control(QStringView name, StoredControl::Kind kind) const;
+    // A caption of the form in the user's language: translated in the context of the form's
+    // name, as the build hands the captions to lupdate (pubs_stored_form_texts).
+    QString translated(const QString& caption) const;
 };
 
 class StoredFormError : public std::exception {

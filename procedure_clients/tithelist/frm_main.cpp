@@ -36,12 +36,12 @@ double leadingNumber(const QString& text) {
 
 frmMain::frmMain(QWidget* parent)
     : QWidget(parent),
-      lblRoyalty(new QLabel(QStringLiteral("Royalty"), this)),
+      lblRoyalty(new QLabel(tr("Royalty"), this)),
       lstRoyalty(new QListWidget(this)),
-      lblWorks(new QLabel(QStringLiteral("Authors and Titles"), this)),
+      lblWorks(new QLabel(tr("Authors and Titles"), this)),
       listWorks(new forms::ListView(this)) {
     setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(QStringLiteral("Royalty List"));
+    setWindowTitle(tr("Royalty List"));
     forms::addStandardKeys(this);
 
     // The window's geometry in twips, in tab order: the percentages grow down with the window,
@@ -56,8 +56,8 @@ frmMain::frmMain(QWidget* parent)
     forms::labelBox(lblRoyalty, lstRoyalty);
     forms::labelBox(lblWorks, listWorks);
     forms::announceCurrentItemOnFocus(*lstRoyalty);
-    listWorks->addColumn(QStringLiteral("Author"), 2000);
-    listWorks->addColumn(QStringLiteral("Title"), 2000);
+    listWorks->addColumn(tr("Author"), 2000);
+    listWorks->addColumn(tr("Title"), 2000);
 
     // A selection by mouse or keyboard; clear() leaves no entry current and selects nothing.
     connect(lstRoyalty, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -139,10 +139,13 @@ void frmMain::lstRoyaltyClick() {
 
         // Only now are the return value and the output parameter there.
         if (command.Parameters(kReturn).Value() == QVariant(true)) {
-            forms::showMessage(this, QStringLiteral("This stored procedure returned %1 rows as reported by @@ROWCOUNT")
-                                         .arg(command.Parameters(kNumRows).Value().toLongLong()));
+            // @@ROWCOUNT is an int on the server.
+            const int rowCount = command.Parameters(kNumRows).Value().toInt();
+            forms::showMessage(
+                this, tr("This stored procedure returned %n rows as reported by @@ROWCOUNT",
+                         nullptr, rowCount));
         } else {
-            forms::showMessage(this, QStringLiteral("No rows were found."));
+            forms::showMessage(this, tr("No rows were found."));
         }
     } catch (const sql::Error& error) {
         showError(error);

@@ -50,11 +50,11 @@ struct RowTexts {
 
 frmMain::frmMain(QWidget* parent)
     : QWidget(parent),
-      optTitleAuthor(new QRadioButton(QStringLiteral("Title Author"), this)),
-      optAuthorTitle(new QRadioButton(QStringLiteral("Author Title"), this)),
+      optTitleAuthor(new QRadioButton(tr("Title Author"), this)),
+      optAuthorTitle(new QRadioButton(tr("Author Title"), this)),
       treeResults(new forms::TreeView(this)) {
     setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(QStringLiteral("Stored Procedure"));
+    setWindowTitle(tr("Stored Procedure"));
     forms::addStandardKeys(this);
 
     // The window's geometry in twips, in tab order: the tree grows with the window.
@@ -64,7 +64,7 @@ frmMain::frmMain(QWidget* parent)
         {treeResults, "treeResults", 120, 840, 6255, 6495, forms::kGrows},
     };
     forms::layOutWindow(this, 6570, 7515, layout, forms::WindowSizing::Sizable);
-    treeResults->setAccessibleName(QStringLiteral("Titles and authors"));
+    treeResults->setAccessibleName(tr("Titles and authors"));
     optTitleAuthor->setChecked(true);
 
     // A choice is the option that becomes selected, by click or arrow key, once.
@@ -112,8 +112,9 @@ void frmMain::showShownArrangement() {
 }
 
 void frmMain::showTreeError(int number, const char* description, const QString& what) {
-    forms::showMessage(this, QStringLiteral("%1 - %2\r\n%3; the tree shows the rows before it.")
-                                 .arg(QString::number(number), QString::fromUtf8(description), what));
+    forms::showMessage(this,
+                       tr("%1 - %2\r\n%3; the tree shows the rows before it.")
+                           .arg(QString::number(number), QString::fromUtf8(description), what));
 }
 
 void frmMain::FillTree() {
@@ -169,11 +170,12 @@ void frmMain::FillTree() {
         showShownArrangement();
     } catch (const forms::KeyNotUniqueError& error) {
         showTreeError(error.number(), error.what(),
-                      QStringLiteral("The rows give the key \"%1\" a second time").arg(QString::fromUtf8(key)));
+                      tr("The rows give the key \"%1\" a second time").arg(QString::fromUtf8(key)));
     } catch (const forms::NodeNotFoundError& error) {
         // A group value that is an empty text makes a node without a key.
-        showTreeError(error.number(), error.what(),
-                      QStringLiteral("No node has the key \"%1\" of the row's group").arg(QString::fromUtf8(group)));
+        showTreeError(
+            error.number(), error.what(),
+            tr("No node has the key \"%1\" of the row's group").arg(QString::fromUtf8(group)));
     }
 }
 

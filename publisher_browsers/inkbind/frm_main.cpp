@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -15,10 +16,12 @@ namespace pubs::publisher_browsers::inkbind {
 
 namespace {
 
-// The design-time settings of rdc.
-const forms::RemoteDataControl::Settings kPublishers{
-    QStringLiteral("pubs"), QStringLiteral("SELECT pub_id, pub_name, city, state, country FROM publishers"),
-    QStringLiteral("Publishers")};
+// The design-time settings of rdc; its caption in the user's language.
+forms::RemoteDataControl::Settings publishersSettings() {
+    return {QStringLiteral("pubs"),
+            QStringLiteral("SELECT pub_id, pub_name, city, state, country FROM publishers"),
+            QCoreApplication::translate("pubs::publisher_browsers::inkbind::FMain", "Publishers")};
+}
 
 QString remoteErrorReport(const sql::Error& error) {
     return remoteErrorText(rdo::engine().rdoErrors(), error.first());
@@ -43,7 +46,7 @@ FMain::FMain(QWidget* parent)
       txtCity(new QLineEdit(centralWidget())),
       txtState(new QLineEdit(centralWidget())),
       txtCountry(new QLineEdit(centralWidget())),
-      rdc(new forms::RemoteDataControl(kPublishers, centralWidget())) {
+      rdc(new forms::RemoteDataControl(publishersSettings(), centralWidget())) {
     // The client area in twips, in tab order; the data control takes no focus. It is docked
     // at the bottom edge: it keeps the width of the window and its bottom. The name and the
     // city grow with the window; state and country keep to its right edge.
