@@ -1,17 +1,23 @@
 // Sheafsend's Apply over many authors, some of them edited, against the raw engine doing the
-// work that is needed, in the same run: read the key and the six columns of every row, then
-// update the edited rows by key with bound values in one transaction. Runs on the embedded
-// SQLite database and, when the test server's environment is set, on PostgreSQL (through the
-// unixODBC C API with the suite's driver options). Rounds of the two are interleaved; each
-// keeps its best. Also prints the heap that the open batch recordset holds per row, over the
-// window with its list filled and its edits made.
+// work that is needed, in interleaved rounds of one run: read the key and the six columns of
+// every row, then update the edited rows by key with bound values in one transaction.
+//   SQLite      the C API, opened with the suite driver's flags (SQLITE_OPEN_NOMUTEX);
+//   PostgreSQL  libpq, the server's own C API: the rows in one result, the updates through one
+//               server-prepared statement, one at a time; and the unixODBC C API with psqlODBC
+//               (the suite's driver options), rows fetched in blocks into bound buffers, the
+//               updates through one prepared statement.
+// The PostgreSQL half runs when the test server's environment is set. Prints each contender's
+// median time with min and max, the ratios taken round by round, and the heap that the open
+// batch recordset holds per row, over the window with its list filled and its edits made.
 //
-//   bench_sheafsend_apply [rows [edited]]      (default 100000 and 1000)
+//   bench_sheafsend_apply [rows [edited [rounds]]]      (default 100000, 1000 and 7)
 //
 // For PostgreSQL: `scripts/test-server start`, then source the file it prints.
 
 #include "batch_update/frm_details.h"
 #include "batch_update/frm_main.h"
+#include "bench/common/raw_connections.h"
+#include "bench/common/rounds.h"
 #include "contracts/ado/recordset.h"
 #include "contracts/connection_text.h"
 #include "platform/forms/list_view.h"
@@ -19,7 +25,7 @@
 #include "platform/forms/testing/message_recorder.h"
 #include "platform/sql/embedded/embedded_database.h"
 #include "platform/sql/error.h"
-#include "platform/sql/odbc/odbc_providers.h"
+#include "platform/sql/sqlite/sqlite_driver.h"
 #include "platform/sql/testing/test_database.h"
 
 #include <QApplication>
@@ -43,32 +49,41 @@ using pubs::batch_update::frmDetails;
 using pubs::batch_update::frmMain;
 using pubs::testing::TestDatabase;
 
+constexpr const char* kRead = "SELECT au_id, au_lname, au_fname, address, city, state, zip FROM authors";
+
 qint64 heapInUse() {
     malloc_trim(0);
     const struct mallinfo2 info = mallinfo2();
     return qint64(info.uordblks + info.hblkhd);
 }
 
-// The values one round gives the edited authors: each round changes them again.
+double secondsOf(const QElapsedTimer& timer) {
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// The values one round of a contender gives the edited authors: each round changes them again,
+// and no two contenders write the same.
 struct RoundValues {
     QString city, zip;
 };
-RoundValues roundValues(bool byApply, int round) {
-    return {QStringLiteral("%1 round %2").arg(byApply ? QStringLiteral("Apply") : QStringLiteral("Raw")).arg(round),
-            QString::number(round % 10) + (byApply ? QStringLiteral("0000") : QStringLiteral("1111"))};
+RoundValues roundValues(int contender, int round) {
+    return {QStringLiteral("Contender %1 round %2").arg(contender).arg(round),
+            QString::number(contender) + QStringLiteral("%1").arg(round % 10000, 4, 10, QLatin1Char('0'))};
 }
 
 // The raw work on SQLite, over a connection of its own opened before the clock starts.
 double rawSqlite(const QString& path, const QStringList& ids, const RoundValues& values) {
     sqlite3* db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_busy_timeout(db, 5000);
-    sqlite3_exec(db, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    sqlite3_busy_timeout(db, pubs::sql::SqliteDriver::kBusyTimeoutMs);
+    sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
+    std::vector<QByteArray> keys;
+    for (const QString& id : ids) keys.push_back(id.toUtf8());
+    const QByteArray city = values.city.toUtf8(), zip = values.zip.toUtf8();
     QElapsedTimer timer;
     timer.start();
     sqlite3_stmt* select = nullptr;
-    sqlite3_prepare_v2(db, "SELECT au_id, au_lname, au_fname, address, city, state, zip FROM authors",
-                       -1, &select, nullptr);
+    sqlite3_prepare_v2(db, kRead, -1, &select, nullptr);
     qint64 bytes = 0;
     while (sqlite3_step(select) == SQLITE_ROW)
         for (int c = 0; c < 7; ++c) {
@@ -79,21 +94,55 @@ double rawSqlite(const QString& path, const QStringList& ids, const RoundValues&
     sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     sqlite3_stmt* update = nullptr;
     sqlite3_prepare_v2(db, "UPDATE authors SET city = ?, zip = ? WHERE au_id = ?", -1, &update, nullptr);
-    const QByteArray city = values.city.toUtf8(), zip = values.zip.toUtf8();
-    for (const QString& id : ids) {
-        const QByteArray key = id.toUtf8();
+    int changed = 0;
+    for (const QByteArray& key : keys) {
         sqlite3_bind_text(update, 1, city.constData(), int(city.size()), SQLITE_STATIC);
         sqlite3_bind_text(update, 2, zip.constData(), int(zip.size()), SQLITE_STATIC);
-        sqlite3_bind_text(update, 3, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(update, 3, key.constData(), int(key.size()), SQLITE_STATIC);
         sqlite3_step(update);
+        changed += sqlite3_changes(db);
         sqlite3_reset(update);
     }
     sqlite3_finalize(update);
     const int rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    const double seconds = timer.nsecsElapsed() / 1e9;
+    const double seconds = secondsOf(timer);
     sqlite3_close(db);
-    if (rc != SQLITE_OK || bytes == 0)
+    if (rc != SQLITE_OK || bytes == 0 || changed != int(keys.size()))
         std::printf("the raw SQLite round failed\n");
+    return seconds;
+}
+
+// The raw work through libpq: the rows in one result, their values' lengths touched, then the
+// updates through one statement prepared on the server, each sent and answered on its own.
+double rawLibpq(PGconn* pg, const QStringList& ids, const RoundValues& values) {
+    std::vector<QByteArray> keys;
+    for (const QString& id : ids) keys.push_back(id.toUtf8());
+    const QByteArray city = values.city.toUtf8(), zip = values.zip.toUtf8();
+    QElapsedTimer timer;
+    timer.start();
+    PGresult* rows = PQexec(pg, kRead);
+    bool ok = PQresultStatus(rows) == PGRES_TUPLES_OK;
+    qint64 bytes = 0;
+    const int count = PQntuples(rows);
+    for (int r = 0; r < count; ++r)
+        for (int c = 0; c < 7; ++c) bytes += PQgetlength(rows, r, c);
+    PQclear(rows);
+    ok = ok && bench::execLibpq(pg, "BEGIN");
+    PGresult* prepared = PQprepare(pg, "", "UPDATE authors SET city = $1, zip = $2 WHERE au_id = $3", 3, nullptr);
+    ok = ok && PQresultStatus(prepared) == PGRES_COMMAND_OK;
+    PQclear(prepared);
+    int changed = 0;
+    for (const QByteArray& key : keys) {
+        const char* const parameters[] = {city.constData(), zip.constData(), key.constData()};
+        PGresult* result = PQexecPrepared(pg, "", 3, parameters, nullptr, nullptr, 0);
+        ok = ok && PQresultStatus(result) == PGRES_COMMAND_OK;
+        changed += std::atoi(PQcmdTuples(result));
+        PQclear(result);
+    }
+    ok = bench::execLibpq(pg, ok ? "COMMIT" : "ROLLBACK") && ok;
+    const double seconds = secondsOf(timer);
+    if (!ok || bytes == 0 || changed != int(keys.size()))
+        std::printf("the raw libpq round failed\n");
     return seconds;
 }
 
@@ -105,8 +154,8 @@ SQLWCHAR* wide(const QString& text) {
     return const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(text.utf16()));
 }
 
-// The raw work on PostgreSQL through the ODBC C API: the rows fetched in blocks into bound
-// buffers, the updates through one prepared statement with bound parameters.
+// The raw work through the unixODBC C API: the rows fetched in blocks into bound buffers, texts
+// as UTF-8, the updates through one prepared statement with bound parameters.
 double rawOdbc(const pubs::sql::ConnectInfo& info, const QStringList& ids, const RoundValues& values) {
     SQLHENV env = SQL_NULL_HENV;
     SQLHDBC dbc = SQL_NULL_HDBC;
@@ -114,26 +163,26 @@ double rawOdbc(const pubs::sql::ConnectInfo& info, const QStringList& ids, const
     SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
     SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-    const QString text = pubs::sql::postgresConnectionText(info);
+    const QString text = bench::rawOdbcConnectionText(info);
     double seconds = 0;
     bool ok = succeeded(SQLDriverConnectW(dbc, nullptr, wide(text), SQLSMALLINT(text.size()), nullptr,
                                           0, nullptr, SQL_DRIVER_NOPROMPT));
+    int changed = 0;
     if (ok) {
+        const QByteArray city = values.city.toUtf8(), zip = values.zip.toUtf8();
         QElapsedTimer timer;
         timer.start();
         SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
         constexpr SQLULEN kRows = 256;
-        constexpr SQLLEN kWidth = 2 * 41;
-        std::vector<SQLWCHAR> buffers(7 * kRows * (kWidth / 2));
+        constexpr SQLLEN kWidth = 4 * 40 + 4;
+        std::vector<char> buffers(7 * kRows * kWidth);
         std::vector<SQLLEN> lengths(7 * kRows);
         SQLULEN fetched = 0;
         SQLSetStmtAttr(st, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kRows), 0);
         SQLSetStmtAttr(st, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
         for (SQLUSMALLINT c = 0; c < 7; ++c)
-            SQLBindCol(st, c + 1, SQL_C_WCHAR, buffers.data() + c * kRows * (kWidth / 2), kWidth,
-                       lengths.data() + c * kRows);
-        const QString select = QStringLiteral("SELECT au_id, au_lname, au_fname, address, city, state, zip FROM authors");
-        ok = succeeded(SQLExecDirectW(st, wide(select), SQLINTEGER(select.size())));
+            SQLBindCol(st, c + 1, SQL_C_CHAR, buffers.data() + c * kRows * kWidth, kWidth, lengths.data() + c * kRows);
+        ok = succeeded(SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(const_cast<char*>(kRead)), SQL_NTS));
         qint64 bytes = 0;
         while (ok && succeeded(SQLFetch(st)))
             for (SQLULEN i = 0; i < 7 * kRows; ++i)
@@ -142,30 +191,34 @@ double rawOdbc(const pubs::sql::ConnectInfo& info, const QStringList& ids, const
 
         SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
         SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
-        const QString update = QStringLiteral("UPDATE authors SET city = ?, zip = ? WHERE au_id = ?");
-        ok = ok && succeeded(SQLPrepareW(st, wide(update), SQLINTEGER(update.size())));
-        QString city = values.city, zip = values.zip, id;
-        SQLLEN cityLength = city.size() * 2, zipLength = zip.size() * 2, idLength = 0;
-        std::vector<SQLWCHAR> idBuffer(16);
-        SQLBindParameter(st, 1, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 40, 0, wide(city), cityLength, &cityLength);
-        SQLBindParameter(st, 2, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 5, 0, wide(zip), zipLength, &zipLength);
-        SQLBindParameter(st, 3, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 11, 0, idBuffer.data(),
-                         SQLLEN(idBuffer.size() * 2), &idLength);
-        for (const QString& key : ids) {
-            std::copy(key.utf16(), key.utf16() + key.size(), idBuffer.begin());
-            idLength = key.size() * 2;
+        const char* update = "UPDATE authors SET city = ?, zip = ? WHERE au_id = ?";
+        ok = ok && succeeded(SQLPrepare(st, reinterpret_cast<SQLCHAR*>(const_cast<char*>(update)), SQL_NTS));
+        char key[16] = {};
+        SQLLEN cityLength = city.size(), zipLength = zip.size(), keyLength = 0;
+        SQLBindParameter(st, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 40, 0,
+                         const_cast<char*>(city.constData()), cityLength, &cityLength);
+        SQLBindParameter(st, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 5, 0,
+                         const_cast<char*>(zip.constData()), zipLength, &zipLength);
+        SQLBindParameter(st, 3, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 11, 0, key, sizeof key, &keyLength);
+        for (const QString& id : ids) {
+            const QByteArray bytesOfKey = id.toLatin1();
+            std::copy(bytesOfKey.begin(), bytesOfKey.end(), key);
+            keyLength = bytesOfKey.size();
             ok = ok && succeeded(SQLExecute(st));
+            SQLLEN rows = 0;
+            SQLRowCount(st, &rows);
+            changed += int(rows);
         }
         SQLFreeHandle(SQL_HANDLE_STMT, st);
         ok = ok && succeeded(SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT));
-        seconds = timer.nsecsElapsed() / 1e9;
+        seconds = secondsOf(timer);
         SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
         ok = ok && bytes > 0;
         SQLDisconnect(dbc);
     }
     SQLFreeHandle(SQL_HANDLE_DBC, dbc);
     SQLFreeHandle(SQL_HANDLE_ENV, env);
-    if (!ok)
+    if (!ok || changed != int(ids.size()))
         std::printf("the raw ODBC round failed\n");
     return seconds;
 }
@@ -189,14 +242,13 @@ int countWith(const TestDatabase& db, const RoundValues& values) {
                     {values.city, values.zip})[0][0].toInt();
 }
 
-struct Figures {
-    double apply = 1e9, raw = 1e9;
-    double bytesPerRow = 0, walkBytesPerRow = 0;
+// The heap the open batch recordset holds beyond the window, per row: walked to the end with
+// the edits set and not yet sent, and at half way through the walk.
+struct RecordsetHeap {
+    double walked = 0, halfWay = 0;
 };
-
-// The heap the open batch recordset holds beyond the window: walked to the end with the edits
-// set and not yet sent, and at half way through the walk.
-void measureRecordset(const TestDatabase& db, const QStringList& ids, qint64 rows, Figures& f) {
+RecordsetHeap measureRecordset(const TestDatabase& db, const QStringList& ids, qint64 rows) {
+    RecordsetHeap heap;
     pubs::ado::Connection cn;
     cn.Open(pubs::connection_text::build(db.connectInfo()));
     {
@@ -216,15 +268,17 @@ void measureRecordset(const TestDatabase& db, const QStringList& ids, qint64 row
             rs.Fields(QStringLiteral("city")).SetValue(QStringLiteral("Measured"));
         rs.MoveNext();
         if (++walked == rows / 2)
-            f.walkBytesPerRow = double(heapInUse() - before) / rows;
+            heap.halfWay = double(heapInUse() - before) / double(rows);
     }
-    f.bytesPerRow = double(heapInUse() - before) / rows;
+    heap.walked = double(heapInUse() - before) / double(rows);
     rs.Close();
     cn.Close();
+    return heap;
 }
 
-bool run(pubs::testing::TestEngine engine, qint64 rows, int edits, Figures& f) {
-    qputenv("PUBS_TEST_ENGINE", engine == pubs::testing::TestEngine::PostgreSQL ? "postgresql" : "sqlite");
+bool run(pubs::testing::TestEngine engine, qint64 rows, int edits, int rounds) {
+    const bool server = engine == pubs::testing::TestEngine::PostgreSQL;
+    qputenv("PUBS_TEST_ENGINE", server ? "postgresql" : "sqlite");
     QString skipReason;
     const auto db = TestDatabase::create(pubs::sql::embedded::Contents::Schema, &skipReason);
     if (!db) {
@@ -237,30 +291,65 @@ bool run(pubs::testing::TestEngine engine, qint64 rows, int edits, Figures& f) {
         ids.append(row[0].toString());
     QStringList edited;
     for (qint64 i = 0; i < edits; ++i) edited.append(ids[i * ids.size() / edits]);
+    bench::PgConnection pg = server ? bench::connectLibpq(db->connectInfo()) : nullptr;
+    if (server && !pg)
+        return false;
 
     pubs::forms::MessageRecorder messages;
     frmMain w;
     w.load();
     w.show();
-    for (int round = 1; round <= 4; ++round) {
-        const RoundValues ours = roundValues(true, round), raw = roundValues(false, round);
-        editAuthors(w, edited, ours);
+    bench::Rounds r;
+    // Each contender counts its own rounds, so that every round writes new values.
+    const auto counted = [&](int contender, auto&& work) {
+        return [&, contender, work, round = 0]() mutable {
+            const RoundValues values = roundValues(contender, ++round);
+            const double seconds = work(values);
+            if (countWith(*db, values) != edits)
+                std::printf("%s did not send the edits\n", r.name(contender).c_str());
+            return seconds;
+        };
+    };
+    const int apply = r.add("Sheafsend Apply", counted(0, [&](const RoundValues& values) {
+        editAuthors(w, edited, values);
         QCoreApplication::processEvents();  // the list repaints its edited items, as between edits
         QElapsedTimer timer;
         timer.start();
         w.cmdApply->click();
-        f.apply = std::min(f.apply, timer.nsecsElapsed() / 1e9);
-        if (countWith(*db, ours) != edits || !messages.requests().isEmpty())
-            std::printf("Apply did not send the edits\n");
-        f.raw = std::min(f.raw, engine == pubs::testing::TestEngine::SQLite
-                                    ? rawSqlite(db->connectInfo().location, edited, raw)
-                                    : rawOdbc(db->connectInfo(), edited, raw));
-        if (countWith(*db, raw) != edits)
-            std::printf("the raw round did not send the edits\n");
+        const double seconds = secondsOf(timer);
+        if (!messages.requests().isEmpty())
+            std::printf("Apply showed a message\n");
+        return seconds;
+    }));
+    int raw = -1, odbc = -1;
+    if (server) {
+        raw = r.add("libpq, server-prepared updates", counted(1, [&](const RoundValues& values) {
+            return rawLibpq(pg.get(), edited, values);
+        }));
+        odbc = r.add("unixODBC C API", counted(2, [&](const RoundValues& values) {
+            return rawOdbc(db->connectInfo(), edited, values);
+        }));
+    } else {
+        raw = r.add("SQLite C API (NOMUTEX)", counted(1, [&](const RoundValues& values) {
+            return rawSqlite(db->connectInfo().location, edited, values);
+        }));
     }
-    editAuthors(w, edited, roundValues(true, 0));  // the list as a user leaves it, edits made
-    measureRecordset(*db, edited, rows, f);
+    r.run(rounds);
+
+    editAuthors(w, edited, roundValues(9, 0));  // the list as a user leaves it, edits made
+    const RecordsetHeap heap = measureRecordset(*db, edited, rows);
     w.close();
+
+    std::printf("%s, %lld rows, %d edited, %d rounds (median [min .. max])\n",
+                qPrintable(pubs::testing::engineName(engine)), rows, edits, rounds);
+    r.printTimes();
+    std::printf("ratios, round by round:\n");
+    r.printRatio(apply, raw, server ? 1.5 : 1.3);
+    if (odbc >= 0)
+        r.printRatio(apply, odbc, 0);
+    std::printf("open batch recordset, walked, edits pending: %6.1f bytes/row (target at most 150)\n",
+                heap.walked);
+    std::printf("the same at half way through the walk:       %6.1f bytes/row\n\n", heap.halfWay);
     return true;
 }
 
@@ -272,24 +361,10 @@ int main(int argc, char* argv[]) {
     app.setApplicationName(QStringLiteral("Sheafsend"));
     const qint64 rows = argc > 1 ? QByteArray(argv[1]).toLongLong() : 100000;
     const int edits = argc > 2 ? QByteArray(argv[2]).toInt() : 1000;
-    std::printf("rows: %lld, edited: %d\n", rows, edits);
-    const struct {
-        pubs::testing::TestEngine engine;
-        double target;
-    } engines[] = {{pubs::testing::TestEngine::SQLite, 1.5}, {pubs::testing::TestEngine::PostgreSQL, 2.0}};
+    const int rounds = argc > 3 ? QByteArray(argv[3]).toInt() : 7;
     try {
-        for (const auto& [engine, target] : engines) {
-            Figures f;
-            if (!run(engine, rows, edits, f))
-                continue;
-            std::printf("%s\n", qPrintable(pubs::testing::engineName(engine)));
-            std::printf("    raw engine:          %8.3f s\n", f.raw);
-            std::printf("    Sheafsend Apply:     %8.3f s\n", f.apply);
-            std::printf("    Apply / raw:         %8.2f    (target at most %.1f)\n", f.apply / f.raw, target);
-            std::printf("    open batch recordset, walked, edits pending: %6.1f bytes/row (target at most 150)\n",
-                        f.bytesPerRow);
-            std::printf("    the same at half way through the walk:       %6.1f bytes/row\n", f.walkBytesPerRow);
-        }
+        for (const auto engine : {pubs::testing::TestEngine::SQLite, pubs::testing::TestEngine::PostgreSQL})
+            run(engine, rows, edits, rounds);
     } catch (const pubs::sql::Error& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;
