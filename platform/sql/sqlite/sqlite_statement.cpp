@@ -88,6 +88,7 @@ SqliteStatement::SqliteStatement(sqlite3* db, const QString& sql,
     for (int c = 0; c < columns; ++c)
         columnKinds_.append(kindOf(sqlite3_column_decltype(stmt_, c)));
     parameters_.resize(sqlite3_bind_parameter_count(stmt_));
+    boundBytes_.resize(std::size_t(parameters_.size()));
 }
 
 void SqliteStatement::prepare() {
@@ -159,15 +160,15 @@ void SqliteStatement::bind(int index, const Value& value, ParamType type, ParamD
         } else if (type == ParamType::Double || id == QMetaType::Double) {
             rc = sqlite3_bind_double(stmt_, slot, value.toDouble());
         } else if (type == ParamType::Blob || id == QMetaType::QByteArray) {
-            const QByteArray bytes = value.toByteArray();
+            const QByteArray& bytes = boundBytes_[std::size_t(index)] = value.toByteArray();
             rc = sqlite3_bind_blob64(stmt_, slot, bytes.constData(), sqlite3_uint64(bytes.size()),
-                                     SQLITE_TRANSIENT);
+                                     SQLITE_STATIC);
         } else {
             // As UTF-8: SQLite reads a leading U+FEFF of UTF-16 input as a byte-order mark
             // and drops it, but here it is a character of the value.
-            const QByteArray text = value.toString().toUtf8();
+            const QByteArray& text = boundBytes_[std::size_t(index)] = value.toString().toUtf8();
             rc = sqlite3_bind_text64(stmt_, slot, text.constData(), sqlite3_uint64(text.size()),
-                                     SQLITE_TRANSIENT, SQLITE_UTF8);
+                                     SQLITE_STATIC, SQLITE_UTF8);
         }
     }
     checkSqlite(db_, rc);
