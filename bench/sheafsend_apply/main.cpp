@@ -1,14 +1,19 @@
 // Sheafsend's Apply over many authors, some of them edited, against the raw engine doing the
 // work that is needed, in interleaved rounds of one run: read the key and the six columns of
-// every row, then update the edited rows by key with bound values in one transaction.
-//   SQLite      the C API, opened with the suite driver's flags (SQLITE_OPEN_NOMUTEX);
-//   PostgreSQL  libpq, the server's own C API: the rows in one result, the updates through one
-//               server-prepared statement, one at a time; and the unixODBC C API with psqlODBC
-//               (the suite's driver options), rows fetched in blocks into bound buffers, the
-//               updates through one prepared statement.
+// the rows Apply reads (the edited authors by their keys, or every author when Apply reads the
+// whole table, past frmMain::kMostKeysRead edits), then update the edited rows by key with
+// bound values in one transaction.
+//   SQLite      the C API, opened with the suite driver's flags (SQLITE_OPEN_NOMUTEX), the keys
+//               bound to one statement;
+//   PostgreSQL  libpq, the server's own C API: the rows in one result, the keys as one array
+//               parameter, the updates through one server-prepared statement, one at a time;
+//               and the unixODBC C API with psqlODBC (the suite's driver options), the keys
+//               bound to one statement, rows fetched in blocks into bound buffers, the updates
+//               through one prepared statement.
 // The PostgreSQL half runs when the test server's environment is set. Prints each contender's
-// median time with min and max, the ratios taken round by round, and the heap that the open
-// batch recordset holds per row, over the window with its list filled and its edits made.
+// median time with min and max, the ratios taken round by round, and the heap that a batch
+// recordset over the whole table holds per row, over the window with its list filled and its
+// edits made.
 //
 //   bench_sheafsend_apply [rows [edited [rounds]]]      (default 100000, 1000 and 7)
 //
@@ -49,7 +54,27 @@ using pubs::batch_update::frmDetails;
 using pubs::batch_update::frmMain;
 using pubs::testing::TestDatabase;
 
-constexpr const char* kRead = "SELECT au_id, au_lname, au_fname, address, city, state, zip FROM authors";
+constexpr const char* kColumns =
+    "SELECT au_id, au_lname, au_fname, address, city, state, zip FROM authors";
+
+// What a raw contender reads: every author, or the edited ones with the keys bound as
+// `condition` takes them.
+struct Read {
+    QByteArray sql;
+    std::vector<QByteArray> keys;  // none: every author
+};
+Read readOf(const QStringList& edited, const QByteArray& condition) {
+    if (edited.size() > frmMain::kMostKeysRead)
+        return {kColumns, {}};
+    Read read{QByteArray(kColumns) + " WHERE " + condition, {}};
+    for (const QString& key : edited) read.keys.push_back(key.toUtf8());
+    return read;
+}
+// The condition of one marker a key.
+QByteArray keyMarkers(qsizetype count) {
+    return "au_id IN (" +
+           QStringList(count, QStringLiteral("?")).join(QStringLiteral(", ")).toLatin1() + ")";
+}
 
 qint64 heapInUse() {
     malloc_trim(0);
@@ -72,18 +97,23 @@ RoundValues roundValues(int contender, int round) {
 }
 
 // The raw work on SQLite, over a connection of its own opened before the clock starts.
-double rawSqlite(const QString& path, const QStringList& ids, const RoundValues& values) {
+[[gnu::noinline]] double rawSqlite(const QString& path, const QStringList& ids,
+                                   const RoundValues& values) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     sqlite3_busy_timeout(db, pubs::sql::SqliteDriver::kBusyTimeoutMs);
     sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
+    const Read read = readOf(ids, keyMarkers(ids.size()));
     std::vector<QByteArray> keys;
     for (const QString& id : ids) keys.push_back(id.toUtf8());
     const QByteArray city = values.city.toUtf8(), zip = values.zip.toUtf8();
     QElapsedTimer timer;
     timer.start();
     sqlite3_stmt* select = nullptr;
-    sqlite3_prepare_v2(db, kRead, -1, &select, nullptr);
+    sqlite3_prepare_v2(db, read.sql.constData(), int(read.sql.size()), &select, nullptr);
+    for (std::size_t k = 0; k < read.keys.size(); ++k)
+        sqlite3_bind_text(select, int(k + 1), read.keys[k].constData(), int(read.keys[k].size()),
+                          SQLITE_STATIC);
     qint64 bytes = 0;
     while (sqlite3_step(select) == SQLITE_ROW)
         for (int c = 0; c < 7; ++c) {
@@ -114,13 +144,19 @@ double rawSqlite(const QString& path, const QStringList& ids, const RoundValues&
 
 // The raw work through libpq: the rows in one result, their values' lengths touched, then the
 // updates through one statement prepared on the server, each sent and answered on its own.
-double rawLibpq(PGconn* pg, const QStringList& ids, const RoundValues& values) {
+[[gnu::noinline]] double rawLibpq(PGconn* pg, const QStringList& ids, const RoundValues& values) {
+    const Read read = readOf(ids, "au_id = ANY($1::varchar[])");
+    // The keys as one array literal: the ids hold no character that needs quoting in one.
+    const QByteArray keyArray = '{' + ids.join(u',').toUtf8() + '}';
     std::vector<QByteArray> keys;
     for (const QString& id : ids) keys.push_back(id.toUtf8());
     const QByteArray city = values.city.toUtf8(), zip = values.zip.toUtf8();
     QElapsedTimer timer;
     timer.start();
-    PGresult* rows = PQexec(pg, kRead);
+    const char* const keyParameter[] = {keyArray.constData()};
+    PGresult* rows = read.keys.empty() ? PQexec(pg, read.sql.constData())
+                                       : PQexecParams(pg, read.sql.constData(), 1, nullptr,
+                                                      keyParameter, nullptr, nullptr, 0);
     bool ok = PQresultStatus(rows) == PGRES_TUPLES_OK;
     qint64 bytes = 0;
     const int count = PQntuples(rows);
@@ -156,7 +192,8 @@ SQLWCHAR* wide(const QString& text) {
 
 // The raw work through the unixODBC C API: the rows fetched in blocks into bound buffers, texts
 // as UTF-8, the updates through one prepared statement with bound parameters.
-double rawOdbc(const pubs::sql::ConnectInfo& info, const QStringList& ids, const RoundValues& values) {
+[[gnu::noinline]] double rawOdbc(const pubs::sql::ConnectInfo& info, const QStringList& ids,
+                                 const RoundValues& values) {
     SQLHENV env = SQL_NULL_HENV;
     SQLHDBC dbc = SQL_NULL_HDBC;
     SQLHSTMT st = SQL_NULL_HSTMT;
@@ -169,6 +206,9 @@ double rawOdbc(const pubs::sql::ConnectInfo& info, const QStringList& ids, const
                                           0, nullptr, SQL_DRIVER_NOPROMPT));
     int changed = 0;
     if (ok) {
+        const Read read = readOf(ids, keyMarkers(ids.size()));
+        std::vector<SQLLEN> keyLengths;
+        for (const QByteArray& key : read.keys) keyLengths.push_back(key.size());
         const QByteArray city = values.city.toUtf8(), zip = values.zip.toUtf8();
         QElapsedTimer timer;
         timer.start();
@@ -182,7 +222,13 @@ double rawOdbc(const pubs::sql::ConnectInfo& info, const QStringList& ids, const
         SQLSetStmtAttr(st, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
         for (SQLUSMALLINT c = 0; c < 7; ++c)
             SQLBindCol(st, c + 1, SQL_C_CHAR, buffers.data() + c * kRows * kWidth, kWidth, lengths.data() + c * kRows);
-        ok = succeeded(SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(const_cast<char*>(kRead)), SQL_NTS));
+        for (std::size_t k = 0; k < read.keys.size(); ++k)
+            SQLBindParameter(st, SQLUSMALLINT(k + 1), SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 11,
+                             0, const_cast<char*>(read.keys[k].constData()), keyLengths[k],
+                             &keyLengths[k]);
+        ok = succeeded(
+            SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(const_cast<char*>(read.sql.constData())),
+                          SQLINTEGER(read.sql.size())));
         qint64 bytes = 0;
         while (ok && succeeded(SQLFetch(st)))
             for (SQLULEN i = 0; i < 7 * kRows; ++i)
@@ -242,8 +288,8 @@ int countWith(const TestDatabase& db, const RoundValues& values) {
                     {values.city, values.zip})[0][0].toInt();
 }
 
-// The heap the open batch recordset holds beyond the window, per row: walked to the end with
-// the edits set and not yet sent, and at half way through the walk.
+// The heap that a batch recordset over the whole table holds beyond the window, per row: walked
+// to the end with the edits set and not yet sent, and at half way through the walk.
 struct RecordsetHeap {
     double walked = 0, halfWay = 0;
 };
@@ -347,9 +393,12 @@ bool run(pubs::testing::TestEngine engine, qint64 rows, int edits, int rounds) {
     r.printRatio(apply, raw, server ? 1.5 : 1.3);
     if (odbc >= 0)
         r.printRatio(apply, odbc, 0);
-    std::printf("open batch recordset, walked, edits pending: %6.1f bytes/row (target at most 150)\n",
-                heap.walked);
-    std::printf("the same at half way through the walk:       %6.1f bytes/row\n\n", heap.halfWay);
+    std::printf(
+        "batch recordset over the whole table, walked, edits pending: %6.1f bytes/row (target at "
+        "most 150)\n",
+        heap.walked);
+    std::printf("the same at half way through the walk:                       %6.1f bytes/row\n\n",
+                heap.halfWay);
     return true;
 }
 
