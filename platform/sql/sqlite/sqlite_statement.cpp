@@ -3,6 +3,8 @@
 #include "platform/sql/currency.h"
 #include "platform/sql/sqlite/sqlite_error.h"
 
+#include <QStringEncoder>
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -166,8 +168,14 @@ void SqliteStatement::bind(int index, const Value& value, ParamType type, ParamD
         } else {
             // As UTF-8: SQLite reads a leading U+FEFF of UTF-16 input as a byte-order mark
             // and drops it, but here it is a character of the value.
-            const QByteArray& text = boundBytes_[std::size_t(index)] = value.toString().toUtf8();
-            rc = sqlite3_bind_text64(stmt_, slot, text.constData(), sqlite3_uint64(text.size()),
+            // Into the room of the text bound before: a batch binds the same markers again and
+            // again.
+            QByteArray& bytes = boundBytes_[std::size_t(index)];
+            const QString text = value.toString();
+            QStringEncoder toUtf8(QStringEncoder::Utf8);
+            bytes.resize(toUtf8.requiredSpace(text.size()));
+            bytes.truncate(toUtf8.appendToBuffer(bytes.data(), text) - bytes.constData());
+            rc = sqlite3_bind_text64(stmt_, slot, bytes.constData(), sqlite3_uint64(bytes.size()),
                                      SQLITE_STATIC, SQLITE_UTF8);
         }
     }
