@@ -66,7 +66,12 @@ public:
     }
     void sending() {
         dialog_.setLabelText(QStringLiteral("Sending the changes…"));
-        paint(dialog_.maximum() - 1);
+        // A dialog on screen says so at once; else the window repaints no more often than while
+        // reading, so that a short Apply does not stop to repaint at all.
+        if (dialog_.isVisible() || sincePaint_.elapsed() >= 50)
+            paint(dialog_.maximum() - 1);
+        else
+            dialog_.setValue(dialog_.maximum() - 1);
     }
 
 private:

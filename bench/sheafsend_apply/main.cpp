@@ -46,6 +46,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -63,10 +65,11 @@ struct Read {
     QByteArray sql;
     std::vector<QByteArray> keys;  // none: every author
 };
-Read readOf(const QStringList& edited, const QByteArray& condition) {
+Read readOf(const QStringList& edited, const QByteArray& condition,
+            const char* columns = kColumns) {
     if (edited.size() > frmMain::kMostKeysRead)
-        return {kColumns, {}};
-    Read read{QByteArray(kColumns) + " WHERE " + condition, {}};
+        return {columns, {}};
+    Read read{QByteArray(columns) + " WHERE " + condition, {}};
     for (const QString& key : edited) read.keys.push_back(key.toUtf8());
     return read;
 }
@@ -96,14 +99,23 @@ RoundValues roundValues(int contender, int round) {
             QString::number(contender) + QStringLiteral("%1").arg(round % 10000, 4, 10, QLatin1Char('0'))};
 }
 
+// The columns of every row, for the optimistic check: the key first, then the values checked.
+constexpr const char* kCheckedColumns =
+    "SELECT au_id, au_lname, au_fname, phone, address, city, state, zip, contract FROM authors";
+
+// Whether the raw work makes the optimistic check Apply makes: each update only where the row
+// still holds every value it was read with (the values kept as SQLite's own copies).
+enum class Check { None, OfEveryValue };
+
 // The raw work on SQLite, over a connection of its own opened before the clock starts.
 [[gnu::noinline]] double rawSqlite(const QString& path, const QStringList& ids,
-                                   const RoundValues& values) {
+                                   const RoundValues& values, Check check) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     sqlite3_busy_timeout(db, pubs::sql::SqliteDriver::kBusyTimeoutMs);
     sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
-    const Read read = readOf(ids, keyMarkers(ids.size()));
+    const bool checked = check == Check::OfEveryValue;
+    const Read read = readOf(ids, keyMarkers(ids.size()), checked ? kCheckedColumns : kColumns);
     std::vector<QByteArray> keys;
     for (const QString& id : ids) keys.push_back(id.toUtf8());
     const QByteArray city = values.city.toUtf8(), zip = values.zip.toUtf8();
@@ -115,25 +127,46 @@ RoundValues roundValues(int contender, int round) {
         sqlite3_bind_text(select, int(k + 1), read.keys[k].constData(), int(read.keys[k].size()),
                           SQLITE_STATIC);
     qint64 bytes = 0;
-    while (sqlite3_step(select) == SQLITE_ROW)
+    std::unordered_map<std::string, std::vector<sqlite3_value*>> originals;  // by key
+    while (sqlite3_step(select) == SQLITE_ROW) {
         for (int c = 0; c < 7; ++c) {
             sqlite3_column_text(select, c);
             bytes += sqlite3_column_bytes(select, c);
         }
+        if (checked) {
+            std::vector<sqlite3_value*>& row =
+                originals[reinterpret_cast<const char*>(sqlite3_column_text(select, 0))];
+            for (int c = 1; c < 9; ++c)
+                row.push_back(sqlite3_value_dup(sqlite3_column_value(select, c)));
+        }
+    }
     sqlite3_finalize(select);
     sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     sqlite3_stmt* update = nullptr;
-    sqlite3_prepare_v2(db, "UPDATE authors SET city = ?, zip = ? WHERE au_id = ?", -1, &update, nullptr);
+    sqlite3_prepare_v2(
+        db,
+        checked ? "UPDATE authors SET city = ?, zip = ? WHERE au_id = ? AND au_lname IS ? AND "
+                  "au_fname IS ? AND phone IS ? AND address IS ? AND city IS ? AND state IS ? "
+                  "AND zip IS ? AND contract IS ?"
+                : "UPDATE authors SET city = ?, zip = ? WHERE au_id = ?",
+        -1, &update, nullptr);
     int changed = 0;
     for (const QByteArray& key : keys) {
         sqlite3_bind_text(update, 1, city.constData(), int(city.size()), SQLITE_STATIC);
         sqlite3_bind_text(update, 2, zip.constData(), int(zip.size()), SQLITE_STATIC);
         sqlite3_bind_text(update, 3, key.constData(), int(key.size()), SQLITE_STATIC);
+        if (checked) {
+            const std::vector<sqlite3_value*>& row = originals[key.toStdString()];
+            for (std::size_t c = 0; c < row.size(); ++c)
+                sqlite3_bind_value(update, int(c + 4), row[c]);
+        }
         sqlite3_step(update);
         changed += sqlite3_changes(db);
         sqlite3_reset(update);
     }
     sqlite3_finalize(update);
+    for (const auto& [key, row] : originals)
+        for (sqlite3_value* value : row) sqlite3_value_free(value);
     const int rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     const double seconds = secondsOf(timer);
     sqlite3_close(db);
@@ -367,7 +400,7 @@ bool run(pubs::testing::TestEngine engine, qint64 rows, int edits, int rounds) {
             std::printf("Apply showed a message\n");
         return seconds;
     }));
-    int raw = -1, odbc = -1;
+    int raw = -1, odbc = -1, checkedRaw = -1;
     if (server) {
         raw = r.add("libpq, server-prepared updates", counted(1, [&](const RoundValues& values) {
             return rawLibpq(pg.get(), edited, values);
@@ -377,8 +410,12 @@ bool run(pubs::testing::TestEngine engine, qint64 rows, int edits, int rounds) {
         }));
     } else {
         raw = r.add("SQLite C API (NOMUTEX)", counted(1, [&](const RoundValues& values) {
-            return rawSqlite(db->connectInfo().location, edited, values);
-        }));
+                        return rawSqlite(db->connectInfo().location, edited, values, Check::None);
+                    }));
+        checkedRaw = r.add(
+            "the same with Apply's check (a reference)", counted(2, [&](const RoundValues& values) {
+                return rawSqlite(db->connectInfo().location, edited, values, Check::OfEveryValue);
+            }));
     }
     r.run(rounds);
 
@@ -391,8 +428,9 @@ bool run(pubs::testing::TestEngine engine, qint64 rows, int edits, int rounds) {
     r.printTimes();
     std::printf("ratios, round by round:\n");
     r.printRatio(apply, raw, server ? 1.5 : 1.3);
-    if (odbc >= 0)
-        r.printRatio(apply, odbc, 0);
+    for (const int reference : {odbc, checkedRaw})
+        if (reference >= 0)
+            r.printRatio(apply, reference, 0);
     std::printf(
         "batch recordset over the whole table, walked, edits pending: %6.1f bytes/row (target at "
         "most 150)\n",

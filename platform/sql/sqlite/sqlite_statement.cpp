@@ -167,9 +167,8 @@ void SqliteStatement::bind(int index, const Value& value, ParamType type, ParamD
                                      SQLITE_STATIC);
         } else {
             // As UTF-8: SQLite reads a leading U+FEFF of UTF-16 input as a byte-order mark
-            // and drops it, but here it is a character of the value.
-            // Into the room of the text bound before: a batch binds the same markers again and
-            // again.
+            // and drops it, but here it is a character of the value. Into the room of the text
+            // bound before: a batch binds the same markers again and again.
             QByteArray& bytes = boundBytes_[std::size_t(index)];
             const QString text = value.toString();
             QStringEncoder toUtf8(QStringEncoder::Utf8);
