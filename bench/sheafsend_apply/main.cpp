@@ -48,6 +48,7 @@
 #include <cstdio>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -117,7 +118,11 @@ enum class Check { None, OfEveryValue };
     const bool checked = check == Check::OfEveryValue;
     const Read read = readOf(ids, keyMarkers(ids.size()), checked ? kCheckedColumns : kColumns);
     std::vector<QByteArray> keys;
-    for (const QString& id : ids) keys.push_back(id.toUtf8());
+    std::unordered_set<std::string> edited;
+    for (const QString& id : ids) {
+        keys.push_back(id.toUtf8());
+        edited.insert(keys.back().toStdString());
+    }
     const QByteArray city = values.city.toUtf8(), zip = values.zip.toUtf8();
     QElapsedTimer timer;
     timer.start();
@@ -133,9 +138,10 @@ enum class Check { None, OfEveryValue };
             sqlite3_column_text(select, c);
             bytes += sqlite3_column_bytes(select, c);
         }
-        if (checked) {
-            std::vector<sqlite3_value*>& row =
-                originals[reinterpret_cast<const char*>(sqlite3_column_text(select, 0))];
+        // The values of the edited rows only, as Apply keeps them.
+        const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
+        if (checked && edited.count(key) > 0) {
+            std::vector<sqlite3_value*>& row = originals[key];
             for (int c = 1; c < 9; ++c)
                 row.push_back(sqlite3_value_dup(sqlite3_column_value(select, c)));
         }
