@@ -1,7 +1,6 @@
 #pragma once
 
 #include "contracts/ado/connection.h"
-#include "contracts/ado/recordset.h"
 
 #include <QHash>
 #include <QWidget>
@@ -10,6 +9,9 @@
 
 class QPushButton;
 
+namespace pubs::ado {
+class Recordset;
+}
 namespace pubs::forms {
 class ListView;
 }

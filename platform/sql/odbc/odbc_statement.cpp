@@ -323,11 +323,13 @@ std::vector<qint64> OdbcStatement::executePrepared(std::span<const QList<BoundVa
 std::vector<qint64> OdbcStatement::executeArrays(std::span<const QList<BoundValue>> sets) {
     std::vector<qint64> rows;
     rows.reserve(sets.size());
-    // Sets in a row whose markers take the same types travel in one array.
+    // Sets in a row whose markers take the same types travel in one array, of at most so
+    // many sets that its buffers stay small beside what the driver sends at a time.
+    constexpr std::size_t kMostSets = 1000;
     for (std::size_t from = 0; from < sets.size();) {
         MarkerTypes types(std::size_t(parameters_.size()));
         std::size_t to = from;
-        for (; to < sets.size(); ++to) {
+        for (; to < sets.size() && to - from < kMostSets; ++to) {
             if (sets[to].size() != parameters_.size())
                 throw Error::layer(status::kBadArgument,
                                    QStringLiteral("Parameter %1 has no value.")
