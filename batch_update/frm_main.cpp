@@ -1,6 +1,7 @@
 #include "batch_update/frm_main.h"
 
 #include "batch_update/frm_details.h"
+#include "contracts/ado/command.h"
 #include "contracts/ado/error_text.h"
 #include "contracts/ado/recordset.h"
 #include "contracts/ado/variant_text.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace pubs::batch_update {
@@ -64,7 +66,12 @@ public:
     }
     void sending() {
         dialog_.setLabelText(frmMain::tr("Sending the changes…"));
-        paint(dialog_.maximum() - 1);
+        // A dialog on screen says so at once; else the window repaints no more often than while
+        // reading, so that a short Apply does not stop to repaint at all.
+        if (dialog_.isVisible() || sincePaint_.elapsed() >= 50)
+            paint(dialog_.maximum() - 1);
+        else
+            dialog_.setValue(dialog_.maximum() - 1);
     }
 
 private:
@@ -229,31 +236,68 @@ void frmMain::cmdApplyClick() {
     applyChanges();
 }
 
+void frmMain::openEditedAuthors(ado::Recordset& authors, const QStringList& keys) {
+    if (keys.size() > kMostKeysRead) {
+        authors.Open(QStringLiteral("authors"), mConnection, ado::adOpenKeyset,
+                     ado::adLockBatchOptimistic, ado::adCmdTable);
+        return;
+    }
+    ado::Command select;
+    select.SetActiveConnection(mConnection);
+    select.SetCommandText(
+        QStringLiteral("SELECT * FROM authors WHERE au_id IN (%1)")
+            .arg(QStringList(keys.size(), QStringLiteral("?")).join(QStringLiteral(", "))));
+    for (const QString& key : keys)
+        select.Parameters().Append(
+            select.CreateParameter({}, ado::adVarChar, ado::adParamInput, 11, key));
+    authors.Open(select, ado::adOpenKeyset, ado::adLockBatchOptimistic);
+}
+
 bool frmMain::applyChanges() {
+    if (mBaseline.isEmpty())
+        return true;   // nothing edited, nothing to send
     QStringList sent;  // the edited authors the batch reached
     std::optional<sql::Error> failure;
     mApplying = true;
     {
-        ApplyProgress progress(this, penroll->count());
+        const QStringList keys = mBaseline.keys();
+        ApplyProgress progress(this,
+                               keys.size() > kMostKeysRead ? penroll->count() : int(keys.size()));
         try {
             ado::Recordset authors;
-            authors.Open(QStringLiteral("authors"), mConnection, ado::adOpenKeyset,
-                         ado::adLockBatchOptimistic, ado::adCmdTable);
+            openEditedAuthors(authors, keys);
             const ado::Field id = authors.Fields(QStringLiteral("au_id"));
+            const ado::FieldTexts idBytes({&id, 1});
             std::vector<ado::Field> values;
             for (const QString& column : kColumns) values.push_back(authors.Fields(column));
+            // The edited authors by their key as UTF-8, the bytes the recordset holds it in:
+            // the rows of all the others pass without a text made of their key.
+            QHash<QByteArray, QString> edited;
+            for (auto it = mBaseline.cbegin(); it != mBaseline.cend(); ++it)
+                edited.insert(it.key().toUtf8(), it.key());
+            const auto editedKey = [&]() -> std::optional<QString> {
+                std::string_view bytes;
+                if (!idBytes.read(&bytes)) {
+                    QString key = ado::textOf(id.Value());
+                    return mBaseline.contains(key) ? std::optional(std::move(key)) : std::nullopt;
+                }
+                const auto found = edited.constFind(
+                    QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())));
+                return found == edited.cend() ? std::nullopt : std::optional(*found);
+            };
             while (!authors.Eof()) {
                 // Only the values the user changed are set: an author not edited is not
                 // written, and someone else's change to another value survives.
-                const QString key = ado::textOf(id.Value());
-                const auto baseline = mBaseline.constFind(key);
-                const int item = baseline == mBaseline.cend() ? -1 : penroll->find(key);
-                if (item >= 0) {
-                    const AuthorTexts now = itemTexts(item);
-                    for (std::size_t c = 0; c < now.size(); ++c)
-                        if (now[c] != (*baseline)[c])
-                            values[c].SetValue(now[c]);
-                    sent.append(key);
+                if (const std::optional<QString> key = editedKey()) {
+                    const AuthorTexts& baseline = *mBaseline.constFind(*key);
+                    const int item = penroll->find(*key);
+                    if (item >= 0) {
+                        const AuthorTexts now = itemTexts(item);
+                        for (std::size_t c = 0; c < now.size(); ++c)
+                            if (now[c] != baseline[c])
+                                values[c].SetValue(now[c]);
+                        sent.append(*key);
+                    }
                 }
                 authors.MoveNext();
                 progress.rowDone();

@@ -9,6 +9,7 @@
 #include "platform/forms/testing/user_input.h"
 #include "platform/forms/twips.h"
 #include "platform/sql/testing/connection_loss.h"
+#include "platform/sql/embedded/embedded_database.h"
 #include "platform/sql/testing/fault_injecting_driver.h"
 #include "platform/sql/testing/test_database.h"
 #include "platform/sql/testing/test_login.h"
@@ -129,6 +130,8 @@ private Q_SLOTS:
     void applyWritesOnlyWhatWasEdited();
     void sortedListAppliesTheAuthorsAsEdited();
     void twoEditsOfOneAuthorKeepTheSecond();
+    void applyWritesTheEditsOfFewAuthorsAndOfVeryMany_data();
+    void applyWritesTheEditsOfFewAuthorsAndOfVeryMany();
     void editsNeverAppliedNeverReachTheServer();
     void changesMadeElsewhereSurviveApply();
     void authorDeletedElsewhereIsNotWrittenBack_data();
@@ -367,6 +370,42 @@ void TestSheafsend::twoEditsOfOneAuthorKeepTheSecond() {
     click(w.cmdApply);
     QCOMPARE(messages.requests().size(), 0);
     QCOMPARE(storedAuthor(*db, kAshby), with(before, {{3, QStringLiteral("Second")}}));
+}
+
+void TestSheafsend::applyWritesTheEditsOfFewAuthorsAndOfVeryMany_data() {
+    QTest::addColumn<int>("edits");
+    QTest::newRow("a few, read by their keys") << 3;
+    QTest::newRow("more than one statement takes keys, read with the whole table")
+        << frmMain::kMostKeysRead + 1;
+}
+
+// However many authors were edited, their edits and only theirs are written, and an edited one
+// deleted meanwhile is named.
+void TestSheafsend::applyWritesTheEditsOfFewAuthorsAndOfVeryMany() {
+    QFETCH(int, edits);
+    PUBS_TEST_DATABASE(db);
+    sql::embedded::addSyntheticAuthors(*db->openDriver(), edits);
+    forms::MessageRecorder messages;
+    frmMain w;
+    QVERIFY(start(w));
+    QList<QStringList> expected = storedAuthors(*db);
+    QStringList edited;
+    for (QStringList& author : expected) {
+        if (!author.first().startsWith(QLatin1String("9")))
+            continue;  // the sample authors stay as they are
+        edit(w, author.first(), typed({{3, QStringLiteral("Edited")}}));
+        author[4] = QStringLiteral("Edited");
+        edited.append(author.first());
+    }
+    QCOMPARE(edited.size(), edits);
+    db->execute(QStringLiteral("delete from authors where au_id = '%1'").arg(edited[1]));
+    expected.removeIf([&](const QStringList& author) { return author.first() == edited[1]; });
+
+    click(w.cmdApply);
+    QCOMPARE(storedAuthors(*db), expected);
+    QCOMPARE(messages.requests().size(), 1);
+    QVERIFY2(messages.requests().first().text.contains(edited[1]),
+             qPrintable(messages.requests().first().text));
 }
 
 void TestSheafsend::editsNeverAppliedNeverReachTheServer() {

@@ -39,6 +39,9 @@ public:
     int columnCount() const override { return real_->columnCount(); }
     QString columnName(int column) const override { return real_->columnName(column); }
     sql::Value value(int column) const override { return real_->value(column); }
+    void fetchWithEveryRow(std::span<const int> columns) override {
+        real_->fetchWithEveryRow(columns);
+    }
     qint64 rowsAffected() const override { return real_->rowsAffected(); }
     sql::Value parameterValue(int index) const override { return real_->parameterValue(index); }
 
