@@ -10,7 +10,7 @@
 #include <memory>
 
 int main(int argc, char* argv[]) {
-    pubs::forms::prepareProgram();
+    pubs::forms::prepareProgram(argc, argv);
     QApplication app(argc, argv);
     pubs::forms::initProgram(app, QStringLiteral("Codepickdemo"));
     std::unique_ptr<pubs::code_combo_demo::frmTestBoundCombo> window;

@@ -6,7 +6,7 @@
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
-    pubs::forms::prepareProgram();
+    pubs::forms::prepareProgram(argc, argv);
     QApplication app(argc, argv);
     pubs::forms::initProgram(app, QStringLiteral("Pubs Suite"));
     pubs::forms::installLoginDialog();  // for the settings' Test connection

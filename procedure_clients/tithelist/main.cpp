@@ -5,7 +5,7 @@
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
-    pubs::forms::prepareProgram();
+    pubs::forms::prepareProgram(argc, argv);
     QApplication app(argc, argv);
     pubs::forms::initProgram(app, QStringLiteral("Tithelist"));
     pubs::tithelist::frmMain window;
