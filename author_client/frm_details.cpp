@@ -2,7 +2,6 @@
 
 #include "platform/forms/layout.h"
 #include "platform/forms/standard_keys.h"
-#include "platform/forms/twips.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -13,29 +12,28 @@ namespace pubs::author_client {
 
 frmDetails::frmDetails(QWidget* parent)
     : QDialog(parent),
-      lblId(new QLabel(QStringLiteral("Id"), this)),
+      lblId(new QLabel(tr("Id"), this)),
       txtId(new QLineEdit(this)),
-      lblFirstName(new QLabel(QStringLiteral("First"), this)),
+      lblFirstName(new QLabel(tr("First"), this)),
       txtFirstName(new QLineEdit(this)),
-      lblLastName(new QLabel(QStringLiteral("Last"), this)),
+      lblLastName(new QLabel(tr("Last"), this)),
       txtLastName(new QLineEdit(this)),
-      lblAddress(new QLabel(QStringLiteral("Address"), this)),
+      lblAddress(new QLabel(tr("Address"), this)),
       txtAddress(new QLineEdit(this)),
-      lblCity(new QLabel(QStringLiteral("City"), this)),
+      lblCity(new QLabel(tr("City"), this)),
       txtCity(new QLineEdit(this)),
-      lblState(new QLabel(QStringLiteral("State"), this)),
+      lblState(new QLabel(tr("State"), this)),
       txtState(new QLineEdit(this)),
-      lblZip(new QLabel(QStringLiteral("Zip Code"), this)),
+      lblZip(new QLabel(tr("Zip Code"), this)),
       txtZip(new QLineEdit(this)),
-      lblPhone(new QLabel(QStringLiteral("Phone"), this)),
+      lblPhone(new QLabel(tr("Phone"), this)),
       txtPhone(new QLineEdit(this)),
-      chkContract(new QCheckBox(QStringLiteral("Contract"), this)),
-      cmdOK(new QPushButton(QStringLiteral("OK"), this)),
-      cmdCancel(new QPushButton(QStringLiteral("Cancel"), this)) {
+      chkContract(new QCheckBox(tr("Contract"), this)),
+      cmdOK(new QPushButton(tr("OK"), this)),
+      cmdCancel(new QPushButton(tr("Cancel"), this)) {
     setObjectName(QStringLiteral("frmDetails"));
     forms::addStandardKeys(this);
     setModal(true);
-    forms::setClientSizeTwips(this, 5415, 4335);
 
     // The dialog's geometry in twips, in tab order.
     const forms::Placement layout[] = {
@@ -59,7 +57,7 @@ frmDetails::frmDetails(QWidget* parent)
         {cmdOK, "cmdOK", 2760, 3840, 1215, 375},
         {cmdCancel, "cmdCancel", 4080, 3840, 1215, 375},
     };
-    forms::placeControls(layout);
+    forms::layOutWindow(this, 5415, 4335, layout, forms::WindowSizing::Fixed);
     const std::pair<QLabel*, QLineEdit*> captions[] = {
         {lblId, txtId},           {lblFirstName, txtFirstName}, {lblLastName, txtLastName},
         {lblAddress, txtAddress}, {lblCity, txtCity},           {lblState, txtState},

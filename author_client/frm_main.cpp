@@ -10,7 +10,6 @@
 #include "platform/forms/message_boxes.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/forms/standard_keys.h"
-#include "platform/forms/twips.h"
 #include "platform/sql/error.h"
 
 #include <QApplication>
@@ -33,31 +32,34 @@ constexpr int kContractColumn = 7;
 frmMain::frmMain(QWidget* parent)
     : QWidget(parent),
       penroll(new forms::ListView(this)),
-      cmdNew(new QPushButton(QStringLiteral("New"), this)),
-      cmdEdit(new QPushButton(QStringLiteral("Edit"), this)),
-      cmdDelete(new QPushButton(QStringLiteral("Delete"), this)),
-      cmdExit(new QPushButton(QStringLiteral("Exit"), this)) {
+      cmdNew(new QPushButton(tr("New"), this)),
+      cmdEdit(new QPushButton(tr("Edit"), this)),
+      cmdDelete(new QPushButton(tr("Delete"), this)),
+      cmdExit(new QPushButton(tr("Exit"), this)) {
     setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(QStringLiteral("Authors"));
+    setWindowTitle(tr("Authors"));
     forms::addStandardKeys(this);
-    forms::setClientSizeTwips(this, 8895, 5295);
 
-    // The window's geometry in twips, in tab order.
+    // The window's geometry in twips, in tab order: the list grows with the window, the
+    // buttons keep to its right edge.
     const forms::Placement layout[] = {
-        {penroll, "penroll", 120, 120, 7335, 5055},
-        {cmdNew, "cmdNew", 7560, 120, 1215, 495},
-        {cmdEdit, "cmdEdit", 7560, 720, 1215, 495},
-        {cmdDelete, "cmdDelete", 7560, 1320, 1215, 495},
-        {cmdExit, "cmdExit", 7560, 1920, 1215, 495},
+        {penroll, "penroll", 120, 120, 7335, 5055, forms::kGrows},
+        {cmdNew, "cmdNew", 7560, 120, 1215, 495, forms::kFollowsRight},
+        {cmdEdit, "cmdEdit", 7560, 720, 1215, 495, forms::kFollowsRight},
+        {cmdDelete, "cmdDelete", 7560, 1320, 1215, 495, forms::kFollowsRight},
+        {cmdExit, "cmdExit", 7560, 1920, 1215, 495, forms::kFollowsRight},
     };
-    forms::placeControls(layout);
+    forms::layOutWindow(this, 8895, 5295, layout, forms::WindowSizing::Sizable);
 
-    penroll->setAccessibleName(QStringLiteral("Authors"));
+    penroll->setAccessibleName(tr("Authors"));
     const std::pair<const char*, int> columns[] = {
-        {"Last", 1000}, {"First", 1000}, {"Address", 2000}, {"City", 1440},
-        {"State", 500}, {"Zip", 700},    {"Phone", 1440},   {"Contract", 700},
+        {QT_TR_NOOP("Last"), 1000},  {QT_TR_NOOP("First"), 1000},   {QT_TR_NOOP("Address"), 2000},
+        {QT_TR_NOOP("City"), 1440},  {QT_TR_NOOP("State"), 500},    {QT_TR_NOOP("Zip"), 700},
+        {QT_TR_NOOP("Phone"), 1440}, {QT_TR_NOOP("Contract"), 700},
     };
-    for (const auto& [header, width] : columns) penroll->addColumn(QLatin1String(header), width);
+    for (const auto& [header, width] : columns) penroll->addColumn(tr(header), width);
+    // The order of the rows is the server's until the user asks for another.
+    penroll->sortByHeaderClicks();
 
     connect(penroll, &forms::ListView::itemDoubleClicked, this, &frmMain::cmdEditClick);
     connect(cmdNew, &QPushButton::clicked, this, &frmMain::cmdNewClick);
@@ -121,10 +123,7 @@ void frmMain::cmdNewClick() {
     prepareDetails(QString(), false);
     for (QLineEdit* box : itemBoxes()) box->clear();
     mDetails->chkContract->setChecked(false);
-    if (!showDetails(QStringLiteral("New Author")))
-        return;
-
-    if (!succeeded([&] { callWithDetails(&_cAuthor::NewAuthor); }))
+    if (!detailsTaken(tr("New Author"), &_cAuthor::NewAuthor))
         return;
     // An item may still show an author that someone else deleted and this insert brought back
     // under the same id; it is that author's item now.
@@ -148,10 +147,7 @@ void frmMain::cmdEditClick() {
         boxes[column]->setText(penroll->subItem(item, column));
     mDetails->chkContract->setChecked(penroll->subItem(item, kContractColumn) ==
                                      ado::textOf(QVariant(true)));
-    if (!showDetails(QStringLiteral("Edit Author")))
-        return;
-
-    if (!succeeded([&] { callWithDetails(&_cAuthor::UpdateAuthor); }))
+    if (!detailsTaken(tr("Edit Author"), &_cAuthor::UpdateAuthor))
         return;
     setItemFromDetails(item);
 }
@@ -199,15 +195,24 @@ void frmMain::prepareDetails(const QString& id, bool idLocked) {
     colours.setColor(QPalette::Base,
                      QApplication::palette().color(idLocked ? QPalette::Button : QPalette::Base));
     d.txtId->setPalette(colours);
-    // Each showing starts in the first box there is to type in, not where the last one ended.
-    (idLocked ? d.txtLastName : d.txtId)->setFocus();
 }
 
 bool frmMain::showDetails(const QString& caption) {
+    // Each showing starts in the first box there is to type in, not where the last one ended.
+    (mDetails->txtId->isReadOnly() ? mDetails->txtLastName : mDetails->txtId)->setFocus();
     mDetails->OK = false;
     mDetails->setWindowTitle(caption);
     forms::execModal(mDetails);
     return mDetails->OK;
+}
+
+// A refused call leaves what was typed in the dialog, which comes back after the message: OK
+// sends it again (corrected, or once a lost connection connects anew), Cancel drops it.
+bool frmMain::detailsTaken(const QString& caption, AuthorCall call) {
+    while (showDetails(caption))
+        if (succeeded([&] { callWithDetails(call); }))
+            return true;
+    return false;
 }
 
 void frmMain::callWithDetails(AuthorCall call) {

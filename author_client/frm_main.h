@@ -21,7 +21,9 @@ class frmDetails;
 // Deskfront's main window: every author in a list, maintained only through Clerkhall's cAuthor,
 // which the window creates at load and releases at unload. New and Edit collect an author's
 // fields in the details dialog; after a successful call only the affected item changes, and a
-// failed call shows "number - description" and changes nothing.
+// failed call shows "number - description", changes nothing and shows the dialog again with
+// what was typed, for another try or Cancel. The component connects anew after the server
+// lost its connection, so another try after a lost connection goes through.
 //
 // With no component (it could not be created, or its list could not be read) the list stays
 // empty and New, Edit and Delete are disabled; Edit and Delete are also disabled while no item
@@ -63,6 +65,9 @@ private:
     QList<QLineEdit*> itemBoxes() const;
     void prepareDetails(const QString& id, bool idLocked);
     bool showDetails(const QString& caption);
+    // Shows the dialog until `call` takes its values, or the user leaves it; returns whether
+    // the call succeeded.
+    bool detailsTaken(const QString& caption, AuthorCall call);
     void callWithDetails(AuthorCall call);
     void setItemFromDetails(int item);
     // The error path of New, Edit and Delete: runs one call of the component and reports

@@ -10,6 +10,8 @@
 #include "platform/com/server.h"
 #include "platform/sql/error.h"
 
+#include <QCoreApplication>
+
 namespace pubs::clerkhall {
 
 namespace {
@@ -24,8 +26,9 @@ const QString kCrLf = QStringLiteral("\r\n");
 
 // "<source> reported <number> - <description>" and a line break.
 QString errorLine(const QString& source, qint32 number, const QString& description) {
-    return source + QStringLiteral(" reported ") + QString::number(number) + QStringLiteral(" - ") +
-           description + kCrLf;
+    return QCoreApplication::translate("pubs::clerkhall::cAuthor", "%1 reported %2 - %3")
+               .arg(source, QString::number(number), description) +
+           kCrLf;
 }
 
 // The description of a failure: the message and a line break when there is one, then one line
@@ -58,8 +61,15 @@ class cAuthor final : public com::DualObject<cAuthor, _cAuthor> {
 public:
     cAuthor() {
         raiseOnFailure(aeInitializeError,
-                       QStringLiteral("An error occured while making the database connection."),
-                       [&] { settings::openConfiguredConnection(mConnection); });
+                       QCoreApplication::translate(
+                           "pubs::clerkhall::cAuthor",
+                           "An error occured while making the database connection."),
+                       [&] {
+                           // The object lives as long as its client's window: a connection
+                           // the server lost connects anew at the next call.
+                           settings::openConfiguredConnection(mConnection,
+                                                              settings::AfterLostConnection::ConnectsAnew);
+                       });
     }
 
     static std::span<const DispatchEntry> dispatchTable() {
@@ -78,7 +88,9 @@ public:
                      ComString* psstate, ComString* pszip, VariantBool* pbcontract) override {
         return guard([&] {
             execute(
-                aeInsertError, QStringLiteral("An error occured while inserting the author."),
+                aeInsertError,
+                QCoreApplication::translate("pubs::clerkhall::cAuthor",
+                                            "An error occured while inserting the author."),
                 QStringLiteral("insert into authors (au_id, au_lname, au_fname, phone, address, "
                                "city, state, zip, contract) values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                 authorValues(psau_id, psau_lname, psau_fname, psphone, psaddress, pscity, psstate,
@@ -94,7 +106,9 @@ public:
                                                pscity, psstate, pszip, pbcontract);
             values.move(0, values.size() - 1);  // au_id goes to the where clause
             // The count of rows is not asked for: an unknown id is no error.
-            execute(aeUpdateError, QStringLiteral("An error occured while updating the author."),
+            execute(aeUpdateError,
+                    QCoreApplication::translate("pubs::clerkhall::cAuthor",
+                                                "An error occured while updating the author."),
                     QStringLiteral("update authors set au_lname = ?, au_fname = ?, phone = ?, "
                                    "address = ?, city = ?, state = ?, zip = ?, contract = ? "
                                    "where au_id = ?"),
@@ -106,7 +120,9 @@ public:
         return guard([&] {
             // Title rows that name the author are not touched: a server that refuses the delete
             // because of them makes this call fail.
-            execute(aeDeleteError, QStringLiteral("An error occured while deleting the author."),
+            execute(aeDeleteError,
+                    QCoreApplication::translate("pubs::clerkhall::cAuthor",
+                                                "An error occured while deleting the author."),
                     QStringLiteral("delete from authors where au_id = ?"),
                     {com::argumentText(psau_id)});
         });
@@ -126,7 +142,9 @@ public:
             ado::Recordset authors;
             authors.SetCursorLocation(ado::adUseClient);
             raiseOnFailure(aeFillError,
-                           QStringLiteral("An error occured while getting the list of authors."),
+                           QCoreApplication::translate(
+                               "pubs::clerkhall::cAuthor",
+                               "An error occured while getting the list of authors."),
                            [&] {
                                authors.Open(statement, mConnection, ado::adOpenForwardOnly,
                                             ado::adLockReadOnly, ado::adCmdText);

@@ -39,7 +39,9 @@ constexpr com::DispId kGetList = 0x60030003;
 
 // Arguments are by reference and are never written. The object owns one connection from
 // creation to destruction; the recordset GetList returns is tied to it, so a caller reads the
-// list while it still holds the object.
+// list while it still holds the object. When the server loses that connection, the call that
+// meets the loss fails as any call does, its description saying that the next try connects
+// anew, and the next call connects anew (a list read before is closed then).
 struct _cAuthor : com::IDispatch {
     static constexpr auto kIid =
         com::interfaceId<_cAuthor, com::IDispatch>("{1AAC4EAC-FF45-11D1-93B5-002078124F06}");

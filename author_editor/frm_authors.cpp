@@ -12,7 +12,6 @@
 #include "platform/forms/list_view.h"
 #include "platform/forms/message_boxes.h"
 #include "platform/forms/standard_keys.h"
-#include "platform/forms/twips.h"
 #include "platform/sql/cursor/cursor.h"
 #include "platform/sql/error.h"
 
@@ -38,27 +37,27 @@ const QString kContract = QStringLiteral("contract");
 frmAuthors::frmAuthors(QWidget* parent)
     : QWidget(parent),
       penroll(new forms::ListView(this)),
-      lblId(new QLabel(QStringLiteral("Id"), this)),
+      lblId(new QLabel(tr("Id"), this)),
       txtId(new QLineEdit(this)),
-      lblFirstName(new QLabel(QStringLiteral("First"), this)),
+      lblFirstName(new QLabel(tr("First"), this)),
       txtFirstName(new QLineEdit(this)),
-      lblLastName(new QLabel(QStringLiteral("Last"), this)),
+      lblLastName(new QLabel(tr("Last"), this)),
       txtLastName(new QLineEdit(this)),
-      lblAddress(new QLabel(QStringLiteral("Address"), this)),
+      lblAddress(new QLabel(tr("Address"), this)),
       txtAddress(new QLineEdit(this)),
-      lblCity(new QLabel(QStringLiteral("City"), this)),
+      lblCity(new QLabel(tr("City"), this)),
       txtCity(new QLineEdit(this)),
-      lblState(new QLabel(QStringLiteral("State"), this)),
+      lblState(new QLabel(tr("State"), this)),
       txtState(new QLineEdit(this)),
-      lblZip(new QLabel(QStringLiteral("Zip Code"), this)),
+      lblZip(new QLabel(tr("Zip Code"), this)),
       txtZip(new QLineEdit(this)),
-      lblPhone(new QLabel(QStringLiteral("Phone"), this)),
+      lblPhone(new QLabel(tr("Phone"), this)),
       txtPhone(new QLineEdit(this)),
-      chkContract(new QCheckBox(QStringLiteral("Contract"), this)),
-      cmdNew(new QPushButton(QStringLiteral("New"), this)),
-      cmdUpdate(new QPushButton(QStringLiteral("Update"), this)),
-      cmdDelete(new QPushButton(QStringLiteral("Delete"), this)),
-      chkExecute(new QCheckBox(QStringLiteral("Use Execute"), this)),
+      chkContract(new QCheckBox(tr("Contract"), this)),
+      cmdNew(new QPushButton(tr("New"), this)),
+      cmdUpdate(new QPushButton(tr("Update"), this)),
+      cmdDelete(new QPushButton(tr("Delete"), this)),
+      chkExecute(new QCheckBox(tr("Use Execute"), this)),
       boxColumns_{{lblId, txtId, QStringLiteral("au_id")},
                   {lblFirstName, txtFirstName, QStringLiteral("au_fname")},
                   {lblLastName, txtLastName, QStringLiteral("au_lname")},
@@ -68,39 +67,39 @@ frmAuthors::frmAuthors(QWidget* parent)
                   {lblZip, txtZip, QStringLiteral("zip")},
                   {lblPhone, txtPhone, QStringLiteral("phone")}} {
     setObjectName(QStringLiteral("frmAuthors"));
-    setWindowTitle(QStringLiteral("Authors"));
+    setWindowTitle(tr("Authors"));
     forms::addStandardKeys(this);
-    forms::setClientSizeTwips(this, 7725, 6390);
 
-    // The window's geometry in twips, in tab order.
+    // The window's geometry in twips, in tab order. The list grows with the window; the boxes
+    // below it keep to the bottom edge, the buttons to the bottom right corner.
     const forms::Placement layout[] = {
-        {penroll, "penroll", 120, 120, 7455, 2535},
-        {lblId, "lblId", 120, 2760, 1935, 375},
-        {txtId, "txtId", 120, 3000, 2535, 375},
-        {lblFirstName, "lblFirstName", 120, 3480, 1935, 375},
-        {txtFirstName, "txtFirstName", 120, 3720, 2535, 375},
-        {lblLastName, "lblLastName", 2760, 3480, 1335, 375},
-        {txtLastName, "txtLastName", 2760, 3720, 2535, 375},
-        {lblAddress, "lblAddress", 120, 4200, 2175, 255},
-        {txtAddress, "txtAddress", 120, 4440, 5175, 375},
-        {lblCity, "lblCity", 120, 4920, 1695, 375},
-        {txtCity, "txtCity", 120, 5160, 2535, 375},
-        {lblState, "lblState", 2760, 4920, 855, 255},
-        {txtState, "txtState", 2760, 5160, 855, 375},
-        {lblZip, "lblZip", 3720, 4920, 1575, 375},
-        {txtZip, "txtZip", 3720, 5160, 1575, 375},
-        {lblPhone, "lblPhone", 120, 5640, 1095, 375},
-        {txtPhone, "txtPhone", 120, 5880, 2535, 375},
-        {chkContract, "chkContract", 2760, 5880, 1935, 375},
-        {cmdNew, "cmdNew", 6360, 2880, 1215, 375},
-        {cmdUpdate, "cmdUpdate", 6360, 3360, 1215, 375},
-        {cmdDelete, "cmdDelete", 6360, 3840, 1215, 375},
-        {chkExecute, "chkExecute", 6360, 4440, 1215, 375},
+        {penroll, "penroll", 120, 120, 7455, 2535, forms::kGrows},
+        {lblId, "lblId", 120, 2760, 1935, 375, forms::kFollowsBottom},
+        {txtId, "txtId", 120, 3000, 2535, 375, forms::kFollowsBottom},
+        {lblFirstName, "lblFirstName", 120, 3480, 1935, 375, forms::kFollowsBottom},
+        {txtFirstName, "txtFirstName", 120, 3720, 2535, 375, forms::kFollowsBottom},
+        {lblLastName, "lblLastName", 2760, 3480, 1335, 375, forms::kFollowsBottom},
+        {txtLastName, "txtLastName", 2760, 3720, 2535, 375, forms::kFollowsBottom},
+        {lblAddress, "lblAddress", 120, 4200, 2175, 255, forms::kFollowsBottom},
+        {txtAddress, "txtAddress", 120, 4440, 5175, 375, forms::kFollowsBottom},
+        {lblCity, "lblCity", 120, 4920, 1695, 375, forms::kFollowsBottom},
+        {txtCity, "txtCity", 120, 5160, 2535, 375, forms::kFollowsBottom},
+        {lblState, "lblState", 2760, 4920, 855, 255, forms::kFollowsBottom},
+        {txtState, "txtState", 2760, 5160, 855, 375, forms::kFollowsBottom},
+        {lblZip, "lblZip", 3720, 4920, 1575, 375, forms::kFollowsBottom},
+        {txtZip, "txtZip", 3720, 5160, 1575, 375, forms::kFollowsBottom},
+        {lblPhone, "lblPhone", 120, 5640, 1095, 375, forms::kFollowsBottom},
+        {txtPhone, "txtPhone", 120, 5880, 2535, 375, forms::kFollowsBottom},
+        {chkContract, "chkContract", 2760, 5880, 1935, 375, forms::kFollowsBottom},
+        {cmdNew, "cmdNew", 6360, 2880, 1215, 375, forms::kFollowsBottomRight},
+        {cmdUpdate, "cmdUpdate", 6360, 3360, 1215, 375, forms::kFollowsBottomRight},
+        {cmdDelete, "cmdDelete", 6360, 3840, 1215, 375, forms::kFollowsBottomRight},
+        {chkExecute, "chkExecute", 6360, 4440, 1215, 375, forms::kFollowsBottomRight},
     };
-    forms::placeControls(layout);
+    forms::layOutWindow(this, 7725, 6390, layout, forms::WindowSizing::Sizable);
 
     author_list::addAuthorColumns(*penroll);
-    penroll->setAccessibleName(QStringLiteral("Authors"));
+    penroll->setAccessibleName(tr("Authors"));
     for (const BoxColumn& b : boxColumns_)
         forms::labelBox(b.label, b.box);
     cmdUpdate->setEnabled(false);
@@ -120,7 +119,9 @@ frmAuthors::frmAuthors(QWidget* parent)
 
 void frmAuthors::load() {
     try {
-        settings::openConfiguredConnection(mConnection);
+        // A connection the server lost connects anew at the next command, which the edits in
+        // the boxes wait for.
+        settings::openConfiguredConnection(mConnection, settings::AfterLostConnection::ConnectsAnew);
         ado::Recordset authors;
         authors.Open(QStringLiteral("authors"), mConnection, ado::adOpenForwardOnly,
                      ado::adLockReadOnly, ado::adCmdUnspecified);

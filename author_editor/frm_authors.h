@@ -29,7 +29,9 @@ namespace pubs::author_editor {
 
 // Quillbench's one window: the authors in a list above, the selected author in text boxes
 // below, written back through a keyset recordset or, with "Use Execute" ticked, through one
-// statement on the window's connection. The connection stays open from load to unload.
+// statement on the window's connection. The connection stays open from load to unload; one
+// the server lost connects anew at the next command, and the command that met the loss says
+// so and changes nothing, so it can be tried again.
 //
 // The buttons show the editor's state:
 //

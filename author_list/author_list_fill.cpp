@@ -2,6 +2,7 @@
 
 #include "contracts/ado/variant_text.h"
 
+#include <QCoreApplication>
 #include <QStringBuilder>
 
 #include <string_view>
@@ -9,11 +10,11 @@
 namespace pubs::author_list {
 
 void addAuthorColumns(forms::ListView& list) {
-    list.addColumn(QStringLiteral("Name"), 2000);
-    list.addColumn(QStringLiteral("Address"), 2000);
-    list.addColumn(QStringLiteral("City"), 1440);
-    list.addColumn(QStringLiteral("State"), 500);
-    list.addColumn(QStringLiteral("Zip"), 700);
+    list.addColumn(QCoreApplication::translate("pubs::author_list::frmAuthors", "Name"), 2000);
+    list.addColumn(QCoreApplication::translate("pubs::author_list::frmAuthors", "Address"), 2000);
+    list.addColumn(QCoreApplication::translate("pubs::author_list::frmAuthors", "City"), 1440);
+    list.addColumn(QCoreApplication::translate("pubs::author_list::frmAuthors", "State"), 500);
+    list.addColumn(QCoreApplication::translate("pubs::author_list::frmAuthors", "Zip"), 700);
 }
 
 void setAuthorItem(forms::ListView& list, int item, const QString& lastName,
@@ -35,14 +36,15 @@ struct AuthorFields {
         : fields{authors.Fields(QStringLiteral("au_id")), authors.Fields(QStringLiteral("au_lname")),
                  authors.Fields(QStringLiteral("au_fname")), authors.Fields(QStringLiteral("address")),
                  authors.Fields(QStringLiteral("city")), authors.Fields(QStringLiteral("state")),
-                 authors.Fields(QStringLiteral("zip"))} {}
+                 authors.Fields(QStringLiteral("zip"))},
+          texts(fields) {}
 
     int addItem(forms::ListView& list) {
         // A row of texts the engine holds as UTF-8 goes into the list as it is, read in one
         // call and with no text object per value; any other row (a NULL, say) takes the way
         // through the values.
         std::string_view bytes[kFields];
-        if (!ado::Field::textBytes(fields, bytes))
+        if (!texts.read(bytes))
             return addItemFromValues(list);
         return list.addUtf8(bytes[0], {bytes[1], ", ", bytes[2]}, {bytes[3], bytes[4], bytes[5], bytes[6]});
     }
@@ -50,6 +52,7 @@ struct AuthorFields {
     // au_id, au_lname, au_fname, address, city, state, zip
     static constexpr std::size_t kFields = 7;
     const ado::Field fields[kFields];
+    const ado::FieldTexts texts;
 
 private:
     int addItemFromValues(forms::ListView& list) const {

@@ -5,23 +5,25 @@
 #include "contracts/ado/error_text.h"
 #include "contracts/ado/recordset.h"
 #include "contracts/settings.h"
+#include "platform/forms/layout.h"
 #include "platform/forms/list_view.h"
 #include "platform/forms/message_boxes.h"
 #include "platform/forms/standard_keys.h"
-#include "platform/forms/twips.h"
 #include "platform/sql/error.h"
 
 namespace pubs::author_list {
 
 frmAuthors::frmAuthors(QWidget* parent) : QWidget(parent), penroll(new forms::ListView(this)) {
     setObjectName(QStringLiteral("frmAuthors"));
-    setWindowTitle(QStringLiteral("Authors"));
+    setWindowTitle(tr("Authors"));
     forms::addStandardKeys(this);
-    forms::setClientSizeTwips(this, 7725, 5340);
 
-    penroll->setObjectName(QStringLiteral("penroll"));
-    penroll->setAccessibleName(QStringLiteral("Authors"));
-    forms::placeTwips(penroll, 120, 120, 7455, 5055);
+    // The window's geometry in twips: the list grows with the window.
+    const forms::Placement layout[] = {
+        {penroll, "penroll", 120, 120, 7455, 5055, forms::kGrows},
+    };
+    forms::layOutWindow(this, 7725, 5340, layout, forms::WindowSizing::Sizable);
+    penroll->setAccessibleName(tr("Authors"));
     addAuthorColumns(*penroll);
 }
 

@@ -2,7 +2,6 @@
 
 #include "platform/forms/layout.h"
 #include "platform/forms/standard_keys.h"
-#include "platform/forms/twips.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -14,25 +13,24 @@ namespace pubs::batch_update {
 
 frmDetails::frmDetails(QWidget* parent)
     : QDialog(parent),
-      lblFirstName(new QLabel(QStringLiteral("First"), this)),
+      lblFirstName(new QLabel(tr("First"), this)),
       txtFirstName(new QLineEdit(this)),
-      lblLastName(new QLabel(QStringLiteral("Last"), this)),
+      lblLastName(new QLabel(tr("Last"), this)),
       txtLastName(new QLineEdit(this)),
-      lblAddress(new QLabel(QStringLiteral("Address"), this)),
+      lblAddress(new QLabel(tr("Address"), this)),
       txtAddress(new QLineEdit(this)),
-      lblCity(new QLabel(QStringLiteral("City"), this)),
+      lblCity(new QLabel(tr("City"), this)),
       txtCity(new QLineEdit(this)),
-      lblState(new QLabel(QStringLiteral("State"), this)),
+      lblState(new QLabel(tr("State"), this)),
       txtState(new QLineEdit(this)),
-      lblZip(new QLabel(QStringLiteral("Zip Code"), this)),
+      lblZip(new QLabel(tr("Zip Code"), this)),
       txtZip(new QLineEdit(this)),
-      cmdOK(new QPushButton(QStringLiteral("OK"), this)),
-      cmdCancel(new QPushButton(QStringLiteral("Cancel"), this)) {
+      cmdOK(new QPushButton(tr("OK"), this)),
+      cmdCancel(new QPushButton(tr("Cancel"), this)) {
     setObjectName(QStringLiteral("frmDetails"));
-    setWindowTitle(QStringLiteral("Edit Author"));
+    setWindowTitle(tr("Edit Author"));
     forms::addStandardKeys(this);
     setModal(true);
-    forms::setClientSizeTwips(this, 5415, 2895);
 
     // The dialog's geometry in twips, in tab order: from the zip back to the first name, then
     // Cancel before OK.
@@ -52,7 +50,7 @@ frmDetails::frmDetails(QWidget* parent)
         {cmdCancel, "cmdCancel", 4080, 2400, 1215, 375},
         {cmdOK, "cmdOK", 2760, 2400, 1215, 375},
     };
-    forms::placeControls(layout);
+    forms::layOutWindow(this, 5415, 2895, layout, forms::WindowSizing::Fixed);
     const std::pair<QLabel*, QLineEdit*> captions[] = {
         {lblFirstName, txtFirstName}, {lblLastName, txtLastName}, {lblAddress, txtAddress},
         {lblCity, txtCity},           {lblState, txtState},       {lblZip, txtZip},

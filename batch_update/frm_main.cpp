@@ -1,6 +1,7 @@
 #include "batch_update/frm_main.h"
 
 #include "batch_update/frm_details.h"
+#include "contracts/ado/command.h"
 #include "contracts/ado/error_text.h"
 #include "contracts/ado/recordset.h"
 #include "contracts/ado/variant_text.h"
@@ -11,7 +12,6 @@
 #include "platform/forms/message_boxes.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/forms/standard_keys.h"
-#include "platform/forms/twips.h"
 #include "platform/sql/cursor/cursor.h"
 #include "platform/sql/error.h"
 
@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace pubs::batch_update {
@@ -49,7 +50,7 @@ std::array<QLineEdit*, 6> boxesOf(const frmDetails& d) {
 class ApplyProgress {
 public:
     ApplyProgress(QWidget* window, int rows)
-        : dialog_(QStringLiteral("Reading the authors…"), QString(), 0, rows + 1, window) {
+        : dialog_(frmMain::tr("Reading the authors…"), QString(), 0, rows + 1, window) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         dialog_.setWindowTitle(QApplication::applicationDisplayName());
         dialog_.setCancelButton(nullptr);  // a batch that has started is sent whole or not at all
@@ -68,8 +69,13 @@ public:
             paint(std::min(rows_, dialog_.maximum() - 1));
     }
     void sending() {
-        dialog_.setLabelText(QStringLiteral("Sending the changes…"));
-        paint(dialog_.maximum() - 1);
+        dialog_.setLabelText(frmMain::tr("Sending the changes…"));
+        // A dialog on screen says so at once; else the window repaints no more often than while
+        // reading, so that a short Apply does not stop to repaint at all.
+        if (dialog_.isVisible() || sincePaint_.elapsed() >= 50)
+            paint(dialog_.maximum() - 1);
+        else
+            dialog_.setValue(dialog_.maximum() - 1);
     }
 
 private:
@@ -89,24 +95,27 @@ private:
 frmMain::frmMain(QWidget* parent)
     : QWidget(parent),
       penroll(new forms::ListView(this)),
-      cmdApply(new QPushButton(QStringLiteral("Apply Changes"), this)) {
+      cmdApply(new QPushButton(tr("Apply Changes"), this)) {
     setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(QStringLiteral("Authors"));
+    setWindowTitle(tr("Authors"));
     forms::addStandardKeys(this);
-    forms::setClientSizeTwips(this, 7815, 4590);
 
-    // The window's geometry in twips, in tab order.
+    // The window's geometry in twips, in tab order: the list grows with the window, the button
+    // keeps to its bottom right corner.
     const forms::Placement layout[] = {
-        {penroll, "penroll", 120, 120, 7575, 3855},
-        {cmdApply, "cmdApply", 6360, 4080, 1335, 375},
+        {penroll, "penroll", 120, 120, 7575, 3855, forms::kGrows},
+        {cmdApply, "cmdApply", 6360, 4080, 1335, 375, forms::kFollowsBottomRight},
     };
-    forms::placeControls(layout);
+    forms::layOutWindow(this, 7815, 4590, layout, forms::WindowSizing::Sizable);
 
-    penroll->setAccessibleName(QStringLiteral("Authors"));
+    penroll->setAccessibleName(tr("Authors"));
     const std::pair<const char*, int> columns[] = {
-        {"Last", 1440}, {"First", 1440}, {"Address", 2000}, {"City", 1440}, {"State", 500}, {"Zip", 700},
+        {QT_TR_NOOP("Last"), 1440}, {QT_TR_NOOP("First"), 1440}, {QT_TR_NOOP("Address"), 2000},
+        {QT_TR_NOOP("City"), 1440}, {QT_TR_NOOP("State"), 500},  {QT_TR_NOOP("Zip"), 700},
     };
-    for (const auto& [header, width] : columns) penroll->addColumn(QLatin1String(header), width);
+    for (const auto& [header, width] : columns) penroll->addColumn(tr(header), width);
+    // The order of the rows is the server's until the user asks for another.
+    penroll->sortByHeaderClicks();
 
     connect(penroll, &forms::ListView::itemDoubleClicked, this, &frmMain::penrollDblClick);
     connect(cmdApply, &QPushButton::clicked, this, &frmMain::cmdApplyClick);
@@ -159,9 +168,9 @@ bool frmMain::mayClose() {
     if (unsent == 0)
         return true;
     const QString text =
-        (unsent == 1 ? QStringLiteral("The changes to 1 author have not been sent to the database.")
-                     : QStringLiteral("The changes to %1 authors have not been sent to the database.").arg(unsent)) +
-        QStringLiteral("\n\nSave sends them now, as Apply Changes does; Discard closes the window without them.");
+        tr("The changes to %n author(s) have not been sent to the database.", nullptr, unsent) +
+        QStringLiteral("\n\n") +
+        tr("Save sends them now, as Apply Changes does; Discard closes the window without them.");
     switch (forms::showMessage(this, text, forms::Buttons::SaveDiscardCancel, forms::Icon::Warning)) {
     case forms::Answer::Save:
         return applyChanges();
@@ -231,11 +240,30 @@ void frmMain::cmdApplyClick() {
     applyChanges();
 }
 
+void frmMain::openEditedAuthors(ado::Recordset& authors, const QStringList& keys) {
+    if (keys.size() > kMostKeysRead) {
+        authors.Open(QStringLiteral("authors"), mConnection, ado::adOpenKeyset,
+                     ado::adLockBatchOptimistic, ado::adCmdTable);
+        return;
+    }
+    ado::Command select;
+    select.SetActiveConnection(mConnection);
+    select.SetCommandText(
+        QStringLiteral("SELECT * FROM authors WHERE au_id IN (%1)")
+            .arg(QStringList(keys.size(), QStringLiteral("?")).join(QStringLiteral(", "))));
+    for (const QString& key : keys)
+        select.Parameters().Append(
+            select.CreateParameter({}, ado::adVarChar, ado::adParamInput, 11, key));
+    authors.Open(select, ado::adOpenKeyset, ado::adLockBatchOptimistic);
+}
+
 bool frmMain::applyChanges() {
+    if (mBaseline.isEmpty())
+        return true;  // nothing edited, nothing to send
     mApplying = true;
     const auto applied = qScopeGuard([this] { mApplying = false; });
     // A row another user changes between the walk's read and the batch's write makes the batch
-    // refuse it; the walk reads the table again, so that what it compares with the list is
+    // refuse it; the walk reads the authors again, so that what it compares with the list is
     // what the table holds, a few times before it gives up.
     constexpr int kRereads = 3;
     for (int rereads = 0;;) {
@@ -251,6 +279,8 @@ bool frmMain::applyChanges() {
         if (!batch.conflicts.isEmpty()) {
             if (!resolveConflicts(batch.conflicts))
                 return false;
+            if (mBaseline.isEmpty())
+                return true;  // the user took theirs of every author: nothing is left to send
             continue;  // the batch goes again, with what the user decided
         }
         // What was sent is the new baseline: Apply again writes nothing.
@@ -270,51 +300,66 @@ QList<int> frmMain::editedColumns(const QString& key) const {
     return columns;
 }
 
-// One walk of the table: each edited author's changed values are set and the batch is sent,
+// One read of the edited authors: each one's changed values are set and the batch is sent,
 // unless an edited author meets a conflict; then nothing is.
 frmMain::Batch frmMain::sendBatch() {
     Batch batch;
     QSet<QString> met;
-    ApplyProgress progress(this, penroll->count());
+    const QStringList keys = mBaseline.keys();
+    ApplyProgress progress(this, keys.size() > kMostKeysRead ? penroll->count() : int(keys.size()));
     try {
         ado::Recordset authors;
-        authors.Open(QStringLiteral("authors"), mConnection, ado::adOpenKeyset,
-                     ado::adLockBatchOptimistic, ado::adCmdTable);
+        openEditedAuthors(authors, keys);
         const ado::Field id = authors.Fields(QStringLiteral("au_id"));
+        const ado::FieldTexts idBytes({&id, 1});
         std::vector<ado::Field> values;
         for (const QString& column : kColumns) values.push_back(authors.Fields(column));
+        // The edited authors by their key as UTF-8, the bytes the recordset holds it in: the
+        // rows of all the others (the whole table, past kMostKeysRead) pass without a text made
+        // of their key.
+        QHash<QByteArray, QString> edited;
+        for (const QString& key : keys) edited.insert(key.toUtf8(), key);
+        const auto editedKey = [&]() -> std::optional<QString> {
+            std::string_view bytes;
+            if (!idBytes.read(&bytes)) {
+                QString key = ado::textOf(id.Value());
+                return mBaseline.contains(key) ? std::optional(std::move(key)) : std::nullopt;
+            }
+            const auto found = edited.constFind(QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())));
+            return found == edited.cend() ? std::nullopt : std::optional(*found);
+        };
         while (!authors.Eof()) {
             // Only the values the user changed are set: an author not edited is not
             // written, and someone else's change to another value survives.
-            const QString key = ado::textOf(id.Value());
-            const auto baseline = mBaseline.constFind(key);
-            const int item = baseline == mBaseline.cend() ? -1 : penroll->find(key);
+            const std::optional<QString> key = editedKey();
+            const int item = key ? penroll->find(*key) : -1;
             if (item >= 0) {
-                met.insert(key);
+                met.insert(*key);
+                const AuthorTexts& baseline = *mBaseline.constFind(*key);
                 const AuthorTexts now = itemTexts(item);
                 AuthorTexts stored;
                 for (std::size_t c = 0; c < stored.size(); ++c) stored[c] = ado::textOf(values[c].Value());
-                const QList<int> edited = editedColumns(key);
+                const QList<int> changed = editedColumns(*key);
                 // A value both users changed, to different values, since the list was read.
-                const bool conflict = std::any_of(edited.begin(), edited.end(), [&](int c) {
+                const bool conflict = std::any_of(changed.begin(), changed.end(), [&](int c) {
                     const std::size_t at = std::size_t(c);
-                    return stored[at] != (*baseline)[at] && stored[at] != now[at];
+                    return stored[at] != baseline[at] && stored[at] != now[at];
                 });
                 if (conflict) {
-                    batch.conflicts.append({key, stored});
+                    batch.conflicts.append({*key, stored});
                 } else {
-                    for (const int c : edited)
+                    for (const int c : changed)
                         values[std::size_t(c)].SetValue(now[std::size_t(c)]);
-                    batch.sent.append(key);
+                    batch.sent.append(*key);
                 }
             }
             authors.MoveNext();
             progress.rowDone();
         }
         // Edited authors the table no longer has: deleted after the list was read.
-        for (auto it = mBaseline.cbegin(); it != mBaseline.cend(); ++it)
-            if (!met.contains(it.key()) && !editedColumns(it.key()).isEmpty())
-                batch.conflicts.append({it.key(), std::nullopt});
+        for (const QString& key : keys)
+            if (!met.contains(key) && !editedColumns(key).isEmpty())
+                batch.conflicts.append({key, std::nullopt});
         if (!batch.conflicts.isEmpty())
             return batch;  // the recordset goes with its changes: nothing is sent
         progress.sending();

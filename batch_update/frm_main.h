@@ -11,6 +11,9 @@
 
 class QPushButton;
 
+namespace pubs::ado {
+class Recordset;
+}
 namespace pubs::forms {
 class ListView;
 }
@@ -23,19 +26,21 @@ class frmDetails;
 // in the details dialog, and sent to the server in one batch by Apply Changes. The connection
 // is opened at load and closed at unload.
 //
-// Apply walks the table through a batch-optimistic recordset and writes, of each author the
-// user edited, only the values the user changed since the list was loaded (or last applied):
-// a change someone else made to any other value survives. Where someone else changed one of
-// those same values, or deleted the author, nothing is sent and the conflict view lists those
-// authors; the batch goes again with what the user decided for each, Keep mine written over the
-// values shown, Take theirs taken into the list. The batch lands whole or not at all; a failed
-// one is shown and leaves the list, and the user's edits, as they were. A connection the
-// server lost connects anew at the next Apply, and closing the window with edits not yet sent
-// asks first.
+// Apply reads the authors the user edited through a batch-optimistic recordset, by their keys
+// (the whole table when they are very many), and writes, of each, only the values the user
+// changed since the list was loaded (or last applied): a change someone else made to any
+// other value survives. Where someone else changed one of those same values, or deleted the
+// author, nothing is sent and the conflict view lists those authors; the batch goes again with
+// what the user decided for each, Keep mine written over the values shown, Take theirs taken
+// into the list. The batch lands whole or not at all; a failed one is shown and leaves the
+// list, and the user's edits, as they were. A connection the server lost connects anew at the
+// next Apply, and closing the window with edits not yet sent asks first.
 class frmMain : public QWidget {
     Q_OBJECT
 
 public:
+    static constexpr int kMostKeysRead = 2000;
+
     explicit frmMain(QWidget* parent = nullptr);
     ~frmMain() override;
 
@@ -74,6 +79,10 @@ private:
     bool applyChanges();
     Batch sendBatch();
     bool resolveConflicts(const QList<AuthorConflict>& conflicts);
+    // Opens `authors` over the authors with these keys: read by their keys, so that Apply's
+    // work follows the edits and not the size of the table, up to kMostKeysRead of them (SQL
+    // Server takes 2,100 parameters at most); over the whole table past that.
+    void openEditedAuthors(ado::Recordset& authors, const QStringList& keys);
     int unsentAuthors() const;
     QList<int> editedColumns(const QString& key) const;
 

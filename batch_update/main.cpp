@@ -1,14 +1,16 @@
 #include "batch_update/frm_main.h"
 #include "platform/forms/program.h"
+#include "platform/forms/window_place.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
-    pubs::forms::prepareProgram();
+    pubs::forms::prepareProgram(argc, argv);
     QApplication app(argc, argv);
     pubs::forms::initProgram(app, QStringLiteral("Sheafsend"));
     pubs::batch_update::frmMain window;
     window.load();
+    pubs::forms::keepWindowPlace(window);
     window.show();
     return app.exec();
 }

@@ -6,6 +6,7 @@
 #include "platform/com/server.h"
 #include "platform/forms/item_views.h"
 #include "platform/forms/key_relay.h"
+#include "platform/forms/layout.h"
 #include "platform/forms/ole_types.h"
 #include "platform/forms/twips.h"
 
@@ -168,9 +169,19 @@ public:
         setFocusProxy(combo_);
         resize(forms::twipsToPixelsX(2685), forms::twipsToPixelsY(435));
         combo_->setGeometry(0, 0, forms::twipsToPixelsX(2415), forms::twipsToPixelsY(315));
+        // New entries change what the host must leave it, shown or not yet.
+        for (const auto changed : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+            connect(combo_->model(), changed, this, [this] { updateGeometry(); });
+        connect(combo_->model(), &QAbstractItemModel::modelReset, this, [this] { updateGeometry(); });
     }
 
     CodeCombo* combo() const { return combo_; }
+
+    // What the host must leave it: as wide as the combo needs to show each entry whole, one
+    // combo high.
+    QSize minimumSizeHint() const override {
+        return {forms::fittingSize(*combo_, combo_->size()).width(), combo_->sizeHint().height()};
+    }
 
     void fitToCombo() {
         // The combo's height follows its font.
@@ -183,6 +194,14 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent*) override { fitToCombo(); }
+    // The combo's needs change with its entries and its font: the host's layout hears of it.
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            fitToCombo();
+        }
+        return QWidget::event(event);
+    }
 
 private:
     CodeCombo* combo_;
@@ -307,8 +326,11 @@ public:
     Status put_ListIndex(std::int16_t New_ListIndex) override {
         return guard([&] {
             if (New_ListIndex < -1 || New_ListIndex >= cmbCodeValue->count())
-                throw ComError(kInvalidPropertyValue,
-                               QStringLiteral("Invalid property value: the list has no entry %1.").arg(New_ListIndex));
+                throw ComError(
+                    kInvalidPropertyValue,
+                    QCoreApplication::translate("pubs::codepick::ctlBoundCombo",
+                                                "Invalid property value: the list has no entry %1.")
+                        .arg(New_ListIndex));
             mPendingListIndex.reset();
             const QSignalBlocker quiet(cmbCodeValue);
             cmbCodeValue->setCurrentIndex(New_ListIndex);
@@ -481,10 +503,12 @@ void ctlBoundCombo::reload() {
 // caller reads it, through a temporary query definition that binds the code type.
 void ctlBoundCombo::appendCodeValues() {
     if (!mobjDatabase)
-        throw ComError(kNoDatabaseError,
-                       QStringLiteral("The code values cannot be loaded: the control has no database object "
-                                      "(objDatabase is not set)."),
-                       QString::fromUtf16(kCtlBoundComboProgId));
+        throw ComError(
+            kNoDatabaseError,
+            QCoreApplication::translate("pubs::codepick::ctlBoundCombo",
+                                        "The code values cannot be loaded: the control has "
+                                        "no database object (objDatabase is not set)."),
+            QString::fromUtf16(kCtlBoundComboProgId));
     const ComPtr<IDispatch> query = com::invoke(mobjDatabase.get(), u"CreateQueryDef", InvokeKind::Method,
                                                 {VariantValue(QString()), VariantValue(kCodeQuery)})
                                         .toDispatch();
@@ -503,8 +527,9 @@ void ctlBoundCombo::appendCodeValues() {
         if (cmbCodeValue->count() == kMaxListCount)
             throw ComError(
                 kOverflow,
-                QStringLiteral("The code type '%1' has more values than the list can hold "
-                               "(%2); it holds the first %2.")
+                QCoreApplication::translate("pubs::codepick::ctlBoundCombo",
+                                            "The code type '%1' has more values than the list can "
+                                            "hold (%2); it holds the first %2.")
                     .arg(mstrCodeType, QLocale(QLocale::English).toString(kMaxListCount)),
                 QString::fromUtf16(kCtlBoundComboProgId));
         const ComPtr<IDispatch> field = com::invoke(rows.get(), fields, InvokeKind::PropertyGet, {column}).toDispatch();

@@ -8,7 +8,6 @@
 #include "platform/forms/ole_types.h"
 #include "platform/forms/standard_keys.h"
 #include "platform/forms/stored_form.h"
-#include "platform/forms/twips.h"
 #include "platform/sql/error.h"
 
 #include <QDir>
@@ -33,31 +32,30 @@ forms::StoredForm readForm() {
     return forms::readStoredForm(file.readAll());
 }
 
-void place(QWidget* control, const StoredControl& stored) {
-    control->setObjectName(stored.name);
-    forms::placeTwips(control, stored.place.left, stored.place.top, stored.place.width,
-                      stored.place.height);
-}
-
 }  // namespace
 
 frmTestBoundCombo::frmTestBoundCombo(QString programFolder, QWidget* parent)
     : QWidget(parent), programFolder_(std::move(programFolder)) {
     const forms::StoredForm form = readForm();
     setObjectName(form.name);
-    setWindowTitle(form.caption);
+    setWindowTitle(form.translated(form.caption));
     forms::addStandardKeys(this);
     // Start-up position 3, where the system places new windows: the window is not moved.
     if (form.font)
         setFont(forms::toQFont(*form.font));
-    forms::setClientSizeTwips(this, form.clientWidth, form.clientHeight);
 
+    // The window's geometry, in twips: the places and anchors of the form.
+    QList<forms::Placement> layout;
+    const auto place = [&](QWidget* control, const StoredControl& stored) {
+        const forms::TwipsRect& at = stored.place;
+        layout.append({control, stored.name, at.left, at.top, at.width, at.height, stored.anchors,
+                       stored.autoSize ? forms::ControlSize::FitsCaption
+                                       : forms::ControlSize::AtLeastPlace});
+    };
     const auto label = [&](QStringView name) {
         const StoredControl& stored = form.control(name, Kind::Label);
-        auto* control = new QLabel(stored.caption, this);
+        auto* control = new QLabel(form.translated(stored.caption), this);
         place(control, stored);
-        if (stored.autoSize)
-            control->resize(control->sizeHint());
         return control;
     };
     const auto textBox = [&](QStringView name) {
@@ -103,12 +101,14 @@ frmTestBoundCombo::frmTestBoundCombo(QString programFolder, QWidget* parent)
         dtaSuspects = new forms::DaoDataControl({.DatabaseName = stored.databaseName,
                                                  .Connect = stored.connect,
                                                  .RecordSource = stored.recordSource,
-                                                 .Caption = stored.caption,
+                                                 .Caption = form.translated(stored.caption),
                                                  .Exclusive = stored.exclusive,
                                                  .ReadOnly = stored.readOnly},
                                                 this);
         place(dtaSuspects, stored);
     }
+    forms::layOutWindow(this, form.clientWidth, form.clientHeight, layout,
+                        forms::WindowSizing::Sizable);
 
     // Each label names its box for screen readers; Tab follows the tab indexes of the form. A
     // placed control's window moves in the chain together with the inner box it hands the
@@ -170,10 +170,9 @@ void frmTestBoundCombo::Form_Load() {
     } catch (const sql::Error& error) {
         forms::showMessage(
             this,
-            QStringLiteral(
-                "The suspects cannot be shown from %1:\n%2\n\nCodepickdemo reads CodeValues.mdb "
-                "from its own folder. \"pubs-admin create-codevalues %1\" writes the sample "
-                "file there (with --replace, in place of the file that is there).")
+            tr("The suspects cannot be shown from %1:\n%2\n\nCodepickdemo reads CodeValues.mdb "
+               "from its own folder. \"pubs-admin create-codevalues %1\" writes the sample "
+               "file there (with --replace, in place of the file that is there).")
                 .arg(file, error.text()),
             forms::Buttons::Ok, forms::Icon::Warning);
         return;
@@ -182,13 +181,13 @@ void frmTestBoundCombo::Form_Load() {
     if (!database.Updatable())
         forms::showMessage(
             this,
-            QStringLiteral("%1 is open for reading only: %2. The suspects can be browsed but not "
-                           "changed.")
+            tr("%1 is open for reading only: %2. The suspects can be browsed but not "
+               "changed.")
                 .arg(file, database.readOnlyReason()),
             forms::Buttons::Ok, forms::Icon::Information);
     else if (!dtaSuspects->readOnlyReason().isEmpty())
         forms::showMessage(this,
-                           QStringLiteral("%1: %2 The suspects can be browsed but not changed.")
+                           tr("%1: %2 The suspects can be browsed but not changed.")
                                .arg(file, dtaSuspects->readOnlyReason()),
                            forms::Buttons::Ok, forms::Icon::Information);
 
@@ -204,8 +203,7 @@ void frmTestBoundCombo::Form_Load() {
             QString list = combo->window()->accessibleName();
             if (list.endsWith(u':'))
                 list.chop(1);
-            failures.append(
-                QStringLiteral("The %1 list cannot be read: %2").arg(list, error.description()));
+            failures.append(tr("The %1 list cannot be read: %2").arg(list, error.description()));
         }
     }
     if (!failures.isEmpty())

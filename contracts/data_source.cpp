@@ -2,10 +2,9 @@
 
 #include "contracts/settings.h"
 #include "platform/sql/error.h"
-#include "platform/sql/odbc/odbc_data_sources.h"
-#include "platform/sql/odbc/odbc_driver.h"
-#include "platform/sql/odbc/odbc_providers.h"
+#include "platform/sql/odbc_library.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QHash>
 #include <QStringList>
@@ -31,24 +30,40 @@ void noteLogin(const QString& name, sql::ConnectInfo login) {
 
 }  // namespace
 
-std::unique_ptr<sql::Driver> openDataSource(const QString& name) {
-    std::unique_ptr<sql::Driver> driver;
-    const std::optional<sql::DataSourceLogin> defined = sql::findDataSource(name);
+std::unique_ptr<sql::Driver> openDataSource(const QString& name, DataSourceReopen* reopen) {
+    const std::optional<sql::DataSourceLogin> defined = sql::odbcLibrary().findDataSource(name);
+    sql::ConnectInfo login;
+    LoginConnect connect;
+    PasswordOnReopen password = PasswordOnReopen::Stored;
     if (!defined && name.compare(QStringLiteral("pubs"), Qt::CaseInsensitive) == 0) {
-        connectWithLogin(configuredConnectInfo(), [&](const sql::ConnectInfo& login) {
-            driver = sql::openDriver(login);
-            noteLogin(name, login);
-        });
-        return driver;
+        login = configuredConnectInfo();
+        connect = [name](const sql::ConnectInfo& attempt) {
+            std::unique_ptr<sql::Driver> driver = sql::openDriver(attempt);
+            noteLogin(name, attempt);
+            return driver;
+        };
+    } else {
+        // An undefined name goes to the driver manager too, whose message says it is not defined.
+        login = {kDataSourceProvider, name, {}, defined ? defined->user : QString(), {}};
+        if (defined && !defined->hasPassword)
+            login.password = storedPassword(login);
+        else
+            password = PasswordOnReopen::DataSourceOwn;
+        connect = [name](const sql::ConnectInfo& attempt) {
+            std::unique_ptr<sql::Driver> driver =
+                sql::odbcLibrary().connectDataSource(name, attempt.user, attempt.password);
+            noteLogin(name, attempt);
+            return driver;
+        };
     }
-    // An undefined name goes to the driver manager too, whose message says it is not defined.
-    sql::ConnectInfo login{kDataSourceProvider, name, {}, defined ? defined->user : QString(), {}};
-    if (defined && !defined->hasPassword)
-        login.password = storedPassword(login);
+    std::unique_ptr<sql::Driver> driver;
+    sql::ConnectInfo opened;
     connectWithLogin(login, [&](const sql::ConnectInfo& attempt) {
-        driver = sql::OdbcDriver::connectDataSource(name, attempt.user, attempt.password);
-        noteLogin(name, attempt);
+        driver = connect(attempt);
+        opened = attempt;
     });
+    if (reopen)
+        *reopen = reopenAs(opened, password, std::move(connect));
     return driver;
 }
 
@@ -61,35 +76,43 @@ void dataSourcePasswordChanged(const QString& name, const QString& newPassword) 
 QString describeDataSource(const QString& name) {
     std::optional<sql::DataSourceDefinition> defined;
     try {
-        defined = sql::dataSourceDefinition(name);
+        defined = sql::odbcLibrary().dataSourceDefinition(name);
     } catch (const sql::Error& error) {
-        return QStringLiteral("The ODBC data source %1: not usable. %2").arg(name, error.text());
+        return QCoreApplication::translate("pubs::settings",
+                                           "The ODBC data source %1: not usable. %2")
+            .arg(name, error.text());
     }
     if (!defined)
         return name.compare(QStringLiteral("pubs"), Qt::CaseInsensitive) == 0
-                   ? QStringLiteral("The ODBC data source %1 is not defined, so the remote-data "
-                                    "programs use the suite's database.").arg(name)
-                   : QStringLiteral("The ODBC data source %1 is not defined.").arg(name);
+                   ? QCoreApplication::translate(
+                         "pubs::settings",
+                         "The ODBC data source %1 is not defined, so the remote-data "
+                         "programs use the suite's database.")
+                         .arg(name)
+                   : QCoreApplication::translate("pubs::settings",
+                                                 "The ODBC data source %1 is not defined.")
+                         .arg(name);
     QStringList entries;
     bool password = false;
     for (const auto& [key, value] : defined->entries) {
-        if (sql::isPasswordKeyword(key))
+        if (sql::odbcLibrary().isPasswordKeyword(key))
             password = password || !value.isEmpty();
         else
             entries.append(key + u'=' + value);
     }
     if (password)
-        entries.append(QStringLiteral("a password"));
-    return QStringLiteral("The ODBC data source %1 is defined in %2: %3.")
+        entries.append(QCoreApplication::translate("pubs::settings", "a password"));
+    return QCoreApplication::translate("pubs::settings",
+                                       "The ODBC data source %1 is defined in %2: %3.")
         .arg(name, QDir::toNativeSeparators(defined->file), entries.join(QStringLiteral(", ")));
 }
 
 bool dataSourceDefined(const QString& name) {
-    return sql::dataSourceDefinition(name).has_value();
+    return sql::odbcLibrary().dataSourceDefinition(name).has_value();
 }
 
 void definePostgresDataSource(const QString& name, const ServerSettings& server) {
-    sql::definePostgresDataSource(
+    sql::odbcLibrary().definePostgresDataSource(
         name, {server.provider, server.location, server.database, server.user, {}});
 }
 

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace pubs::settings {
@@ -17,7 +18,12 @@ struct ServerSettings;
 // platform never prompt). When odbc.ini defines no `pubs`, that name opens the suite's
 // configured database instead (the embedded one by default), so the programs work on a fresh
 // machine. Throws sql::Error naming what to fix.
-std::unique_ptr<sql::Driver> openDataSource(const QString& name);
+//
+// `reopen`, when given, receives what opens the data source again after the server lost the
+// link: the same data source, or for `pubs` without one the database the settings named then,
+// as the login that got in, its password taken again by the same rules (see reopenAs()).
+using DataSourceReopen = std::function<std::unique_ptr<sql::Driver>()>;
+std::unique_ptr<sql::Driver> openDataSource(const QString& name, DataSourceReopen* reopen = nullptr);
 
 // After the server changed the password of the login with which `name` was last opened in this
 // process to `newPassword`: where the user chose to have that login's password remembered, the

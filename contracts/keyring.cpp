@@ -1,5 +1,8 @@
 #include "contracts/keyring.h"
 
+#include "contracts/detail/keyring_library.h"
+#include "platform/sql/suite_library.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QStringList>
@@ -21,5 +24,16 @@ bool keyringAvailable() {
             return true;
     return false;
 }
+
+namespace detail {
+
+const KeyringLibrary& keyringLibrary() {
+    static const KeyringLibrary& library =
+        sql::suiteLibrary<KeyringLibrary>(PUBS_KEYRING_LIBRARY, "pubs_keyring_library",
+                                          QStringLiteral("the system keyring"));
+    return library;
+}
+
+}  // namespace detail
 
 }  // namespace pubs::settings

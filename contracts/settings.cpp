@@ -2,21 +2,20 @@
 
 #include "contracts/ado/connection.h"
 #include "contracts/connection_text.h"
+#include "contracts/detail/keyring_library.h"
 #include "contracts/settings_file.h"
 #include "platform/sql/embedded/embedded_database.h"
 #include "platform/sql/error.h"
-#include "platform/sql/odbc/odbc_providers.h"
+#include "platform/sql/server_location.h"
 
+#include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 
 #include <memory>
 #include <optional>
-
-#include <qt6keychain/keychain.h>
 
 namespace pubs::settings {
 
@@ -56,16 +55,7 @@ bool rememberPassword() {
 std::optional<QString> keyringEntry(const sql::ConnectInfo& login) {
     if (!rememberPassword())
         return std::nullopt;
-    QKeychain::ReadPasswordJob job(kKeychainService);
-    job.setAutoDelete(false);
-    job.setKey(keychainKey(login));
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-    job.start();
-    loop.exec();
-    if (job.error() != QKeychain::NoError)
-        return std::nullopt;
-    return job.textData();
+    return detail::keyringLibrary().read(kKeychainService, keychainKey(login));
 }
 
 QString passwordFromKeyring(const sql::ConnectInfo& login) {
@@ -73,15 +63,7 @@ QString passwordFromKeyring(const sql::ConnectInfo& login) {
 }
 
 void storeInKeyring(const sql::ConnectInfo& login, const QString& password) {
-    QKeychain::WritePasswordJob job(kKeychainService);
-    job.setAutoDelete(false);
-    job.setKey(keychainKey(login));
-    job.setTextData(password);
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-    job.start();
-    loop.exec();
-    if (job.error() != QKeychain::NoError)
+    if (!detail::keyringLibrary().write(kKeychainService, keychainKey(login), password))
         return;  // not remembered: the user is asked again next time, nothing is lost
     checkedSettingsFile()->setValue(QStringLiteral("server/remember_password"), true);
 }
@@ -106,13 +88,19 @@ ServerSettings serverSettings() {
     ServerSettings server;
     if (QFileInfo::exists(path)) {
         if (file->status() != QSettings::NoError)
-            fail(QStringLiteral("The settings file %1 cannot be read: it is not a settings file. "
-                                "Correct or remove it.").arg(path));
+            fail(QCoreApplication::translate(
+                     "pubs::settings",
+                     "The settings file %1 cannot be read: it is not a settings file. "
+                     "Correct or remove it.")
+                     .arg(path));
         file->beginGroup(QStringLiteral("server"));
         if (file->contains(QStringLiteral("password")))
-            fail(QStringLiteral("The settings file %1 holds a password. Remove the line: the suite "
-                                "takes passwords from PUBS_PASSWORD, the keyring or its login "
-                                "dialog.").arg(path));
+            fail(QCoreApplication::translate(
+                     "pubs::settings",
+                     "The settings file %1 holds a password. Remove the line: the suite "
+                     "takes passwords from PUBS_PASSWORD, the keyring or its login "
+                     "dialog.")
+                     .arg(path));
         server.provider = file->value(QStringLiteral("provider")).toString().trimmed();
         server.location = file->value(QStringLiteral("location")).toString().trimmed();
         server.user = file->value(QStringLiteral("user")).toString().trimmed();
@@ -128,7 +116,9 @@ ServerSettings serverSettings() {
         }
     }
     if (!known)
-        fail(QStringLiteral("The settings file %1 names an unknown provider '%2'. Use one of: %3.")
+        fail(QCoreApplication::translate(
+                 "pubs::settings",
+                 "The settings file %1 names an unknown provider '%2'. Use one of: %3.")
                  .arg(path, server.provider, sql::providerNames().join(QStringLiteral(", "))));
     if (server.embedded() && server.location.isEmpty())
         server.location = defaultEmbeddedDatabasePath();
@@ -143,9 +133,13 @@ void writeServerSettings(const ServerSettings& server) {
     const QString path = settingsFilePath();
     const bool unusable = settingsFileProblem(path).has_value();
     if (unusable && !QFile::remove(path))
-        fail(QStringLiteral("The settings file %1 cannot be replaced: it cannot be removed.").arg(path));
+        fail(QCoreApplication::translate(
+                 "pubs::settings", "The settings file %1 cannot be replaced: it cannot be removed.")
+                 .arg(path));
     if (!QDir().mkpath(settingsFolder()))
-        fail(QStringLiteral("The settings folder %1 cannot be created.").arg(settingsFolder()));
+        fail(QCoreApplication::translate("pubs::settings",
+                                         "The settings folder %1 cannot be created.")
+                 .arg(settingsFolder()));
     // QSettings writes the file whole and in one step (through a temporary file), quoting and
     // escaping each value as its reader expects.
     QSettings file(path, QSettings::IniFormat);
@@ -164,14 +158,18 @@ void writeServerSettings(const ServerSettings& server) {
     file.endGroup();
     file.sync();
     if (file.status() != QSettings::NoError)
-        fail(QStringLiteral("The settings file %1 cannot be written. Check that its folder may be "
-                            "written to.").arg(path));
+        fail(QCoreApplication::translate(
+                 "pubs::settings",
+                 "The settings file %1 cannot be written. Check that its folder may be "
+                 "written to.")
+                 .arg(path));
 }
 
 QString describe(const ServerSettings& server) {
     if (server.embedded())
-        return QStringLiteral("Embedded database %1").arg(QDir::toNativeSeparators(server.location));
-    return QStringLiteral("%1 server %2, database %3, user %4")
+        return QCoreApplication::translate("pubs::settings", "Embedded database %1")
+            .arg(QDir::toNativeSeparators(server.location));
+    return QCoreApplication::translate("pubs::settings", "%1 server %2, database %3, user %4")
         .arg(server.provider, server.location, server.database, server.user);
 }
 
@@ -218,25 +216,27 @@ void setLoginPrompt(LoginPrompt prompt) {
 }
 
 void openConfiguredConnection(ado::Connection& connection, AfterLostConnection afterLost) {
-    const auto open = [](ado::Connection& target, const sql::ConnectInfo& login) {
-        sql::ConnectInfo opened;
-        connectWithLogin(login, [&](const sql::ConnectInfo& info) {
-            target.Open(connection_text::build(info), {}, {});
-            opened = info;
-        });
-        return opened;
-    };
-    sql::ConnectInfo opened = open(connection, configuredConnectInfo());
-    if (afterLost != AfterLostConnection::ConnectsAnew) {
-        connection.SetReopen({});
-        return;
-    }
-    opened.password.clear();
-    connection.SetReopen([opened, open](ado::Connection& lost) {
-        sql::ConnectInfo login = opened;
-        login.password = storedPassword(login);
-        open(lost, login);
+    sql::ConnectInfo opened;
+    connectWithLogin(configuredConnectInfo(), [&](const sql::ConnectInfo& info) {
+        connection.Open(connection_text::build(info), {}, {});
+        opened = info;
     });
+    connection.SetReopen(afterLost == AfterLostConnection::ConnectsAnew
+                             ? reopenAs(opened, PasswordOnReopen::Stored, sql::openDriver)
+                             : ado::Connection::Reopen());
+}
+
+std::function<std::unique_ptr<sql::Driver>()> reopenAs(sql::ConnectInfo opened, PasswordOnReopen password,
+                                                       LoginConnect connect) {
+    opened.password.clear();
+    return [opened, password, connect = std::move(connect)] {
+        sql::ConnectInfo login = opened;
+        if (password == PasswordOnReopen::Stored)
+            login.password = storedPassword(login);
+        std::unique_ptr<sql::Driver> driver;
+        connectWithLogin(login, [&](const sql::ConnectInfo& attempt) { driver = connect(attempt); });
+        return driver;
+    };
 }
 
 void connectWithLogin(sql::ConnectInfo login, const std::function<void(const sql::ConnectInfo&)>& connect) {
@@ -249,7 +249,9 @@ void connectWithLogin(sql::ConnectInfo login, const std::function<void(const sql
                 throw;
             // Refused without any password is no wrong password: the prompt asks for one.
             const QString reason = login.password.isEmpty()
-                                       ? QStringLiteral("Enter the password of user '%1'.").arg(login.user)
+                                       ? QCoreApplication::translate(
+                                             "pubs::settings", "Enter the password of user '%1'.")
+                                             .arg(login.user)
                                        : error.first().description;
             LoginRequest request{login.location, login.user, {}, false, reason};
             if (!loginPrompt()(request)) {
@@ -257,7 +259,10 @@ void connectWithLogin(sql::ConnectInfo login, const std::function<void(const sql
                     throw;  // the refusal of the password tried says what to check
                 sql::ErrorRecord cancelled = error.first();
                 cancelled.description =
-                    QStringLiteral("The login of user '%1' was cancelled before a password was given.").arg(login.user);
+                    QCoreApplication::translate(
+                        "pubs::settings",
+                        "The login of user '%1' was cancelled before a password was given.")
+                        .arg(login.user);
                 throw sql::Error({cancelled}, error.origin());
             }
             login.user = request.user;

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace pubs::ado {
 class Connection;
@@ -82,7 +83,7 @@ void setLoginPrompt(LoginPrompt prompt);
 // What a connection held open does when the server loses it (a restart, a session ended by
 // an administrator, a network gone for a while).
 enum class AfterLostConnection {
-    StaysLost,     // every call fails from then on: the user closes the window and opens it again
+    StaysLost,     // every call fails from then on: for a connection used once (Penroll's load)
     ConnectsAnew,  // the next call connects anew, to the same server as the same user
 };
 
@@ -90,10 +91,9 @@ enum class AfterLostConnection {
 // arguments; when the server refuses the login and a prompt is installed, asks it and tries
 // again. Throws what the last attempt threw (Cancel ends in that normal failure).
 //
-// With ConnectsAnew the connection opens again after a lost link (ado::Connection::SetReopen)
-// on the server, database and login it opened with, even when the settings changed meanwhile;
-// the password is taken again by the rules of storedPassword() and the prompt, never kept for
-// it.
+// With ConnectsAnew the connection opens again after a lost link (ado::Connection::SetReopen,
+// through reopenAs()) on the server, database and login it opened with, even when the settings
+// changed meanwhile.
 void openConfiguredConnection(ado::Connection& connection,
                               AfterLostConnection afterLost = AfterLostConnection::StaysLost);
 
@@ -102,6 +102,18 @@ void openConfiguredConnection(ado::Connection& connection,
 // runs it again with the user and password given. The login's provider, user and location
 // name the keyring entry of a password the user asks to have remembered.
 void connectWithLogin(sql::ConnectInfo login, const std::function<void(const sql::ConnectInfo&)>& connect);
+
+// Opens a driver for one login.
+using LoginConnect = std::function<std::unique_ptr<sql::Driver>(const sql::ConnectInfo& login)>;
+// Where connecting again takes the password from: by storedPassword()'s rules, or nowhere,
+// since the data source holds its own.
+enum class PasswordOnReopen { Stored, DataSourceOwn };
+// What opens a connection again after the server lost it: `connect` through connectWithLogin()
+// with `opened`, the login that got in (provider, location, database, user). Its password is
+// never kept: it is taken again as `password` says, and what the server still refuses is asked
+// in the login dialog, as at the start.
+std::function<std::unique_ptr<sql::Driver>()> reopenAs(sql::ConnectInfo opened, PasswordOnReopen password,
+                                                       LoginConnect connect);
 
 // The password of a login by the suite's rules: PUBS_PASSWORD, else the one remembered in the
 // keyring for the login's provider, user and location; empty when there is none.

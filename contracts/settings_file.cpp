@@ -2,6 +2,7 @@
 
 #include "platform/files/checked_file.h"
 
+#include <QCoreApplication>
 #include <QStringDecoder>
 #include <QStringList>
 
@@ -34,7 +35,9 @@ std::optional<QString> settingsFileProblem(const QString& path) {
     if (file.missing())
         return std::nullopt;
     if (!file.isOpen())
-        return QStringLiteral("The settings file %1 cannot be read: %2. Correct or remove it.")
+        return QCoreApplication::translate(
+                   "pubs::settings",
+                   "The settings file %1 cannot be read: %2. Correct or remove it.")
             .arg(path, file.problem());
     QByteArray bytes = file.contents();
     if (bytes.startsWith("\xEF\xBB\xBF"))
@@ -43,7 +46,10 @@ std::optional<QString> settingsFileProblem(const QString& path) {
     bytes.replace("\r\n", "\n").replace('\r', '\n');
 
     const auto atLine = [&path](int line, const QString& what) {
-        return QStringLiteral("The settings file %1, line %2: %3").arg(path).arg(line).arg(what);
+        return QCoreApplication::translate("pubs::settings", "The settings file %1, line %2: %3")
+            .arg(path)
+            .arg(line)
+            .arg(what);
     };
     bool serverSeen = false;
     QString section;
@@ -55,41 +61,66 @@ std::optional<QString> settingsFileProblem(const QString& path) {
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
         const QString line = utf8.decode(raw);
         if (utf8.hasError() || !std::all_of(line.begin(), line.end(), [](QChar c) { return isText(c.unicode()); }))
-            return atLine(number, QStringLiteral("it is not UTF-8 text. Correct or remove the file."));
+            return atLine(
+                number, QCoreApplication::translate(
+                            "pubs::settings", "it is not UTF-8 text. Correct or remove the file."));
         const QString text = line.trimmed();
         // QSettings joins a line that ends in a backslash to the next one (a ';' comment aside),
         // so the key on the next line would be read as part of this line.
         if (!text.startsWith(u';') && endsInLineJoin(line))
-            return atLine(number, QStringLiteral("it ends with a backslash, which joins the next line to it. "
-                                                 "Remove the backslash or double it."));
+            return atLine(number, QCoreApplication::translate(
+                                      "pubs::settings",
+                                      "it ends with a backslash, which joins the next line to it. "
+                                      "Remove the backslash or double it."));
         if (text.startsWith(QChar(0xFEFF)))
-            return atLine(number, QStringLiteral("it begins with an invisible byte order mark (U+FEFF). Remove it."));
+            return atLine(number,
+                          QCoreApplication::translate(
+                              "pubs::settings",
+                              "it begins with an invisible byte order mark (U+FEFF). Remove it."));
         if (text.isEmpty() || text.startsWith(u';') || text.startsWith(u'#'))
             continue;
         if (text.startsWith(u'[')) {
             if (!text.endsWith(u']'))
-                return atLine(number, QStringLiteral("'%1' is not a section header like [server].").arg(text));
+                return atLine(number,
+                              QCoreApplication::translate(
+                                  "pubs::settings", "'%1' is not a section header like [server].")
+                                  .arg(text));
             section = text.mid(1, text.size() - 2).trimmed();
             if (section != kServer)
-                return atLine(number, QStringLiteral("unknown section [%1]; the suite's settings go in "
-                                                     "section [server].").arg(section));
+                return atLine(number, QCoreApplication::translate(
+                                          "pubs::settings",
+                                          "unknown section [%1]; the suite's settings go in "
+                                          "section [server].")
+                                          .arg(section));
             serverSeen = true;
             continue;
         }
         const qsizetype equals = text.indexOf(u'=');
         if (equals < 0)
-            return atLine(number, QStringLiteral("'%1' is neither a section header nor key=value.").arg(text));
+            return atLine(number,
+                          QCoreApplication::translate(
+                              "pubs::settings", "'%1' is neither a section header nor key=value.")
+                              .arg(text));
         const QString key = text.left(equals).trimmed();
         if (section.isEmpty())
-            return atLine(number, QStringLiteral("'%1' stands before any section; the suite's settings "
-                                                 "go in section [server].").arg(key));
+            return atLine(number, QCoreApplication::translate(
+                                      "pubs::settings",
+                                      "'%1' stands before any section; the suite's settings "
+                                      "go in section [server].")
+                                      .arg(key));
         if (!kServerKeys.contains(key))
-            return atLine(number, QStringLiteral("unknown key '%1' in [server]; the keys are provider, "
-                                                 "location, user and database.").arg(key));
+            return atLine(number, QCoreApplication::translate(
+                                      "pubs::settings",
+                                      "unknown key '%1' in [server]; the keys are provider, "
+                                      "location, user and database.")
+                                      .arg(key));
     }
     if (!serverSeen)
-        return QStringLiteral("The settings file %1 has no section [server]. Add one, or remove the "
-                              "file to use the embedded database.").arg(path);
+        return QCoreApplication::translate(
+                   "pubs::settings",
+                   "The settings file %1 has no section [server]. Add one, or remove the "
+                   "file to use the embedded database.")
+            .arg(path);
     return std::nullopt;
 }
 

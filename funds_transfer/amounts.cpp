@@ -2,6 +2,8 @@
 
 #include "platform/sql/error.h"
 
+#include <QCoreApplication>
+
 namespace pubs::funds_transfer {
 
 std::optional<sql::Currency> typedAmount(const QString& maskedText) {
@@ -25,10 +27,12 @@ QString dollars(sql::Currency amount) {
 
 sql::Currency moneyOf(const QVariant& value) {
     if (value.metaType() != QMetaType::fromType<sql::Currency>())
-        throw sql::Error::layer(sql::status::kFail,
-                                QStringLiteral("The balance '%1' is not an exact amount of money.")
-                                    .arg(value.toString()),
-                                QStringLiteral("Transaction"));
+        throw sql::Error::layer(
+            sql::status::kFail,
+            QCoreApplication::translate("pubs::funds_transfer::frmMain",
+                                        "The balance '%1' is not an exact amount of money.")
+                .arg(value.toString()),
+            QStringLiteral("Transaction"));
     return value.value<sql::Currency>();
 }
 

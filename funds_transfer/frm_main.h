@@ -18,7 +18,8 @@ namespace pubs::funds_transfer {
 // between them. Transfer asks for confirmation, then moves the amount in one transaction (see
 // TransferFunds) and shows the new balances; a transfer that fails is rolled back and says
 // why, and the lists keep the balances from before it. The connection stays open from load to
-// unload.
+// unload; one the server lost connects anew at the next transfer, and a transfer under way
+// then is rolled back by the server and said so, never sent again by itself.
 //
 // Without accounts to show (the connection could not be opened, Accounts could not be read)
 // the lists are empty and Transfer is disabled.
@@ -45,7 +46,8 @@ protected:
 private:
     void unload();
     void cmdTransferClick();
-    // Empties and refills both lists from Accounts; the accounts selected before stay selected.
+    // Refills both lists from Accounts; the accounts selected before stay selected. A read that
+    // fails leaves them as they were.
     void RefreshAccounts();
 
     ado::Connection mConnection;

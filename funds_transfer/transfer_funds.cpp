@@ -5,6 +5,8 @@
 #include "contracts/ado/recordset.h"
 #include "funds_transfer/amounts.h"
 
+#include <QCoreApplication>
+
 namespace pubs::funds_transfer {
 
 namespace {
@@ -39,7 +41,9 @@ TransferOutcome TransferFunds(ado::Connection& connection, const QVariant& sourc
         ado::boundCommand(connection, kDebit, {bound, sourceId, bound}).Execute(&debited);
         if (debited == 0) {
             // The debit succeeded, so the error collection is empty: the message stands alone.
-            return rolledBack(connection, QStringLiteral("Insufficient funds."));
+            return rolledBack(connection,
+                              QCoreApplication::translate("pubs::funds_transfer::frmMain",
+                                                          "Insufficient funds."));
         }
 
         ado::Recordset destination;

@@ -7,6 +7,7 @@
 #include "launcher/session_password.h"
 #include "platform/sql/error.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QScopeGuard>
@@ -33,10 +34,14 @@ qint64 countAuthors(const sql::ConnectInfo& login, bool& loggedIn) {
     } catch (const sql::Error& error) {
         QList<sql::ErrorRecord> records = error.records();
         records.prepend({sql::status::kFail,
-                         QStringLiteral("The connection works, but the table authors cannot be read: "
-                                        "the database is not a pubs database (pubs-admin makes one), "
-                                        "or the login may not read it."),
-                         error.first().source, {}, 0});
+                         QCoreApplication::translate(
+                             "pubs::launcher::SettingsDialog",
+                             "The connection works, but the table authors cannot be read: "
+                             "the database is not a pubs database (pubs-admin makes one), "
+                             "or the login may not read it."),
+                         error.first().source,
+                         {},
+                         0});
         throw sql::Error(std::move(records), error.origin());
     }
 }
@@ -97,8 +102,13 @@ QString testConnection(sql::ConnectInfo login, QWidget* window, SessionPassword&
         server.location = settings::defaultEmbeddedDatabasePath();
     QString what = settings::describe(server);
     if (server.embedded())
-        what += QStringLiteral(", user %1").arg(server.user);
-    return QStringLiteral("The connection works: %1. The database holds %2 authors.").arg(what).arg(authors);
+        what += QCoreApplication::translate("pubs::launcher::SettingsDialog", ", user %1")
+                    .arg(server.user);
+    const int count = static_cast<int>(authors);
+    return QCoreApplication::translate("pubs::launcher::SettingsDialog",
+                                       "The connection works: %1. The database holds %n author(s).",
+                                       nullptr, count)
+        .arg(what);
 }
 
 }  // namespace pubs::launcher

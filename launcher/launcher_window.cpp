@@ -132,7 +132,7 @@ void LauncherWindow::showDatabases() {
     const QString login = embeddedLogin(server);
     for (int row = 0; row < listed_.size(); ++row) {
         const Program& program = listed_[row];
-        QString text = program.name + QStringLiteral(" — ") + program.purpose;
+        QString text = tr("%1 — %2").arg(program.name, tr(program.purpose));
         if (program.changesLogin && !login.isEmpty())
             text += u'\n' + tr("The embedded database is in use: the password of its login %1 is changed.").arg(login);
         lstPrograms->item(row)->setText(text);

@@ -19,7 +19,7 @@ public:
     struct Program {
         QString executable;
         QString name;
-        QString purpose;
+        const char* purpose;  // as programs.txt has it, in English; shown translated
         bool changesLogin;  // changes the password of the login it connects with
     };
     // Every program of the suite, in the order the launcher lists them.

@@ -51,7 +51,8 @@ QString failureText(const sql::Error& error) {
         provider.append(error.records()[i].description.trimmed());
     provider.removeAll(QString());
     if (!provider.isEmpty())
-        text += QStringLiteral("\n\nThe provider's messages:\n") + provider.join(u'\n');
+        text += QStringLiteral("\n\n") + SettingsDialog::tr("The provider's messages:") + u'\n' +
+                provider.join(u'\n');
     return text;
 }
 

@@ -27,15 +27,15 @@ const QString kDataSource = QStringLiteral("pubs");
 
 FMain::FMain(const QString& passwordCall, QWidget* parent)
     : QDialog(parent),
-      lbl{new QLabel(QStringLiteral("Old Password"), this), new QLabel(QStringLiteral("New Password"), this),
-          new QLabel(QStringLiteral("Confirm New Password"), this)},
+      lbl{new QLabel(tr("Old Password"), this), new QLabel(tr("New Password"), this),
+          new QLabel(tr("Confirm New Password"), this)},
       txtOld(new QLineEdit(this)),
       txtNew(new QLineEdit(this)),
       txtNewConfirm(new QLineEdit(this)),
-      cmd{new QPushButton(QStringLiteral("OK"), this), new QPushButton(QStringLiteral("Cancel"), this)},
+      cmd{new QPushButton(tr("OK"), this), new QPushButton(tr("Cancel"), this)},
       passwordCall_(passwordCall) {
     setObjectName(QStringLiteral("FMain"));
-    setWindowTitle(QStringLiteral("Change Password"));
+    setWindowTitle(tr("Change Password"));
     forms::addStandardKeys(this);
     // A fixed dialog frame with a close box only. A tool window is the kind that window managers
     // leave out of the task bar; as this program's only window it still ends the program when it
@@ -55,9 +55,7 @@ FMain::FMain(const QString& passwordCall, QWidget* parent)
         {cmd[0], "cmd(0)", 2970, 360, 1185, 465},
         {cmd[1], "cmd(1)", 2970, 1080, 1185, 465},
     };
-    forms::placeControls(layout);
-    forms::setClientSizeTwips(this, 4530, 2580);
-    setFixedSize(size());
+    forms::layOutWindow(this, 4530, 2580, layout, forms::WindowSizing::Fixed);
     forms::placeWindowTwips(this, 1665, 2325);
     const std::array<QLineEdit*, 3> boxes = {txtOld, txtNew, txtNewConfirm};
     for (std::size_t i = 0; i < boxes.size(); ++i) {
@@ -90,9 +88,10 @@ void FMain::cmdClick(int index) {
     // The error path: a failed step skips the rest and is shown; the dialog stays as it was.
     try {
         const QString caption = cmd[index]->text();
-        if (caption == QLatin1String("OK"))
+        // The captions as the buttons show them, in the user's language.
+        if (caption == tr("OK"))
             ChangePassword();
-        else if (caption == QLatin1String("Cancel"))
+        else if (caption == tr("Cancel"))
             close();
     } catch (const sql::Error& error) {
         forms::showMessage(this, forms::errorMessage(error));
@@ -101,17 +100,17 @@ void FMain::cmdClick(int index) {
 
 void FMain::ChangePassword() {
     if (txtNew->text() != txtNewConfirm->text()) {
-        forms::showMessage(this, QStringLiteral("New passwords do not match."));
+        forms::showMessage(this, tr("New passwords do not match."));
         forms::wipePasswordBox(txtNew);
         forms::wipePasswordBox(txtNewConfirm);
         txtNew->setFocus();
         return;
     }
     if (CallPasswordProcedure(txtOld->text(), txtNew->text())) {
-        forms::showMessage(this, QStringLiteral("Password changed."));
+        forms::showMessage(this, tr("Password changed."));
         close();
     } else {
-        forms::showMessage(this, QStringLiteral("Unable to change password."));
+        forms::showMessage(this, tr("Unable to change password."));
     }
 }
 

@@ -47,26 +47,26 @@ FMain::FMain(const QString& stateCodesSource, QWidget* parent)
       undo_(new QAction(tr("Undo the changes to this publisher"), this)),
       stateCodesSource_(stateCodesSource) {
     // The client area in twips, in tab order. The tool bar is docked at the top edge: it keeps
-    // the width of the window (resizeEvent).
+    // the width of the window. The name and the city grow with the window; state and country
+    // keep to its right edge.
     const forms::Placement layout[] = {
-        {tb, "tb", 0, 0, 6165, 420},
+        {tb, "tb", 0, 0, 6165, 420, forms::kGrowsRight},
         {lbl[0], "lbl(0)", 180, 630, 1095, 195},
         {txtID, "txtID", 180, 900, 1095, 315},
         {lbl[1], "lbl(1)", 180, 1440, 1095, 195},
-        {txtName, "txtName", 180, 1710, 2445, 315},
+        {txtName, "txtName", 180, 1710, 2445, 315, forms::kGrowsRight},
         {lbl[2], "lbl(2)", 180, 2160, 1095, 195},
-        {txtCity, "txtCity", 180, 2430, 2445, 315},
-        {lbl[3], "lbl(3)", 2790, 2160, 825, 195},
-        {cboState, "cboState", 2790, 2430, 825, 315},
-        {lbl[4], "lbl(4)", 3780, 2160, 1095, 195},
-        {txtCountry, "txtCountry", 3780, 2430, 1095, 315},
+        {txtCity, "txtCity", 180, 2430, 2445, 315, forms::kGrowsRight},
+        {lbl[3], "lbl(3)", 2790, 2160, 825, 195, forms::kFollowsRight},
+        {cboState, "cboState", 2790, 2430, 825, 315, forms::kFollowsRight},
+        {lbl[4], "lbl(4)", 3780, 2160, 1095, 195, forms::kFollowsRight},
+        {txtCountry, "txtCountry", 3780, 2430, 1095, 315, forms::kFollowsRight},
     };
     // Editable before the tab order is set, so its text box takes the combo box's place in it.
     cboState->setEditable(true);
-    forms::placeControls(layout);
-    forms::setClientSizeTwips(this, 6165, 2955);
+    forms::layOutWindow(centralWidget(), 6165, 2955, layout, forms::WindowSizing::Sizable);
     forms::placeWindowTwips(this, 1620, 2580);
-    tb->setAccessibleName(QStringLiteral("Navigation"));
+    tb->setAccessibleName(tr("Navigation"));
 
     forms::labelBox(lbl[0], txtID);
     forms::labelBox(lbl[1], txtName);
@@ -117,11 +117,6 @@ void FMain::closeEvent(QCloseEvent* event) {
         ClosePublishers();
     });
     event->accept();
-}
-
-void FMain::resizeEvent(QResizeEvent* event) {
-    QMainWindow::resizeEvent(event);
-    tb->resize(centralWidget()->width(), tb->height());
 }
 
 void FMain::tbButtonClick(const QString& key) {
@@ -204,8 +199,8 @@ void FMain::UndoPublisher() {
 // Not in the tab order, as the buttons were not: keys reach them from any box.
 void FMain::AddToolbarButtons() {
     for (const forms::Navigation to : forms::kNavigations) {
-        const QString key = forms::navigationCaption(to);
-        forms::setNavigationKey(tb->addButton(key, key), to);
+        forms::setNavigationKey(
+            tb->addButton(forms::navigationKey(to), forms::navigationCaption(to)), to);
     }
 }
 

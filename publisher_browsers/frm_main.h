@@ -36,7 +36,8 @@ enum EditState : qint32 {
 //   any      New    Save as above, empty the boxes                  -> esNew
 //
 // A failed save or delete shows "number CR LF description" and keeps the state and the
-// boxes, so the next save or move tries again; a save refused because another user changed or
+// boxes, so the next save or move tries again; after a lost connection that try connects
+// anew, and the result set goes on over it. A save refused because another user changed or
 // deleted the row since it was shown shows that text in the conflict view, whose Keep mine
 // writes the edit over the row as stored now, Take theirs shows the stored row (or the row
 // before a deleted one), and Cancel keeps the edit. Escape, from any box, drops what was typed and
@@ -65,7 +66,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     bool resolveConflict(const QString& report) override;
 
 private:

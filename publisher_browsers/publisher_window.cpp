@@ -13,21 +13,21 @@ namespace pubs::publisher_browsers {
 PublisherWindow::PublisherWindow(QWidget* parent) : QMainWindow(parent) {
     auto* client = new QWidget(this);
     setCentralWidget(client);
-    lbl = {new QLabel(QStringLiteral("ID"), client), new QLabel(QStringLiteral("Name"), client),
-           new QLabel(QStringLiteral("City"), client), new QLabel(QStringLiteral("State"), client),
-           new QLabel(QStringLiteral("Country"), client)};
+    lbl = {new QLabel(tr("ID"), client), new QLabel(tr("Name"), client),
+           new QLabel(tr("City"), client), new QLabel(tr("State"), client),
+           new QLabel(tr("Country"), client)};
     setObjectName(QStringLiteral("FMain"));
-    setWindowTitle(QStringLiteral("Publishers"));
-    mnuFile = forms::addMenu(menuBar(), "mnuFile", QStringLiteral("&File"),
-                             {{&mnuFileExit, "mnuFileExit", QStringLiteral("E&xit")}});
+    setWindowTitle(tr("Publishers"));
+    mnuFile = forms::addMenu(menuBar(), "mnuFile", tr("&File"),
+                             {{&mnuFileExit, "mnuFileExit", tr("E&xit")}});
     // Delete takes no key: the Delete key edits the box that has the focus.
-    mnuData = forms::addMenu(menuBar(), "mnuData", QStringLiteral("&Data"),
-                             {{&mnuDataSave, "mnuDataSave", QStringLiteral("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S),
-                               QKeySequence::Save},
+    mnuData = forms::addMenu(menuBar(), "mnuData", tr("&Data"),
+                             {{&mnuDataSave, "mnuDataSave", tr("&Save"),
+                               QKeySequence(Qt::CTRL | Qt::Key_S), QKeySequence::Save},
                               {&mnuDataBar0, "mnuDataBar(0)", QStringLiteral("-")},
-                              {&mnuDataNew, "mnuDataNew", QStringLiteral("&New"), QKeySequence(Qt::CTRL | Qt::Key_N),
-                               QKeySequence::New},
-                              {&mnuDataDelete, "mnuDataDelete", QStringLiteral("&Delete")}});
+                              {&mnuDataNew, "mnuDataNew", tr("&New"),
+                               QKeySequence(Qt::CTRL | Qt::Key_N), QKeySequence::New},
+                              {&mnuDataDelete, "mnuDataDelete", tr("&Delete")}});
     connect(mnuFileExit, &QAction::triggered, this, &QWidget::close);
     forms::addStandardKeys(this, {.quit = mnuFileExit});
 }

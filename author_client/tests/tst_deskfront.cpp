@@ -8,6 +8,7 @@
 #include "platform/forms/testing/message_recorder.h"
 #include "platform/forms/testing/user_input.h"
 #include "platform/forms/twips.h"
+#include "platform/sql/testing/connection_loss.h"
 #include "platform/sql/testing/fault_injecting_driver.h"
 #include "platform/sql/testing/test_database.h"
 
@@ -16,9 +17,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QCollator>
 #include <QtTest>
 
 using namespace pubs;
+using LossPoint = pubs::testing::ConnectionLoss::Point;
 using pubs::author_client::frmDetails;
 using pubs::author_client::frmMain;
 using pubs::forms::click;
@@ -89,6 +92,14 @@ QList<QStringList> sortedItems(const forms::ListView& list) {
     return items;
 }
 
+// The texts of one column, from the first item to the last.
+QStringList columnTexts(const forms::ListView& list, int column) {
+    QStringList texts;
+    for (int item = 0; item < list.count(); ++item)
+        texts.append(column == 0 ? list.text(item) : list.subItem(item, column));
+    return texts;
+}
+
 bool start(frmMain& w) {
     w.load();
     w.show();
@@ -151,6 +162,7 @@ void leave(QDialog& dialog, Leave how) {
 }  // namespace
 
 Q_DECLARE_METATYPE(Leave)
+Q_DECLARE_METATYPE(LossPoint)
 
 // Deskfront's window through its class, with the real Clerkhall from the build tree's registry,
 // on every engine.
@@ -173,6 +185,8 @@ private Q_SLOTS:
     void deleteRemovesTheItem();
     void refusedDeleteKeepsTheItem();
     void emptyListDisablesEditAndDelete();
+    void lostConnectionIsTriedAgain_data();
+    void lostConnectionIsTriedAgain();
     void loadFailureLeavesAnEmptyList_data();
     void loadFailureLeavesAnEmptyList();
     void exitReleasesTheComponentAndTheDialog();
@@ -190,6 +204,15 @@ void TestDeskfront::layoutOfBothWindows() {
     QCOMPARE(w.size(), QSize(forms::twipsToPixelsX(8895), forms::twipsToPixelsY(5295)));
     QCOMPARE(d.size(), QSize(forms::twipsToPixelsX(5415), forms::twipsToPixelsY(4335)));
     QVERIFY(d.isModal());
+    // The dialog keeps its size; the main window made larger gives it to the list, and the
+    // buttons keep to its right edge.
+    QCOMPARE(d.minimumSize(), d.maximumSize());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(forms::followProblems(w, {300, 200}, {{"penroll", forms::kGrows},
+                                                   {"cmdNew", forms::kFollowsRight},
+                                                   {"cmdExit", forms::kFollowsRight}}),
+             QStringList());
 
     const struct {
         const QWidget* window;
@@ -317,6 +340,7 @@ void TestDeskfront::newAppendsOneItemWithoutReloading() {
     bool idEditable = false, idOnWindowColour = false;
     QStringList openedWith;
     QString focusedAtOpening;
+    int shown = 0;
     forms::DialogResponder details([&](QDialog& dialog) {
         auto& d = static_cast<frmDetails&>(dialog);
         openedWith = shownTexts(d);
@@ -324,7 +348,10 @@ void TestDeskfront::newAppendsOneItemWithoutReloading() {
         idEditable = !d.txtId->isReadOnly();
         idOnWindowColour = d.txtId->palette().color(QPalette::Base) ==
                            QApplication::palette().color(QPalette::Base);
-        enterAuthor(d, author);
+        if (++shown == 1)
+            enterAuthor(d, author);
+        else
+            click(d.cmdCancel);  // the second New only opens
     });
     click(w.cmdNew);
     QCOMPARE(messages.requests().size(), 0);
@@ -367,9 +394,20 @@ void TestDeskfront::refusedNewAddsNothing() {
     const QList<QStringList> itemsBefore = allItems(*w.penroll);
     const QList<QStringList> storedBefore = storedAuthors(*db);
 
-    forms::DialogResponder details(
-        [&](QDialog& dialog) { enterAuthor(static_cast<frmDetails&>(dialog), author); });
+    // The dialog comes back with what was typed, to be corrected; Cancel gives up.
+    QList<QStringList> shownAgain;
+    forms::DialogResponder details([&](QDialog& dialog) {
+        auto& d = static_cast<frmDetails&>(dialog);
+        if (d.OK == false && d.txtId->text().isEmpty() && d.txtLastName->text().isEmpty()) {
+            enterAuthor(d, author);
+            return;
+        }
+        shownAgain.append(shownTexts(d));
+        click(d.cmdCancel);
+    });
     click(w.cmdNew);
+    QCOMPARE(details.titles(), (QStringList{"New Author", "New Author"}));
+    QCOMPARE(shownAgain, QList<QStringList>{author});
     QCOMPARE(messages.requests().size(), 1);
     const forms::MessageRequest& shown = messages.requests().first();
     QVERIFY2(shown.text.startsWith(kInsertError), qPrintable(shown.text));
@@ -385,19 +423,37 @@ void TestDeskfront::refusedNewAddsNothing() {
 void TestDeskfront::editChangesOnlyTheSelectedItem_data() {
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("by");
+    QTest::addColumn<int>("sortedBy");  // the column the user sorted the list by, twice
     // Yellowhorse has a contract, Whitcombe none: the box opens as the Contract column says.
-    QTest::newRow("Edit button") << kYellowhorse << "Edit";
-    QTest::newRow("double click") << kWhitcombe << "double click";
-    QTest::newRow("Enter") << kWhitcombe << "Enter";
+    QTest::newRow("Edit button") << kYellowhorse << "Edit" << -1;
+    QTest::newRow("double click") << kWhitcombe << "double click" << -1;
+    QTest::newRow("Enter") << kWhitcombe << "Enter" << -1;
+    QTest::newRow("Edit button, sorted by city") << kYellowhorse << "Edit" << 3;
+    QTest::newRow("double click, sorted by zip") << kWhitcombe << "double click" << 5;
 }
 
 void TestDeskfront::editChangesOnlyTheSelectedItem() {
     QFETCH(QString, id);
     QFETCH(QString, by);
+    QFETCH(int, sortedBy);
     PUBS_TEST_DATABASE(db);
     forms::MessageRecorder messages;
     frmMain w;
     QVERIFY(start(w));
+    if (sortedBy >= 0) {
+        const QStringList fillOrder = columnTexts(*w.penroll, 0);
+        forms::clickHeader(*w.penroll, sortedBy);
+        forms::clickHeader(*w.penroll, sortedBy);
+        QStringList descending = columnTexts(*w.penroll, sortedBy);
+        QVERIFY(columnTexts(*w.penroll, 0) != fillOrder);
+        // As English orders words, numbers by their value, in this test's C locale.
+        QCollator english{QLocale(QLocale::English)};
+        english.setNumericMode(true);
+        english.setCaseSensitivity(Qt::CaseInsensitive);
+        std::stable_sort(descending.begin(), descending.end(),
+                         [&](const QString& a, const QString& b) { return english.compare(a, b) > 0; });
+        QCOMPARE(columnTexts(*w.penroll, sortedBy), descending);
+    }
     QList<QStringList> itemsBefore = allItems(*w.penroll);
     const int item = w.penroll->find(id);
     const QStringList before = itemTexts(*w.penroll, item);
@@ -451,13 +507,22 @@ void TestDeskfront::refusedEditKeepsTheItem() {
     const QList<QStringList> itemsBefore = allItems(*w.penroll);
     const QStringList storedBefore = storedAuthor(*db, kYellowhorse);
 
+    QStringList shownAgain;
     forms::DialogResponder details([&](QDialog& dialog) {
         auto& d = static_cast<frmDetails&>(dialog);
+        if (d.txtZip->text() == QLatin1String("850041")) {  // back after the refusal
+            shownAgain = shownTexts(d);
+            click(d.cmdCancel);
+            return;
+        }
         retype(d.txtLastName, QStringLiteral("Renamed"));
         retype(d.txtZip, QStringLiteral("850041"));  // one character too many
         click(d.cmdOK);
     });
     click(w.cmdEdit);
+    QCOMPARE(details.titles(), (QStringList{"Edit Author", "Edit Author"}));
+    QCOMPARE(shownAgain.value(1), QStringLiteral("Renamed"));
+    QCOMPARE(shownAgain.value(6), QStringLiteral("850041"));
     QCOMPARE(messages.requests().size(), 1);
     QVERIFY2(messages.requests().first().text.startsWith(kUpdateError),
              qPrintable(messages.requests().first().text));
@@ -547,6 +612,79 @@ void TestDeskfront::emptyListDisablesEditAndDelete() {
     QTest::mouseDClick(w.penroll->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
     QCOMPARE(details.titles().size(), 1);
     QCOMPARE(messages.requests().size(), 0);
+}
+
+void TestDeskfront::lostConnectionIsTriedAgain_data() {
+    QTest::addColumn<LossPoint>("point");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("statement");  // the component's, where the loss comes in its middle
+    QTest::newRow("Edit, between commands") << LossPoint::BetweenCommands << "Edit" << "";
+    QTest::newRow("Edit, while the server runs the update")
+        << LossPoint::WhileServerRuns << "Edit" << "^update authors";
+    QTest::newRow("New, as the insert is sent") << LossPoint::InCommand << "New" << "^insert into authors";
+    QTest::newRow("Delete, while the server runs it")
+        << LossPoint::WhileServerRuns << "Delete" << "^delete from authors";
+}
+
+// The server ends the component's session. The call that meets it fails across the component
+// boundary as any call does, its number and description, which says that the next try
+// connects anew; the list and the database are as before. The dialog comes back with what was
+// typed, and OK sends it again (Delete is pressed again), over a new connection, once.
+void TestDeskfront::lostConnectionIsTriedAgain() {
+    QFETCH(LossPoint, point);
+    QFETCH(QString, command);
+    QFETCH(QString, statement);
+    PUBS_TEST_DATABASE(db);
+    testing::ConnectionLoss loss(*db, point);
+    forms::MessageRecorder messages;
+    frmMain w;
+    QVERIFY(start(w));
+    selectItem(w, kWhitcombe);
+    const QList<QStringList> itemsBefore = allItems(*w.penroll);
+    const QList<QStringList> storedBefore = storedAuthors(*db);
+    QStringList author = command == QLatin1String("New")
+                             ? QStringList{kNewId, "Able", "Ann", "", "", "", "", "415", "False"}
+                             : storedAuthor(*db, kWhitcombe);
+    author[1] = QStringLiteral("Tried Twice");
+    QList<QStringList> shownAgain;
+    forms::DialogResponder details([&](QDialog& dialog) {
+        auto& d = static_cast<frmDetails&>(dialog);
+        if (d.txtLastName->text() == author[1]) {
+            shownAgain.append(shownTexts(d));
+            click(shownAgain.size() == 1 ? d.cmdOK : d.cmdCancel);  // one more try
+        } else {
+            enterAuthor(d, author);
+        }
+    });
+    const auto press = [&] { click(command == QLatin1String("New") ? w.cmdNew
+                                   : command == QLatin1String("Edit") ? w.cmdEdit
+                                                                       : w.cmdDelete); };
+    loss.sleepOnServer(QStringLiteral("authors"));
+    loss.endSession(QRegularExpression(statement));
+
+    press();
+    QCOMPARE(loss.ended(), 1);
+    QCOMPARE(messages.requests().size(), 1);
+    const QString lost = messages.requests()[0].text;
+    const QString number = command == QLatin1String("New")    ? kInsertError
+                           : command == QLatin1String("Edit") ? kUpdateError
+                                                              : kDeleteError;
+    QVERIFY2(lost.startsWith(number) && lost.contains(QLatin1String("The next try connects anew")),
+             qPrintable(lost));
+    if (command == QLatin1String("Delete")) {
+        QCOMPARE(allItems(*w.penroll), itemsBefore);
+        QCOMPARE(storedAuthors(*db), storedBefore);
+        press();
+        QCOMPARE(w.penroll->find(kWhitcombe), -1);
+        QCOMPARE(storedAuthor(*db, kWhitcombe), QStringList());
+    } else {
+        QCOMPARE(shownAgain, QList<QStringList>{author});
+        QCOMPARE(storedAuthor(*db, author[0]), author);
+        QCOMPARE(itemTexts(*w.penroll, w.penroll->find(author[0])), author);
+    }
+    QCOMPARE(messages.requests().size(), 1);
+    QCOMPARE(storedAuthors(*db).size(), storedBefore.size() + (command == QLatin1String("New") ? 1 : 0) -
+                                             (command == QLatin1String("Delete") ? 1 : 0));
 }
 
 void TestDeskfront::loadFailureLeavesAnEmptyList_data() {

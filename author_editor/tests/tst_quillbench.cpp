@@ -7,6 +7,7 @@
 #include "platform/forms/testing/user_input.h"
 #include "platform/forms/twips.h"
 #include "platform/sql/error.h"
+#include "platform/sql/testing/connection_loss.h"
 #include "platform/sql/testing/fault_injecting_driver.h"
 #include "platform/sql/testing/test_database.h"
 
@@ -18,6 +19,7 @@
 #include <QtTest>
 
 using namespace pubs;
+using LossPoint = pubs::testing::ConnectionLoss::Point;
 using pubs::author_editor::frmAuthors;
 using pubs::forms::click;
 using pubs::forms::retype;
@@ -143,6 +145,7 @@ private Q_SLOTS:
     void awkwardValuesRoundTrip();
     void noAuthorToShow();
     void unreachableDatabaseAtLoad();
+    void lostConnectionKeepsTheAuthorShown_data();
     void lostConnectionKeepsTheAuthorShown();
     void closingDropsPendingEdits();
     void escapeDropsWhatIsNotSaved_data();
@@ -162,6 +165,15 @@ void TestQuillbench::controlsTabOrderAndCaptions() {
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QCOMPARE(w.windowTitle(), QStringLiteral("Authors"));
     QCOMPARE(w.size(), QSize(forms::twipsToPixelsX(7725), forms::twipsToPixelsY(6390)));
+    // Made larger, the list takes the room; the boxes keep to the bottom edge, the buttons to
+    // the bottom right corner.
+    QCOMPARE(forms::followProblems(w, {300, 200},
+                                   {{"penroll", forms::kGrows},
+                                    {"txtId", forms::kFollowsBottom},
+                                    {"chkContract", forms::kFollowsBottom},
+                                    {"cmdNew", forms::kFollowsBottomRight},
+                                    {"chkExecute", forms::kFollowsBottomRight}}),
+             QStringList());
 
     QCOMPARE(forms::tabOrder(w.penroll),
              (QStringList{"penroll", "txtId", "txtFirstName", "txtLastName", "txtAddress", "txtCity",
@@ -1153,22 +1165,76 @@ void TestQuillbench::unreachableDatabaseAtLoad() {
     QCOMPARE(stateOf(w), QStringLiteral("Adding"));
 }
 
+void TestQuillbench::lostConnectionKeepsTheAuthorShown_data() {
+    QTest::addColumn<LossPoint>("point");
+    QTest::addColumn<QString>("command");  // select another author, update the one shown, add one
+    QTest::addColumn<bool>("byStatement");
+    QTest::addColumn<QString>("statement");  // of the command, where the loss comes in its middle
+    QTest::newRow("select, between commands") << LossPoint::BetweenCommands << "select" << false << "";
+    QTest::newRow("Update by recordset, between commands") << LossPoint::BetweenCommands << "update" << false << "";
+    QTest::newRow("Update by recordset, as the update is sent")
+        << LossPoint::InCommand << "update" << false << "^update authors";
+    QTest::newRow("Update by statement, while the server runs it")
+        << LossPoint::WhileServerRuns << "update" << true << "^update authors";
+    QTest::newRow("New by recordset, while the server runs the insert")
+        << LossPoint::WhileServerRuns << "insert" << false << "^insert into authors";
+    QTest::newRow("New by statement, as the insert is sent")
+        << LossPoint::InCommand << "insert" << true << "^insert into authors";
+}
+
+// The server ends the window's session. The command that meets it says so in the program's
+// error lines, writes nothing and leaves the author, the edits and the state as they were;
+// the same command again connects anew and does its work once.
 void TestQuillbench::lostConnectionKeepsTheAuthorShown() {
+    QFETCH(LossPoint, point);
+    QFETCH(QString, command);
+    QFETCH(bool, byStatement);
+    QFETCH(QString, statement);
     PUBS_TEST_DATABASE(db);
-    auto faults = testing::FaultInjectingDriver::install(*db);
+    testing::ConnectionLoss loss(*db, point);
     forms::MessageRecorder messages;
     frmAuthors w;
     QVERIFY(start(w));
     clickItem(w, kWhitcombe);
-    faults->dropConnections();
-    clickItem(w, kYellowhorse);
+    w.chkExecute->setChecked(byStatement);
+    if (command == QLatin1String("update"))
+        retype(w.txtCity, QStringLiteral("Boston"));
+    if (command == QLatin1String("insert"))
+        typeNewAuthor(w, kNewId);
+    const auto run = [&] {
+        if (command == QLatin1String("select"))
+            clickItem(w, kYellowhorse);
+        else
+            click(w.cmdUpdate);
+    };
+    const QVariantMap whitcombe = authorRow(*db, kWhitcombe);
+    const int authors = authorCount(*db);
+    const QStringList boxes = boxTexts(w);
+    const QString state = stateOf(w);
+    loss.sleepOnServer(QStringLiteral("authors"));
+    loss.endSession(QRegularExpression(statement, QRegularExpression::CaseInsensitiveOption));
+
+    run();
+    QCOMPARE(loss.ended(), 1);
     QCOMPARE(messages.requests().size(), 1);
-    QVERIFY2(messages.requests()[0].text.contains(QStringLiteral("Communication link failure")) &&
-                 messages.requests()[0].text.contains(QStringLiteral("open it again")),
-             qPrintable(messages.requests()[0].text));
-    QCOMPARE(w.txtId->text(), kWhitcombe);
-    QCOMPARE(w.penroll->key(w.penroll->selectedItem()), kWhitcombe);
+    const QString lost = messages.requests()[0].text;
+    QVERIFY2(kErrorLines.match(lost).hasMatch() && lost.contains(QLatin1String("The next try connects anew")),
+             qPrintable(lost));
+    QCOMPARE(boxTexts(w), boxes);
+    QCOMPARE(stateOf(w), state);
+    QCOMPARE(authorRow(*db, kWhitcombe), whitcombe);
+    QCOMPARE(authorCount(*db), authors);
+    if (command == QLatin1String("select"))
+        QCOMPARE(w.penroll->key(w.penroll->selectedItem()), kWhitcombe);
+
+    run();
+    QVERIFY2(messages.requests().size() == 1, qPrintable(messages.requests().last().text));
     QCOMPARE(stateOf(w), QStringLiteral("Viewing"));
+    if (command == QLatin1String("select"))
+        QCOMPARE(w.txtId->text(), kYellowhorse);
+    if (command == QLatin1String("update"))
+        QCOMPARE(authorRow(*db, kWhitcombe).value("city").toString(), QStringLiteral("Boston"));
+    QCOMPARE(authorCount(*db), command == QLatin1String("insert") ? authors + 1 : authors);
 }
 
 void TestQuillbench::closingDropsPendingEdits() {

@@ -3,6 +3,7 @@
 #include "platform/forms/list_view.h"
 #include "platform/forms/testing/form_checks.h"
 #include "platform/forms/testing/message_recorder.h"
+#include "platform/forms/testing/user_input.h"
 #include "platform/forms/twips.h"
 #include "platform/sql/testing/test_database.h"
 
@@ -42,6 +43,11 @@ void TestPenroll::layoutAndColumns() {
     }
     const QStringList unnamed = forms::accessibilityProblems(window);
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u'\n')));
+
+    // Made larger, the window's list takes the room.
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(forms::followProblems(window, {300, 200}, {{"penroll", forms::kGrows}}), QStringList());
 }
 
 void TestPenroll::listsEveryAuthorKeyedByItsId() {
@@ -67,6 +73,16 @@ void TestPenroll::listsEveryAuthorKeyedByItsId() {
     QCOMPARE(list.subItem(nullAddress, 1), QString());
     QCOMPARE(list.subItem(nullAddress, 2), QStringLiteral("Gary"));
     QCOMPARE(list.text(list.find(QStringLiteral("395-08-8814"))), QStringLiteral("Zielińska, Małgorzata"));
+
+    // The rows stand in the server's order, which a click on a header does not change.
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QStringList order;
+    for (int i = 0; i < list.count(); ++i)
+        order.append(list.key(i));
+    forms::clickHeader(list, 0);
+    for (int i = 0; i < list.count(); ++i)
+        QCOMPARE(list.key(i), order[i]);
 }
 
 void TestPenroll::emptyTableGivesHeadersAndNoItems() {

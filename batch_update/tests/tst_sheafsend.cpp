@@ -9,6 +9,8 @@
 #include "platform/forms/testing/message_recorder.h"
 #include "platform/forms/testing/user_input.h"
 #include "platform/forms/twips.h"
+#include "platform/sql/testing/connection_loss.h"
+#include "platform/sql/embedded/embedded_database.h"
 #include "platform/sql/testing/fault_injecting_driver.h"
 #include "platform/sql/testing/test_database.h"
 #include "platform/sql/testing/test_login.h"
@@ -114,6 +116,7 @@ enum class Leave { Cancel, Escape, TitleBar, EnterThenCancel };
 
 Q_DECLARE_METATYPE(Leave)
 Q_DECLARE_METATYPE(pubs::forms::Answer)
+Q_DECLARE_METATYPE(pubs::testing::ConnectionLoss::Point)
 
 // Sheafsend's windows through their classes, on every engine.
 class TestSheafsend : public QObject {
@@ -126,7 +129,10 @@ private Q_SLOTS:
     void leavingTheDialogChangesNothing_data();
     void leavingTheDialogChangesNothing();
     void applyWritesOnlyWhatWasEdited();
+    void sortedListAppliesTheAuthorsAsEdited();
     void twoEditsOfOneAuthorKeepTheSecond();
+    void applyWritesTheEditsOfFewAuthorsAndOfVeryMany_data();
+    void applyWritesTheEditsOfFewAuthorsAndOfVeryMany();
     void editsNeverAppliedNeverReachTheServer();
     void changesMadeElsewhereSurviveApply();
     void authorDeletedElsewhereIsNotWrittenBack_data();
@@ -144,6 +150,8 @@ private Q_SLOTS:
     void closingWithEditsNotSentAsksFirst();
     void applyAfterALostConnectionConnectsAnew_data();
     void applyAfterALostConnectionConnectsAnew();
+    void batchCutByALostConnectionIsSentWholeNextTime_data();
+    void batchCutByALostConnectionIsSentWholeNextTime();
 };
 
 void TestSheafsend::initTestCase() {
@@ -159,6 +167,14 @@ void TestSheafsend::layoutOfBothWindows() {
     QCOMPARE(w.size(), QSize(forms::twipsToPixelsX(7815), forms::twipsToPixelsY(4590)));
     QCOMPARE(d.size(), QSize(forms::twipsToPixelsX(5415), forms::twipsToPixelsY(2895)));
     QVERIFY(d.isModal());
+    // The dialog keeps its size; the main window made larger gives it to the list, and the
+    // button keeps to its bottom right corner.
+    QCOMPARE(d.minimumSize(), d.maximumSize());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(forms::followProblems(w, {300, 200}, {{"penroll", forms::kGrows},
+                                                   {"cmdApply", forms::kFollowsBottomRight}}),
+             QStringList());
 
     const QStringList misplaced = forms::placeProblems({
         {&w, "penroll", 120, 120, 7575, 3855},        {&w, "cmdApply", 6360, 4080, 1335, 375},
@@ -312,6 +328,29 @@ void TestSheafsend::applyWritesOnlyWhatWasEdited() {
                        {kFairweather})[0][0].toInt(), 1);
 }
 
+// The user sorts the list by city, the other way, then edits: Apply finds each author's item by
+// its key wherever the sort put it.
+void TestSheafsend::sortedListAppliesTheAuthorsAsEdited() {
+    PUBS_TEST_DATABASE(db);
+    forms::MessageRecorder messages;
+    frmMain w;
+    QVERIFY(start(w));
+    QList<QStringList> stored = storedAuthors(*db);
+    const QString firstBefore = w.penroll->key(0);
+    forms::clickHeader(*w.penroll, 3);
+    forms::clickHeader(*w.penroll, 3);
+    QVERIFY(w.penroll->key(0) != firstBefore);
+    QCOMPARE(w.penroll->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+    edit(w, kFairweather, typed({{1, QStringLiteral("Lionel Jr.")}, {5, QStringLiteral("46404")}}));
+    click(w.cmdApply);
+    QCOMPARE(messages.requests().size(), 0);
+    for (QStringList& author : stored)
+        if (author.first() == kFairweather)
+            author = with(author, {{1, QStringLiteral("Lionel Jr.")}, {5, QStringLiteral("46404")}});
+    QCOMPARE(storedAuthors(*db), stored);
+    QCOMPARE(forms::itemsByKey(*w.penroll), stored);
+}
+
 void TestSheafsend::twoEditsOfOneAuthorKeepTheSecond() {
     PUBS_TEST_DATABASE(db);
     forms::MessageRecorder messages;
@@ -334,6 +373,42 @@ void TestSheafsend::twoEditsOfOneAuthorKeepTheSecond() {
     click(w.cmdApply);
     QCOMPARE(messages.requests().size(), 0);
     QCOMPARE(storedAuthor(*db, kAshby), with(before, {{3, QStringLiteral("Second")}}));
+}
+
+void TestSheafsend::applyWritesTheEditsOfFewAuthorsAndOfVeryMany_data() {
+    QTest::addColumn<int>("edits");
+    QTest::newRow("a few, read by their keys") << 3;
+    QTest::newRow("more than one statement takes keys, read with the whole table")
+        << frmMain::kMostKeysRead + 1;
+}
+
+// However many authors were edited, their edits and only theirs are written, and an edited one
+// deleted meanwhile is named.
+void TestSheafsend::applyWritesTheEditsOfFewAuthorsAndOfVeryMany() {
+    QFETCH(int, edits);
+    PUBS_TEST_DATABASE(db);
+    sql::embedded::addSyntheticAuthors(*db->openDriver(), edits);
+    forms::MessageRecorder messages;
+    frmMain w;
+    QVERIFY(start(w));
+    QList<QStringList> expected = storedAuthors(*db);
+    QStringList edited;
+    for (QStringList& author : expected) {
+        if (!author.first().startsWith(QLatin1String("9")))
+            continue;  // the sample authors stay as they are
+        edit(w, author.first(), typed({{3, QStringLiteral("Edited")}}));
+        author[4] = QStringLiteral("Edited");
+        edited.append(author.first());
+    }
+    QCOMPARE(edited.size(), edits);
+    db->execute(QStringLiteral("delete from authors where au_id = '%1'").arg(edited[1]));
+    expected.removeIf([&](const QStringList& author) { return author.first() == edited[1]; });
+
+    click(w.cmdApply);
+    QCOMPARE(storedAuthors(*db), expected);
+    QCOMPARE(messages.requests().size(), 1);
+    QVERIFY2(messages.requests().first().text.contains(edited[1]),
+             qPrintable(messages.requests().first().text));
 }
 
 void TestSheafsend::editsNeverAppliedNeverReachTheServer() {
@@ -798,6 +873,52 @@ void TestSheafsend::applyAfterALostConnectionConnectsAnew() {
     }
     QVERIFY2(messages.requests().size() == 1, qPrintable(messages.requests().last().text));
     QCOMPARE(storedAuthor(*db, kAshby), with(ashby, {{3, QStringLiteral("Albany")}, {5, QStringLiteral("94710")}}));
+}
+
+void TestSheafsend::batchCutByALostConnectionIsSentWholeNextTime_data() {
+    using Point = testing::ConnectionLoss::Point;
+    QTest::addColumn<Point>("point");
+    QTest::addColumn<QString>("statement");  // of the batch, where the loss comes
+    QTest::newRow("while the server runs the first update") << Point::WhileServerRuns << "^UPDATE authors";
+    QTest::newRow("as one author's update is sent") << Point::InCommand << "^UPDATE authors SET \"?state";
+    QTest::newRow("as the batch is committed") << Point::InCommand << "^COMMIT$";
+}
+
+// The server ends the session while Apply sends a batch of two authors' edits. The server rolls
+// the batch back: nothing of it is written, the message says so and the edits stay; the next
+// Apply connects anew and sends the whole batch, once.
+void TestSheafsend::batchCutByALostConnectionIsSentWholeNextTime() {
+    QFETCH(testing::ConnectionLoss::Point, point);
+    QFETCH(QString, statement);
+    PUBS_TEST_DATABASE(db);
+    testing::ConnectionLoss loss(*db, point);
+    forms::MessageRecorder messages;
+    frmMain w;
+    QVERIFY(start(w));
+    const QList<QStringList> storedBefore = storedAuthors(*db);
+    edit(w, kAshby, typed({{3, QStringLiteral("Albany")}}));
+    edit(w, kYellowhorse, typed({{4, QStringLiteral("NV")}}));
+    const QList<QStringList> itemsEdited = forms::itemsByKey(*w.penroll);
+    loss.sleepOnServer(QStringLiteral("authors"));
+    loss.endSession(QRegularExpression(statement));
+
+    click(w.cmdApply);
+    QCOMPARE(loss.ended(), 1);
+    QCOMPARE(messages.requests().size(), 1);
+    const QString lost = messages.requests()[0].text;
+    QVERIFY2(lost.contains(QLatin1String("The connection to the server was lost")) &&
+                 lost.contains(QLatin1String("The next try connects anew")),
+             qPrintable(lost));
+    // A commit the loss met may have reached the server: the message cannot promise more.
+    QCOMPARE(lost.contains(QLatin1String("look at the data")), statement == QLatin1String("^COMMIT$"));
+    QCOMPARE(storedAuthors(*db), storedBefore);
+    QCOMPARE(forms::itemsByKey(*w.penroll), itemsEdited);
+
+    click(w.cmdApply);
+    QVERIFY2(messages.requests().size() == 1, qPrintable(messages.requests().last().text));
+    QCOMPARE(storedAuthor(*db, kAshby)[4], QStringLiteral("Albany"));
+    QCOMPARE(storedAuthor(*db, kYellowhorse)[5], QStringLiteral("NV"));
+    QCOMPARE(storedAuthors(*db).size(), storedBefore.size());
 }
 
 QTEST_MAIN(TestSheafsend)

@@ -1,12 +1,14 @@
 // Penroll's list fill of many authors from the embedded database against the strictest fair
 // baselines, all in interleaved rounds of one run:
 //   (a) the SQLite C API, opened with the suite driver's flags, storing the same columns of
-//       every row in one UTF-8 buffer with offsets: the least a list must keep;
+//       every row in one UTF-8 buffer with offsets, both reserved once for the whole read: the
+//       least a list must keep;
 //   (b) the same read only touching the bytes: the engine's own limit;
 //   (a*) (a) over "SELECT *", the statement Penroll's table source runs: the part of the gap
 //       that the two columns the list does not show cost the engine;
-//   (c) a QTreeWidget built the fast way: items made unparented, with their texts and the key,
-//       then added with one addTopLevelItems.
+//   (c) a QTreeWidget built the fast way: items made unparented with their texts and the key,
+//       into a list reserved once, then added with one addTopLevelItems, with updates off and
+//       uniform row heights; a reference, with no target.
 // Prints each contender's median time with min and max, the ratios taken round by round, and
 // the heap the filled list holds.
 //
@@ -55,6 +57,8 @@ double secondsOf(const QElapsedTimer& timer) {
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
+std::size_t listBytesOf(const QString& path);
+
 // An embedded database of `rows` synthetic authors, with the suite's settings pointing at it.
 class BenchDatabase {
 public:
@@ -65,15 +69,19 @@ public:
         pubs::sql::embedded::addSyntheticAuthors(*driver, rows);
         pubs::testing::writeSuiteSettings(
             home_.path(), {QStringLiteral("SQLite"), path_, QStringLiteral("pubs"), QStringLiteral("sa"), {}});
+        listBytes_ = listBytesOf(path_);
     }
     qint64 rows() const { return rows_; }
     const QString& path() const { return path_; }
     QString home() const { return home_.path(); }
+    // The bytes of the list's texts of every row, which a storing read reserves.
+    std::size_t listBytes() const { return listBytes_; }
 
 private:
     QTemporaryDir home_;
     QString path_;
     qint64 rows_;
+    std::size_t listBytes_ = 0;
 };
 
 // Steps through the authors with the C API, opened as the suite's driver opens a file, and
@@ -96,6 +104,14 @@ std::string_view columnText(sqlite3_stmt* st, int column) {
     return text ? std::string_view(text, std::size_t(sqlite3_column_bytes(st, column))) : std::string_view();
 }
 
+std::size_t listBytesOf(const QString& path) {
+    std::size_t bytes = 0;
+    forEachAuthor(path, [&](sqlite3_stmt* st) {
+        for (int c = 0; c < kColumnCount; ++c) bytes += columnText(st, c).size();
+    });
+    return bytes;
+}
+
 // (a): every text of every row in one buffer, each field's start in a table of offsets.
 struct StoredRows {
     std::string bytes;
@@ -103,15 +119,18 @@ struct StoredRows {
 };
 
 // Out of line, like penrollFill(), so that a profiler can collect it alone.
-[[gnu::noinline]] double storingRead(const QString& path, qint64* heldBytes = nullptr, const char* sql = kListColumns) {
+[[gnu::noinline]] double storingRead(const BenchDatabase& database, qint64* heldBytes = nullptr,
+                                     const char* sql = kListColumns) {
     const qint64 before = heldBytes ? heapInUse() : 0;
     QElapsedTimer timer;
     timer.start();
     auto rows = std::make_unique<StoredRows>();
+    rows->bytes.reserve(database.listBytes());
+    rows->offsets.reserve(std::size_t(database.rows()) * kColumnCount);
     // The table's columns are au_id, au_lname, au_fname, phone, address, city, state, zip, ...
     const bool wholeRow = sql == kTableSource;
     forEachAuthor(
-        path,
+        database.path(),
         [&](sqlite3_stmt* st) {
             for (int c = 0; c < kColumnCount; ++c) {
                 rows->offsets.push_back(std::uint32_t(rows->bytes.size()));
@@ -148,7 +167,7 @@ double touchingRead(const QString& path) {
 }
 
 // (c)
-double treeWidgetFill(const QString& path, qint64* heldBytes = nullptr) {
+double treeWidgetFill(const BenchDatabase& database, qint64* heldBytes = nullptr) {
     const qint64 before = heldBytes ? heapInUse() : 0;
     auto tree = std::make_unique<QTreeWidget>();
     tree->setColumnCount(5);
@@ -157,18 +176,23 @@ double treeWidgetFill(const QString& path, qint64* heldBytes = nullptr) {
     tree->setUniformRowHeights(true);
     QElapsedTimer timer;
     timer.start();
+    tree->setUpdatesEnabled(false);
     QList<QTreeWidgetItem*> items;
-    forEachAuthor(path, [&](sqlite3_stmt* st) {
+    items.reserve(database.rows());
+    forEachAuthor(database.path(), [&](sqlite3_stmt* st) {
         const auto text = [st](int c) {
             const std::string_view bytes = columnText(st, c);
             return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
         };
+        // The texts as the item's constructor takes them: setting them one call a column ran a
+        // third slower in these rounds at 1M rows, though faster when run alone.
         auto* item = new QTreeWidgetItem(
             QStringList{text(1) + QStringLiteral(", ") + text(2), text(3), text(4), text(5), text(6)});
         item->setData(0, Qt::UserRole, text(0));
         items.append(item);
     });
     tree->addTopLevelItems(items);
+    tree->setUpdatesEnabled(true);
     const double seconds = secondsOf(timer);
     if (heldBytes)
         *heldBytes = heapInUse() - before;
@@ -202,21 +226,23 @@ double treeWidgetFill(const QString& path, qint64* heldBytes = nullptr) {
 
 int compare(qint64 rows, int rounds) {
     const BenchDatabase database(rows);
-    storingRead(database.path());  // reads the file into the page cache
+    storingRead(database);  // reads the file into the page cache
 
     bench::Rounds r;
-    const int store = r.add("(a) SQLite C API, stored in one buffer", [&] { return storingRead(database.path()); });
+    const int store =
+        r.add("(a) SQLite C API, stored in one buffer", [&] { return storingRead(database); });
     const int touch = r.add("(b) SQLite C API, bytes only touched", [&] { return touchingRead(database.path()); });
     const int wholeRows = r.add("(a*) as (a), over SELECT *",
-                                [&] { return storingRead(database.path(), nullptr, kTableSource); });
-    const int tree = r.add("(c) QTreeWidget, the fast way", [&] { return treeWidgetFill(database.path()); });
+                                [&] { return storingRead(database, nullptr, kTableSource); });
+    const int tree =
+        r.add("(c) QTreeWidget, the fast way", [&] { return treeWidgetFill(database); });
     const int penroll = r.add("Penroll list fill", [&] { return penrollFill(database); });
     r.run(rounds);
 
     qint64 penrollHeld = 0, penrollShown = 0, storeHeld = 0, treeHeld = 0;
     penrollFill(database, &penrollHeld, &penrollShown);
-    storingRead(database.path(), &storeHeld);
-    treeWidgetFill(database.path(), &treeHeld);
+    storingRead(database, &storeHeld);
+    treeWidgetFill(database, &treeHeld);
 
     std::printf("rows: %lld, rounds: %d (median [min .. max])\n", rows, rounds);
     r.printTimes();
@@ -224,7 +250,7 @@ int compare(qint64 rows, int rounds) {
     r.printRatio(penroll, store, 1.3, "Penroll / (a) storing read");
     r.printRatio(penroll, touch, 0, "Penroll / (b) touching read");
     r.printRatio(penroll, wholeRows, 0, "Penroll / (a*) storing read over SELECT *");
-    r.printRatio(penroll, tree, 0.25, "Penroll / (c) QTreeWidget");
+    r.printRatio(penroll, tree, 0, "Penroll / (c) QTreeWidget");
     std::printf("heap held, bytes per row:\n");
     std::printf("  Penroll filled %.1f (target at most 90), shown and scrolled %.1f\n",
                 double(penrollHeld) / double(rows), double(penrollShown) / double(rows));
@@ -236,8 +262,8 @@ int compare(qint64 rows, int rounds) {
 int scale(qint64 small, qint64 large, int rounds) {
     const BenchDatabase smallDatabase(small);
     const BenchDatabase largeDatabase(large);
-    storingRead(smallDatabase.path());
-    storingRead(largeDatabase.path());
+    storingRead(smallDatabase);
+    storingRead(largeDatabase);
 
     bench::Rounds r;
     const int penrollSmall = r.add("Penroll list fill, " + std::to_string(small) + " rows",
@@ -245,9 +271,9 @@ int scale(qint64 small, qint64 large, int rounds) {
     const int penrollLarge = r.add("Penroll list fill, " + std::to_string(large) + " rows",
                                    [&] { return penrollFill(largeDatabase); });
     const int storeSmall = r.add("(a) storing read, " + std::to_string(small) + " rows",
-                                 [&] { return storingRead(smallDatabase.path()); });
+                                 [&] { return storingRead(smallDatabase); });
     const int storeLarge = r.add("(a) storing read, " + std::to_string(large) + " rows",
-                                 [&] { return storingRead(largeDatabase.path()); });
+                                 [&] { return storingRead(largeDatabase); });
     r.run(rounds);
 
     const auto perRow = [&](int a, int b) { return r.ratio(a, b, double(large), double(small)); };
@@ -266,7 +292,7 @@ int profile(qint64 rows, int runs, bool store) {
     const BenchDatabase database(rows);
     for (int i = 0; i < runs; ++i) {
         if (store)
-            std::printf("storing read: %.3f s\n", storingRead(database.path()));
+            std::printf("storing read: %.3f s\n", storingRead(database));
         else
             std::printf("Penroll list fill: %.3f s\n", penrollFill(database));
     }

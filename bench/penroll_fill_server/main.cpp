@@ -11,6 +11,7 @@
 //   bench_penroll_fill_server [rows] [rounds]      (default 100000 rows, 5 rounds)
 
 #include "author_list/frm_authors.h"
+#include "bench/common/raw_connections.h"
 #include "bench/common/rounds.h"
 #include "platform/forms/list_view.h"
 #include "platform/sql/embedded/embedded_database.h"
@@ -88,11 +89,11 @@ struct BoundColumn {
     std::vector<SQLLEN> lengths;
 };
 
-// Connects over the suite's connection text, fetches the list's columns of every author in
+// Connects over the suite's connection text (with the password), fetches the list's columns of every author in
 // blocks of bound row arrays with the texts as UTF-8, stores them in one buffer with offsets,
 // and disconnects; returns the bytes stored.
 qint64 rawRead(const ConnectInfo& info, const char16_t* sql) {
-    const QString text = pubs::sql::postgresConnectionText(info);
+    const QString text = bench::rawOdbcConnectionText(info);
     const QString statement = QString::fromUtf16(sql);
     SQLHENV env = SQL_NULL_HENV;
     SQLHDBC dbc = SQL_NULL_HDBC;

@@ -83,11 +83,12 @@ void fill(const QString& path, int titles) {
     sqlite3_close(db);
 }
 
-// The raw engine: the rows statement of a catalogue procedure, its markers bound, its rows
-// read into strings.
+// The raw engine, opened with the suite driver's flags (SQLITE_OPEN_NOMUTEX): the rows
+// statement of a catalogue procedure, its markers bound, its rows read into strings.
 struct RawEngine {
     explicit RawEngine(const QString& path) {
-        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     }
     ~RawEngine() { sqlite3_close(db); }
 

@@ -1,8 +1,9 @@
 // Time from a program's start to its first painted window: Penroll with the sample data against
-// two baselines, all started as processes in interleaved rounds of one run and ended by the
-// suite's PUBS_EXIT_AFTER_FIRST_PAINT switch: a minimal Qt window with a line of text, and a
-// window that reads the same authors with the SQLite C API and paints the texts Penroll shows
-// first as plain texts (the least a program does to show them). Prints each one's median time
+// two baselines, all started as processes in interleaved rounds of one run and ended at their
+// first paint (Penroll by the suite's PUBS_EXIT_AFTER_FIRST_PAINT switch): a plain Qt program
+// painting one window with a line of text, and a window that reads the same authors with the
+// SQLite C API and paints the texts Penroll shows first as plain texts (the least a program does
+// to show them). Neither baseline links a library of the suite. Prints each one's median time
 // with min and max, and the ratios taken round by round.
 //
 // Wall-clock times wander with the rest of the machine; for a figure that repeats, count the
@@ -59,7 +60,7 @@ int main(int argc, char* argv[]) {
     const QStringList database{QDir(home.path()).filePath(QStringLiteral("pubs.db"))};
 
     bench::Rounds r;
-    const int minimalWindow = r.add("minimal Qt window, start to first paint",
+    const int minimalWindow = r.add("plain Qt window, start to first paint",
                                     [&] { return runOnce(minimal, environment); });
     const int rowsWindow = r.add("C read and plain texts painted",
                                  [&] { return runOnce(paintedRows, environment, database); });
@@ -69,7 +70,7 @@ int main(int argc, char* argv[]) {
     std::printf("rounds: %d (median [min .. max])\n", rounds);
     r.printTimes(true);
     std::printf("ratios, round by round:\n");
-    r.printRatio(penrollWindow, minimalWindow, 1.2, "Penroll / minimal window");
+    r.printRatio(penrollWindow, minimalWindow, 1.2, "Penroll / plain Qt window");
     r.printRatio(penrollWindow, rowsWindow, 0, "Penroll / C read and plain texts painted");
     return 0;
 }

@@ -1,23 +1,33 @@
 // The second baseline of the start-up benchmark: the least a program does to show what Penroll
 // shows first. It reads the authors of the sample database with the SQLite C API and paints the
 // column headers and the rows that fit, with the list's font and column widths, as plain texts
-// on a plain widget: no item view, no model, no suite libraries between it and the engine.
+// on a plain widget: no item view, no model, and no library of the suite loaded, only Qt and
+// SQLite.
 //
 //   bench_painted_rows DATABASE
-#include "platform/forms/program.h"
-#include "platform/forms/twips.h"
+#include "bench/startup/first_paint.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QPainter>
+#include <QScreen>
 #include <QWidget>
 
 #include <sqlite3.h>
 
 #include <array>
+#include <cmath>
 #include <vector>
 
 namespace {
+
+// Twips as the suite converts them, at the screen's logical resolution.
+int pixelsX(int twips, const QWidget* widget) {
+    return int(std::lround(twips * widget->screen()->logicalDotsPerInchX() / 1440));
+}
+
+int pixelsY(int twips, const QWidget* widget) {
+    return int(std::lround(twips * widget->screen()->logicalDotsPerInchY() / 1440));
+}
 
 using Row = std::array<QString, 5>;
 
@@ -51,17 +61,17 @@ protected:
         QPainter painter(this);
         painter.fillRect(rect(), palette().base());
         const int rowHeight = fontMetrics().height() + 2;
-        const int left = pubs::forms::twipsToPixelsX(120, this);
+        const int left = pixelsX(120, this);
         const auto paintRow = [&](const Row& row, int y) {
             int x = left;
             for (int c = 0; c < 5; ++c) {
-                painter.drawText(QRect(x + 3, y, pubs::forms::twipsToPixelsX(kWidths[c], this) - 6, rowHeight),
+                painter.drawText(QRect(x + 3, y, pixelsX(kWidths[c], this) - 6, rowHeight),
                                  Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, row[c]);
-                x += pubs::forms::twipsToPixelsX(kWidths[c], this);
+                x += pixelsX(kWidths[c], this);
             }
         };
-        int y = pubs::forms::twipsToPixelsY(120, this);
-        const int bottom = y + pubs::forms::twipsToPixelsY(5055, this);
+        int y = pixelsY(120, this);
+        const int bottom = y + pixelsY(5055, this);
         paintRow(kHeaders, y);
         for (const Row& row : rows_) {
             y += rowHeight;
@@ -78,11 +88,10 @@ private:
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    pubs::forms::prepareProgram();
     QApplication app(argc, argv);
-    pubs::forms::initProgram(app, QStringLiteral("Painted rows"), pubs::forms::CommandLine::Ignored);
+    app.installEventFilter(new bench::QuitAfterFirstPaint(&app));
     PaintedRows window(readAuthors(argc > 1 ? argv[1] : ""));
-    pubs::forms::setClientSizeTwips(&window, 7725, 5340);
+    window.resize(pixelsX(7725, &window), pixelsY(5340, &window));
     window.show();
     return app.exec();
 }

@@ -188,7 +188,9 @@ void TestCodepickdemo::laidOutAsItsStoredForm() {
 
     QCOMPARE(window.objectName(), QStringLiteral("frmTestBoundCombo"));
     QCOMPARE(window.windowTitle(), QStringLiteral("Test Bound Control"));
-    QCOMPARE(window.size(), QSize(forms::twipsToPixelsX(6930), forms::twipsToPixelsY(2820)));
+    // The client area of the form, or wider where the combos need it (below).
+    QCOMPARE(window.height(), forms::twipsToPixelsY(2820));
+    QVERIFY(window.width() >= forms::twipsToPixelsX(6930));
     QCOMPARE(forms::placeProblems({{&window, "txtSuspectId", 1440, 120, 1455, 285},
                                    {&window, "txtLastName", 1440, 480, 1455, 285},
                                    {&window, "txtFirstName", 1440, 840, 1455, 285},
@@ -219,14 +221,32 @@ void TestCodepickdemo::laidOutAsItsStoredForm() {
              QStringList());
     QCOMPARE(forms::accessibilityProblems(window), QStringList());
 
-    // Each combo stands at its place and width, one combo high (the control sizes itself).
+    // Each combo stands at its place's top, one combo high (the control sizes itself), in one
+    // column: at its place's left, or just so far right of it that it stays clear of the
+    // captions beside it ("Marital Status:" is wider in this font than in the form's). It is
+    // as wide as its place, or wider where an entry needs it, and the window takes it in.
+    int captionsEnd = 0;
+    for (const QLabel* caption : {window.Label6, window.Label7, window.Label8, window.Label9})
+        captionsEnd = std::max(captionsEnd, caption->geometry().right() + 1);
+    const int column = std::max(forms::twipsToPixelsX(4320), captionsEnd + 2);
     for (const auto& [site, top] :
          {std::pair{window.usrEyeBound, 120}, std::pair{window.usrHairBound, 480},
           std::pair{window.usrReligionBound, 840}, std::pair{window.usrMarStatBound, 1200}}) {
-        const QRect expected(forms::twipsToPixelsX(4320), forms::twipsToPixelsY(top),
-                             forms::twipsToPixelsX(1455), comboOf(site)->height());
-        QCOMPARE(site->window()->geometry(), expected);
+        const QRect place = site->window()->geometry();
+        QCOMPARE(place.topLeft(), QPoint(column, forms::twipsToPixelsY(top)));
+        QCOMPARE(place.height(), comboOf(site)->height());
+        QVERIFY(place.width() >= forms::twipsToPixelsX(1455));
+        QVERIFY(place.right() < window.width());
     }
+    QCOMPARE(forms::clippedTexts(window), QStringList());
+
+    // Made wider, the boxes and the combos share the room.
+    QCOMPARE(forms::followProblems(window, {300, 200},
+                                   {{"txtAlias", {.right = 0.5}},
+                                    {"Label9", {.left = 0.5, .right = 0.5}},
+                                    {"usrMarStatBound", {.left = 0.5, .right = 1}},
+                                    {"dtaSuspects", {.right = 0.5}}}),
+             QStringList());
 }
 
 void TestCodepickdemo::savedPropertiesReachEachControl() {

@@ -16,58 +16,15 @@ ConnectionState::~ConnectionState() {
     closeRecordsets();
 }
 
-namespace {
-
-// The user's words for a lost link that the next call opens anew; the engine's own words follow.
-QString reconnectingAdvice(bool inTransaction) {
-    return inTransaction
-               ? QStringLiteral("The connection to the server was lost during a transaction, which the "
-                                "server rolls back: nothing of it is written. The next try connects anew.")
-               : QStringLiteral("The connection to the server was lost. The next try connects anew.");
-}
-
-}  // namespace
-
 sql::Driver& ConnectionState::openDriver() {
     if (!driver)
         throwObjectClosed(kConnectionSource);
-    // The work of a transaction the server rolled back is never done outside it: the call
-    // that would go on with it is not run.
-    if (lost && reconnect())
-        throw sql::Error::layer(sql::status::kFail,
-                                QStringLiteral("The transaction under way when the connection to the "
-                                               "server was lost was rolled back by the server, so "
-                                               "nothing of it was written. The connection is open "
-                                               "again; begin the transaction anew."),
-                                kConnectionSource);
+    driver->reconnectIfLost(kConnectionSource);
     return *driver;
 }
 
-bool ConnectionState::reconnect() {
-    const bool inTransaction = driver->inTransaction();
-    std::unique_ptr<sql::Driver> lostDriver = std::move(driver);
-    try {
-        Connection connection(shared_from_this());
-        reopen(connection);
-    } catch (...) {
-        driver = std::move(lostDriver);
-        throw;
-    }
-    lost = false;
-    // Their statements belong to the lost link, which goes after them.
-    closeRecordsets();
-    return inTransaction;
-}
-
 sql::Error ConnectionState::failed(const sql::Error& error) {
-    if (!reopen || !driver || !sql::isConnectionLost(error)) {
-        errors.record(error);
-        return error;
-    }
-    lost = true;
-    QList<sql::ErrorRecord> records = error.records();
-    records.front().description = reconnectingAdvice(driver->inTransaction());
-    sql::Error told(std::move(records), error.origin());
+    sql::Error told = driver ? driver->failed(error) : error;
     errors.record(told);
     return told;
 }
@@ -108,18 +65,22 @@ void Connection::Open(const QString& connectionString, const QString& userId,
             info.user = userId;
         if (!password.isEmpty())
             info.password = password;
-        state_->driver = sql::openDriver(info);
+        // Its recordsets' statements belong to the link, which goes after them.
+        state_->driver = std::make_unique<contracts::detail::ReconnectingDriver>(
+            sql::openDriver(info), [state = state_.get()] { state->closeRecordsets(); });
+        state_->driver->setReopen(state_->reopen);
     });
 }
 
 void Connection::SetReopen(Reopen reopen) {
     state_->reopen = std::move(reopen);
+    if (state_->driver)
+        state_->driver->setReopen(state_->reopen);
 }
 
 void Connection::Close() {
     if (!state_->driver)
         detail::throwObjectClosed(detail::kConnectionSource);
-    state_->lost = false;
     state_->closeRecordsets();
     // Closing with a transaction pending ends it, as the provider does: nothing half-done
     // stays behind.
@@ -160,11 +121,10 @@ void Connection::CommitTrans() {
 
 void Connection::RollbackTrans() {
     state_->run([&] {
-        // The server rolled back what the lost link was doing; the new link has nothing to undo.
-        if (state_->driver && state_->lost)
-            state_->reconnect();
-        else
-            state_->openDriver().rollback();
+        if (!state_->driver)
+            detail::throwObjectClosed(detail::kConnectionSource);
+        // After a lost link this connects nothing: the server rolled the transaction back.
+        state_->driver->rollback();
     });
 }
 

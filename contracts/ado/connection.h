@@ -8,6 +8,10 @@
 #include <functional>
 #include <memory>
 
+namespace pubs::sql {
+class Driver;
+}
+
 namespace pubs::ado {
 
 class Recordset;
@@ -37,15 +41,16 @@ public:
     void Close();
 
     // The suite's own extension, for a program that holds its connection open for long: opens
-    // `connection` again, on the same database, after the server lost it (settings'
+    // the same database again after the server lost the link (settings'
     // openConfiguredConnection sets one up). With it set, the call that finds the link gone
     // fails as before, but tells the user that the next try connects anew; the next call that
     // needs the server first runs it and then goes on over the new link. Recordsets over the
     // lost link are closed. A transaction under way is not carried over: the server rolled it
     // back, and the first call over the new link fails, saying so, without being run (but for
-    // RollbackTrans, which has nothing left to undo). When the reopen fails, the call fails
-    // with its error and the next one tries again.
-    using Reopen = std::function<void(Connection& connection)>;
+    // RollbackTrans, which has nothing left to undo and connects nothing). When the reopen
+    // fails, the call fails with its error and the next one tries again. See
+    // contracts/detail/reconnecting_driver.h.
+    using Reopen = std::function<std::unique_ptr<sql::Driver>()>;
     void SetReopen(Reopen reopen);
     ObjectStateEnum State() const;
 

@@ -88,17 +88,19 @@ QVariant Field::Value() const {
     return state_->run([&] { return state_->openCursor().value(column_); });
 }
 
-bool Field::textBytes(std::span<const Field> fields, std::string_view* bytes) {
-    int columns[32];
-    if (fields.empty() || fields.size() > std::size(columns))
-        return false;
-    const detail::RecordsetState& state = *fields.front().state_;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (fields[i].state_.get() != &state)
-            return false;
-        columns[i] = fields[i].column_;
+FieldTexts::FieldTexts(std::span<const Field> fields) {
+    if (fields.empty() || fields.size() > kMaxFields)
+        return;
+    for (const Field& field : fields) {
+        if (field.state_ != fields.front().state_)
+            return;
+        columns_[count_++] = field.column_;
     }
-    return state.run([&] { return state.openCursor().textBytes({columns, fields.size()}, bytes); });
+    state_ = fields.front().state_;
+}
+
+bool FieldTexts::read(std::string_view* bytes) const {
+    return state_ && state_->run([&] { return state_->openCursor().textBytes({columns_, count_}, bytes); });
 }
 
 void Field::SetValue(const QVariant& value) {

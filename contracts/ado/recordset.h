@@ -33,20 +33,44 @@ public:
     // because someone else changed the row since it was read, the row read again at the refusal
     // (NULL when it was deleted, which Status() tells); otherwise OriginalValue().
     QVariant UnderlyingValue() const;
-    // Not of the object model: the current row's values of `fields`, all of one recordset, as
-    // UTF-8 bytes into `bytes`, valid until the recordset moves, when the engine holds each one
-    // as such a text; false otherwise (a NULL, a number, a client cursor), and Value() is the
-    // way to read them. For fills of many rows, which then need no text object per value and
-    // one call per row.
-    static bool textBytes(std::span<const Field> fields, std::string_view* bytes);
 
 private:
     friend class Recordset;
+    friend class FieldTexts;
     Field(std::shared_ptr<detail::RecordsetState> state, int column)
         : state_(std::move(state)), column_(column) {}
 
     std::shared_ptr<detail::RecordsetState> state_;
     int column_;
+};
+
+// Not of the object model: the current row's values of some fields of one recordset as the
+// UTF-8 bytes the engine holds, for fills of many rows, which then need no text object per value
+// and one call per row. Made once, read at every row:
+//
+//   const ado::FieldTexts texts({rs.Fields(QStringLiteral("au_id")), rs.Fields(QStringLiteral("city"))});
+//   std::string_view bytes[2];
+//   for (; !rs.Eof(); rs.MoveNext())
+//       if (texts.read(bytes))
+//           use(bytes[0], bytes[1]);
+//       else
+//           ...  // the fields' Value()
+class FieldTexts {
+public:
+    static constexpr std::size_t kMaxFields = 16;
+
+    // Fields of one recordset, at most kMaxFields of them; for any others read() is always false.
+    explicit FieldTexts(std::span<const Field> fields);
+
+    // The current row's values into `bytes`, one view each, valid until the recordset moves,
+    // when the engine holds every one as such a text; false otherwise (a NULL, a number, a
+    // client cursor), and Value() is the way to read them.
+    bool read(std::string_view* bytes) const;
+
+private:
+    std::shared_ptr<detail::RecordsetState> state_;  // null when read() is always false
+    int columns_[kMaxFields] = {};
+    std::size_t count_ = 0;
 };
 
 // A recordset object. Copies share one object. Open it on a table name, a statement or a

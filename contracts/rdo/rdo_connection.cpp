@@ -47,19 +47,21 @@ std::unique_ptr<sql::Cursor> openCursor(sql::Driver& driver, const QString& text
 
 rdoResultset rdoConnection::OpenResultset(const QString& source, ResultsetTypeConstants type,
                                           LockTypeConstants lockType, int) {
-    return detail::run([&] {
+    return detail::run(state_, [&] {
         sql::Driver& driver = state_->openDriver();
         const QString name = source.trimmed();
         const QString text = isProcedureName(name) ? driver.dialect().procedureCall(name, 0, false) : source;
         auto resultset = std::make_shared<detail::ResultsetState>();
         resultset->cursor = openCursor(driver, text, type, lockType);
+        resultset->connection = state_;
+        resultset->readsFromStatement = lockType == rdConcurReadOnly && type == rdOpenForwardOnly;
         state_->resultsets.push_back(resultset);
         return rdoResultset(std::move(resultset));
     });
 }
 
 rdoQuery rdoConnection::CreateQuery(const QString&, const QString& sqlString) {
-    return detail::run([&] {
+    return detail::run(state_, [&] {
         // Prepared once here to learn the markers; Execute prepares it again for each run.
         const int parameters = state_->openDriver().prepare(sqlString)->parameterCount();
         return rdoQuery(state_, sqlString, parameters);
@@ -68,7 +70,8 @@ rdoQuery rdoConnection::CreateQuery(const QString&, const QString& sqlString) {
 
 void rdoConnection::Close() {
     detail::run([&] {
-        state_->openDriver();
+        if (!state_->driver)
+            detail::throwObjectClosed(detail::kConnectionSource);
         state_->close();
     });
 }

@@ -21,6 +21,7 @@ void throwObjectClosed(const QString& source) {
 sql::Driver& ConnectionState::openDriver() {
     if (!driver)
         throwObjectClosed(kConnectionSource);
+    driver->reconnectIfLost(kConnectionSource);
     return *driver;
 }
 
@@ -31,6 +32,19 @@ void ConnectionState::close() {
             resultset->close();
     resultsets.clear();
     driver.reset();
+}
+
+sql::Error ConnectionState::failed(const sql::Error& error) const {
+    return driver ? driver->failed(error) : error;
+}
+
+void ConnectionState::closeStatementResultsets() {
+    std::erase_if(resultsets, [](const std::weak_ptr<ResultsetState>& weak) {
+        const std::shared_ptr<ResultsetState> resultset = weak.lock();
+        if (resultset && resultset->readsFromStatement)
+            resultset->close();
+        return !resultset || !resultset->cursor;
+    });
 }
 
 }  // namespace detail
@@ -52,7 +66,13 @@ rdoEnvironment rdoEngine::rdoEnvironments(int index) {
 
 rdoConnection rdoEnvironment::OpenConnection(const QString& dsName) {
     auto state = std::make_shared<detail::ConnectionState>();
-    detail::run([&] { state->driver = settings::openDataSource(dsName); });
+    detail::run([&] {
+        settings::DataSourceReopen reopen;
+        state->driver = std::make_unique<contracts::detail::ReconnectingDriver>(
+            settings::openDataSource(dsName, &reopen),
+            [connection = state.get()] { connection->closeStatementResultsets(); });
+        state->driver->setReopen(std::move(reopen));
+    });
     return rdoConnection(std::move(state));
 }
 

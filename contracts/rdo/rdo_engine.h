@@ -14,6 +14,13 @@ public:
     // Opens the data source `dsName` (see settings::openDataSource): the data source of
     // odbc.ini, or for "pubs" with none defined the suite's configured database. Login
     // details the data source lacks are asked in the suite's login dialog.
+    //
+    // The connection connects anew after the server lost its link, as the same login (the
+    // suite's own behaviour; see contracts/detail/reconnecting_driver.h): the call that met the
+    // loss fails, saying that the next try connects anew, and the next call that needs the
+    // server opens a new link first. A keyset result set, and one read whole, goes on over the
+    // new link, on the row it stood on, with an edit that Update had not yet written; a
+    // forward-only one, whose rows were the lost link's statement, is closed.
     rdoConnection OpenConnection(const QString& dsName);
 };
 

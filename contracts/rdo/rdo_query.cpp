@@ -62,7 +62,7 @@ rdoParameter rdoQuery::rdoParameters(int index) const {
 }
 
 void rdoQuery::Execute(int) {
-    detail::run([&] {
+    detail::run(connection_, [&] {
         const auto connection = connection_.lock();
         if (!connection)
             detail::throwObjectClosed(kQuerySource);

@@ -22,6 +22,11 @@ int ResultsetState::columnIndex(const QString& name) const {
          kResultsetSource);
 }
 
+void ResultsetState::reconnectIfLost() const {
+    if (const std::shared_ptr<ConnectionState> over = connection.lock(); over && over->driver)
+        over->openDriver();
+}
+
 }  // namespace detail
 
 namespace {
@@ -45,9 +50,13 @@ void dropEdit(detail::ResultsetState& state, sql::Cursor& cursor) {
 }
 
 // Runs one operation that changes the current row or what it holds, then tells the handler.
+// These are the operations that may reach the server.
 template <class Operation>
 void changeRow(detail::ResultsetState& state, Operation&& operation) {
-    detail::run([&] { operation(state.openCursor()); });
+    detail::run(state.connection, [&] {
+        state.reconnectIfLost();
+        operation(state.openCursor());
+    });
     if (state.rowCurrencyChange)
         state.rowCurrencyChange();
 }
@@ -64,11 +73,11 @@ void move(detail::ResultsetState& state, void (sql::Cursor::*step)()) {
 }  // namespace
 
 QVariant rdoColumn::Value() const {
-    return detail::run([&] { return state_->openCursor().value(column_); });
+    return detail::run(state_->connection, [&] { return state_->openCursor().value(column_); });
 }
 
 void rdoColumn::SetValue(const QVariant& value) {
-    detail::run([&] {
+    detail::run(state_->connection, [&] {
         sql::Cursor& cursor = state_->openCursor();
         if (state_->editMode == rdEditNone)
             throwNotEditing();
@@ -86,15 +95,15 @@ QVariant rdoColumn::BatchConflictValue() const {
 }
 
 rdoColumn rdoResultset::rdoColumns(const QString& name) const {
-    return detail::run([&] { return rdoColumn(state_, state_->columnIndex(name)); });
+    return detail::run(state_->connection, [&] { return rdoColumn(state_, state_->columnIndex(name)); });
 }
 
 bool rdoResultset::BOF() const {
-    return detail::run([&] { return state_->openCursor().atStart(); });
+    return detail::run(state_->connection, [&] { return state_->openCursor().atStart(); });
 }
 
 bool rdoResultset::Eof() const {
-    return detail::run([&] { return state_->openCursor().atEnd(); });
+    return detail::run(state_->connection, [&] { return state_->openCursor().atEnd(); });
 }
 
 void rdoResultset::MoveFirst() {
@@ -121,7 +130,7 @@ void rdoResultset::Move(long rows) {
 }
 
 void rdoResultset::Edit() {
-    detail::run([&] {
+    detail::run(state_->connection, [&] {
         sql::Cursor& cursor = updatableCursor(*state_);
         dropEdit(*state_, cursor);
         cursor.value(0);  // a current row to edit, or the no-current-row error
@@ -188,7 +197,7 @@ void rdoResultset::ResyncUnderlyingValues() {
 }
 
 void rdoResultset::Close() {
-    detail::run([&] {
+    detail::run(state_->connection, [&] {
         state_->openCursor();
         state_->close();
     });

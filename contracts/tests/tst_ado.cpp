@@ -3,6 +3,7 @@
 #include "contracts/ado/recordset.h"
 #include "contracts/connection_text.h"
 #include "contracts/settings.h"
+#include "platform/sql/testing/connection_loss.h"
 #include "platform/sql/testing/test_database.h"
 
 #include <QtTest>
@@ -10,7 +11,10 @@
 using namespace pubs;
 using namespace pubs::ado;
 
+using LossPoint = testing::ConnectionLoss::Point;
+
 Q_DECLARE_METATYPE(pubs::settings::AfterLostConnection)
+Q_DECLARE_METATYPE(LossPoint)
 
 // The object model against real databases, on every engine.
 class TestAdo : public QObject {
@@ -32,6 +36,8 @@ private Q_SLOTS:
     void emptyTableIsAtEofAtOnce();
     void executeOptions_data();
     void executeOptions();
+    void tableSourceIsAPlainName_data();
+    void tableSourceIsAPlainName();
     void commandParametersAreBoundNeverPasted_data();
     void commandParametersAreBoundNeverPasted();
     void providerErrorsFillTheErrorsCollection();
@@ -105,6 +111,36 @@ void TestAdo::executeOptions() {
                                 &affected, adCmdText);
     QCOMPARE(affected, 2L);
     QCOMPARE(none.State(), adStateClosed);
+}
+
+void TestAdo::tableSourceIsAPlainName_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<bool>("plain");
+    QTest::newRow("name") << QStringLiteral("authors") << true;
+    QTest::newRow("schema and name") << QStringLiteral("nosuchschema.authors") << true;
+    QTest::newRow("a statement after it") << QStringLiteral("authors; delete from authors") << false;
+    QTest::newRow("two words") << QStringLiteral("authors a") << false;
+    QTest::newRow("three parts") << QStringLiteral("main.main.authors") << false;
+    QTest::newRow("a digit first") << QStringLiteral("1authors") << false;
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("a letter beyond ASCII") << QStringLiteral("authorś") << false;
+}
+
+void TestAdo::tableSourceIsAPlainName() {
+    QFETCH(QString, source);
+    QFETCH(bool, plain);
+    PUBS_TEST_DATABASE(db);
+    Connection cn = open(*db);
+    const QString refusal = QStringLiteral("'%1' is not a table or procedure name.").arg(source);
+    Recordset rs;
+    try {
+        rs.Open(source, cn, adOpenForwardOnly, adLockReadOnly, adCmdTable);
+        QVERIFY2(plain, "opened");
+    } catch (const sql::Error& error) {
+        // A plain name goes to the engine, which may not know it.
+        QCOMPARE(error.text() == refusal, !plain);
+    }
+    QCOMPARE(cn.Execute(QStringLiteral("select count(*) from authors"), nullptr, adCmdText).Fields(0).Value().toInt(), 26);
 }
 
 void TestAdo::commandParametersAreBoundNeverPasted_data() {
@@ -221,39 +257,42 @@ void TestAdo::clientCursorKeepsRowsAfterTheStatement() {
 
 void TestAdo::lostConnection_data() {
     QTest::addColumn<settings::AfterLostConnection>("afterLost");
+    // Between two calls the next call meets the loss; while the server runs the insert, or as
+    // the commit is about to go, that call does.
+    QTest::addColumn<LossPoint>("point");
     QTest::addColumn<bool>("inTransaction");
     QTest::addColumn<bool>("rollBack");  // the program rolls its transaction back first
-    QTest::newRow("stays lost") << settings::AfterLostConnection::StaysLost << false << false;
-    QTest::newRow("connects anew") << settings::AfterLostConnection::ConnectsAnew << false << false;
-    QTest::newRow("connects anew, in a transaction")
-        << settings::AfterLostConnection::ConnectsAnew << true << false;
-    QTest::newRow("connects anew, in a transaction rolled back")
-        << settings::AfterLostConnection::ConnectsAnew << true << true;
+    const auto anew = settings::AfterLostConnection::ConnectsAnew;
+    QTest::newRow("stays lost") << settings::AfterLostConnection::StaysLost << LossPoint::BetweenCommands << false << false;
+    QTest::newRow("connects anew") << anew << LossPoint::BetweenCommands << false << false;
+    QTest::newRow("connects anew, in a transaction") << anew << LossPoint::BetweenCommands << true << false;
+    QTest::newRow("connects anew, in a transaction rolled back") << anew << LossPoint::BetweenCommands << true << true;
+    QTest::newRow("connects anew, lost while the server inserts") << anew << LossPoint::WhileServerRuns << false << false;
+    QTest::newRow("connects anew, lost while the server inserts in a transaction")
+        << anew << LossPoint::WhileServerRuns << true << false;
+    QTest::newRow("connects anew, lost at the commit") << anew << LossPoint::InCommand << true << true;
 }
 
 // The server ends the session. The call that meets it says what to do; a connection that
 // connects anew does at its next call, on the same database. A transaction under way is
 // never carried over to the new session: the server rolled it back, and the call that would
-// go on with it is not run but says so, once.
+// go on with it is not run but says so, once. A commit that met the loss may or may not have
+// reached the server, and says so.
 void TestAdo::lostConnection() {
     QFETCH(settings::AfterLostConnection, afterLost);
+    QFETCH(LossPoint, point);
     QFETCH(bool, inTransaction);
     QFETCH(bool, rollBack);
     if (testing::currentEngine() != testing::TestEngine::PostgreSQL)
         QSKIP("the embedded database has no server to lose (the .postgresql variant)");
     PUBS_TEST_DATABASE(db);
+    testing::ConnectionLoss loss(*db, point);
     Connection cn;
     settings::openConfiguredConnection(cn, afterLost);
     const auto session = [&cn] { return cn.Execute(QStringLiteral("select pg_backend_pid()")).Fields(0).Value(); };
     const QString insert = QStringLiteral(
         "insert into authors (au_id, au_lname, au_fname, contract) values ('%1', 'Lost', 'Link', FALSE)");
     const QVariant before = session();
-    if (inTransaction) {
-        cn.BeginTrans();
-        cn.Execute(insert.arg(QLatin1String("997-00-0001")));
-    }
-    QCOMPARE(db->endSessions(), 1);
-
     const auto failure = [](const std::function<void()>& call) {
         try {
             call();
@@ -262,24 +301,43 @@ void TestAdo::lostConnection() {
         }
         return sql::Error::layer(0, QStringLiteral("<no failure>"), {});
     };
-    const sql::Error lost = failure([&] { cn.Execute(QStringLiteral("select count(*) from authors")); });
+    const bool atCommit = point == LossPoint::InCommand;
+    const auto insertFirst = [&] { cn.Execute(insert.arg(QLatin1String("997-00-0001"))); };
+    if (inTransaction)
+        cn.BeginTrans();
+    sql::Error lost = sql::Error::layer(0, QStringLiteral("<no failure>"), {});
+    if (point == LossPoint::WhileServerRuns) {
+        loss.sleepOnServer(QStringLiteral("authors"));
+        loss.endSession(QRegularExpression(QStringLiteral("^insert into authors")));
+        lost = failure(insertFirst);
+    } else if (atCommit) {
+        insertFirst();
+        loss.endSession(QRegularExpression(QStringLiteral("^COMMIT$")));
+        lost = failure([&] { cn.CommitTrans(); });
+    } else {
+        if (inTransaction)
+            insertFirst();
+        loss.endSession();
+        lost = failure([&] { cn.Execute(QStringLiteral("select count(*) from authors")); });
+    }
+    QCOMPARE(loss.ended(), 1);
     const QString advice = lost.first().description;
     QCOMPARE(cn.Errors().Item(0).Description(), advice);
     QVERIFY2(lost.records().size() >= 2, qPrintable(lost.text()));  // and the server's own words
     if (afterLost == settings::AfterLostConnection::StaysLost) {
-        QVERIFY2(advice.contains(QLatin1String("Close the window")), qPrintable(advice));
+        QCOMPARE(advice, QStringLiteral("The connection to the server was lost."));
         QCOMPARE(failure([&] { session(); }).first().description, advice);
         return;
     }
-    QVERIFY2(advice.contains(QLatin1String("The next try connects anew")) &&
-                 !advice.contains(QLatin1String("Close the window")),
-             qPrintable(advice));
-    QCOMPARE(advice.contains(QLatin1String("rolls back")), inTransaction);
+    QVERIFY2(advice.contains(QLatin1String("The next try connects anew")), qPrintable(advice));
+    QCOMPARE(advice.contains(QLatin1String("rolls back")), inTransaction && !atCommit);
+    QCOMPARE(advice.contains(QLatin1String("cannot be told")), atCommit);
 
     if (rollBack)
         cn.RollbackTrans();
     const QString goOn = insert.arg(QLatin1String("997-00-0002"));
-    if (inTransaction && !rollBack) {
+    const bool refused = inTransaction && !rollBack && !atCommit;
+    if (refused) {
         const sql::Error notRun = failure([&] { cn.Execute(goOn); });
         QVERIFY2(notRun.first().description.contains(QLatin1String("begin the transaction anew")),
                  qPrintable(notRun.text()));
@@ -290,7 +348,7 @@ void TestAdo::lostConnection() {
     }
     QVERIFY(session() != before);
     QCOMPARE(count(cn, QStringLiteral("au_id = '997-00-0001'")), 0);
-    QCOMPARE(count(cn, QStringLiteral("au_id = '997-00-0002'")), inTransaction && !rollBack ? 0 : 1);
+    QCOMPARE(count(cn, QStringLiteral("au_id = '997-00-0002'")), refused ? 0 : 1);
 }
 
 QTEST_GUILESS_MAIN(TestAdo)

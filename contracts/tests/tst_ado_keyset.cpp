@@ -2,8 +2,10 @@
 #include "contracts/ado/command.h"
 #include "contracts/ado/connection.h"
 #include "contracts/ado/recordset.h"
+#include "contracts/ado/variant_text.h"
 #include "contracts/connection_text.h"
 #include "platform/sql/currency.h"
+#include "platform/sql/testing/fault_injecting_driver.h"
 #include "platform/sql/testing/test_database.h"
 
 #include <QtTest>
@@ -62,6 +64,9 @@ private Q_SLOTS:
     void batchSentBeforeTheEndOfTheWalk();
     void batchWritesRowsOfEveryKind_data();
     void batchWritesRowsOfEveryKind();
+    void batchRefusedOnlyOnceWritesNothing();
+    void walkReadsEveryValueOfEveryRow_data();
+    void walkReadsEveryValueOfEveryRow();
     void batchAddsAndDeletesRows();
     void batchSendsAllOrNothingElse();
     void tableExecutedIsReadOnly();
@@ -181,23 +186,34 @@ void TestAdoKeyset::deleteRemovesTheCurrentRow() {
 void TestAdoKeyset::batchSendsAllChangesOrNone() {
     PUBS_TEST_DATABASE(db);
     Connection cn = open(*db);
-    auto editAll = [&](const QString& lastState) {
+    QString refusedId;
+    auto editAll = [&](int refused, const QString& refusedState) {
         Recordset rs;
         rs.Open(QStringLiteral("authors"), cn, adOpenKeyset, adLockBatchOptimistic, adCmdTable);
         int n = 0;
-        for (; !rs.Eof(); rs.MoveNext(), ++n)
-            rs.Fields(QStringLiteral("state")).SetValue(n == 25 ? lastState : QStringLiteral("ZZ"));
+        for (; !rs.Eof(); rs.MoveNext(), ++n) {
+            if (n == refused)
+                refusedId = rs.Fields(QStringLiteral("au_id")).Value().toString();
+            rs.Fields(QStringLiteral("state"))
+                .SetValue(n == refused ? refusedState : QStringLiteral("ZZ"));
+        }
         QCOMPARE(column(*db, QStringLiteral("102-45-7731"), QStringLiteral("state")).toString(), QStringLiteral("CA"));
         rs.UpdateBatch(adAffectAll);
     };
-    // A value too long for its column makes the last row fail: nothing of the batch lands.
-    QVERIFY_THROWS_EXCEPTION(sql::Error, editAll(QStringLiteral("TOO LONG")));
-    QVERIFY(cn.Errors().Count() > 1);
-    const QString last = cn.Errors().Item(cn.Errors().Count() - 1).Description();
-    QVERIFY2(last.startsWith(QStringLiteral("The batch update failed at the row of authors with au_id '")), qPrintable(last));
+    // A value too long for its column makes one row fail, the last or one amid rows written
+    // alike: nothing of the batch lands, and the row is named.
+    for (const int refused : {25, 12}) {
+        QVERIFY_THROWS_EXCEPTION(sql::Error, editAll(refused, QStringLiteral("TOO LONG")));
+        QVERIFY(cn.Errors().Count() > 1);
+        const QString last = cn.Errors().Item(cn.Errors().Count() - 1).Description();
+        QVERIFY2(last.startsWith(
+                     QStringLiteral("The batch update failed at the row of authors with au_id '%1'")
+                         .arg(refusedId)),
+                 qPrintable(last));
+    }
     Recordset rs = cn.Execute(QStringLiteral("select count(*) from authors where state = 'ZZ'"));
     QCOMPARE(rs.Fields(0).Value().toInt(), 0);
-    editAll(QStringLiteral("ZZ"));
+    editAll(-1, {});
     Recordset after = cn.Execute(QStringLiteral("select count(*) from authors where state = 'ZZ'"));
     QCOMPARE(after.Fields(0).Value().toInt(), 26);
 }
@@ -272,32 +288,141 @@ void TestAdoKeyset::batchSentBeforeTheEndOfTheWalk() {
     QCOMPARE(walked, stored);
 }
 
+// Rows of every kind of key. The rows that one statement writes go to the engine together:
+// each keeps its own value, whatever the others hold.
 void TestAdoKeyset::batchWritesRowsOfEveryKind_data() {
     QTest::addColumn<QString>("table");
+    QTest::addColumn<QStringList>("key");
     QTest::addColumn<QString>("column");
-    QTest::addColumn<QVariant>("value");
-    QTest::newRow("text key") << QStringLiteral("publishers") << QStringLiteral("pub_name")
-                              << QVariant(QStringLiteral("Ink; \"Quoted\" & O'Hara"));
-    QTest::newRow("integer key") << QStringLiteral("Accounts") << QStringLiteral("Name")
-                                 << QVariant(QStringLiteral("Zoë Þórsdóttir"));
-    QTest::newRow("two-column key") << QStringLiteral("titleauthor") << QStringLiteral("royaltyper")
-                                    << QVariant(qint64(55));
+    QTest::addColumn<QVariantList>("values");  // row n gets values[n % size]
+    const QStringList auId{QStringLiteral("au_id")};
+    QTest::newRow("text key") << QStringLiteral("publishers")
+                              << QStringList{QStringLiteral("pub_id")} << QStringLiteral("pub_name")
+                              << QVariantList{QStringLiteral("Ink; \"Quoted\" & O'Hara")};
+    QTest::newRow("integer key") << QStringLiteral("Accounts")
+                                 << QStringList{QStringLiteral("AccountId")}
+                                 << QStringLiteral("Name")
+                                 << QVariantList{QStringLiteral("Zoë Þórsdóttir")};
+    QTest::newRow("two-column key")
+        << QStringLiteral("titleauthor")
+        << QStringList{QStringLiteral("au_id"), QStringLiteral("title_id")}
+        << QStringLiteral("royaltyper") << QVariantList{qint64(55)};
+    QTest::newRow("texts and NULLs")
+        << QStringLiteral("authors") << auId << QStringLiteral("address")
+        << QVariantList{QStringLiteral("1 Long Lane"), QVariant(), QStringLiteral("Ö")};
+    QTest::newRow("numbers among texts")
+        << QStringLiteral("authors") << auId << QStringLiteral("zip")
+        << QVariantList{qint64(94105), QStringLiteral("02138")};
+    QTest::newRow("amounts of different places")
+        << QStringLiteral("Accounts") << QStringList{QStringLiteral("AccountId")}
+        << QStringLiteral("Balance")
+        << QVariantList{QVariant::fromValue(*sql::Currency::parse(u"10.5")),
+                        QVariant::fromValue(*sql::Currency::parse(u"7.25")),
+                        QVariant::fromValue(*sql::Currency::parse(u"1000"))};
 }
 
 void TestAdoKeyset::batchWritesRowsOfEveryKind() {
     QFETCH(QString, table);
+    QFETCH(QStringList, key);
     QFETCH(QString, column);
-    QFETCH(QVariant, value);
+    QFETCH(QVariantList, values);
     PUBS_TEST_DATABASE(db);
     Connection cn = open(*db);
     Recordset rs = batchOver(cn, table);
-    int rows = 0;
-    for (; !rs.Eof(); rs.MoveNext(), ++rows)
+    QMap<QString, QString> expected;  // by the row's key
+    for (int n = 0; !rs.Eof(); rs.MoveNext(), ++n) {
+        QStringList keyTexts;
+        for (const QString& name : key) keyTexts.append(textOf(rs.Fields(name).Value()));
+        const QVariant value = values[n % values.size()];
+        expected.insert(keyTexts.join(u'|'), textOf(value));
         rs.Fields(column).SetValue(value);
+    }
     rs.UpdateBatch(adAffectAll);
-    const auto written = db->query(QStringLiteral("select count(*) from %1 where %2 = ?").arg(table, column), {value});
-    QVERIFY(rows > 1);
-    QCOMPARE(written[0][0].toInt(), rows);
+    QMap<QString, QString> stored;
+    for (QVariantList row :
+         db->query(QStringLiteral("select %1, %2 from %3").arg(column, key.join(u','), table))) {
+        const QString value = textOf(row.takeFirst());
+        QStringList keyTexts;
+        for (const QVariant& part : row) keyTexts.append(textOf(part));
+        stored.insert(keyTexts.join(u'|'), value);
+    }
+    QVERIFY(expected.size() > values.size());
+    QCOMPARE(stored, expected);
+}
+
+// The engine refuses the rows sent together, and then not the same rows sent one at a time to
+// find the one refused (a passing failure): the batch still writes nothing, and says so.
+void TestAdoKeyset::batchRefusedOnlyOnceWritesNothing() {
+    PUBS_TEST_DATABASE(db);
+    const auto faults = testing::FaultInjectingDriver::install(*db);
+    sql::ConnectInfo info = db->connectInfo();
+    info.provider = testing::FaultInjectingDriver::kProvider;
+    Connection cn;
+    cn.Open(connection_text::build(info));
+    Recordset rs = batchOver(cn, QStringLiteral("authors"));
+    for (; !rs.Eof(); rs.MoveNext())
+        rs.Fields(QStringLiteral("city")).SetValue(QStringLiteral("Passing"));
+    const QRegularExpression update(QStringLiteral("^UPDATE authors"));
+    faults->failStatements(
+        update, testing::Faults::providerError({{1, QStringLiteral("deadlock detected")}}));
+    int prepared = 0;
+    faults->interceptStatements(update, [&] {
+        if (++prepared == 2)
+            faults->disarm();
+    });
+    try {
+        rs.UpdateBatch(adAffectAll);
+        QFAIL("the batch was sent");
+    } catch (const sql::Error& error) {
+        QCOMPARE(error.first().description, QStringLiteral("deadlock detected"));
+        QCOMPARE(error.records().last().description,
+                 QStringLiteral("The batch update failed; no change of the batch was written."));
+    }
+    QCOMPARE(prepared, 2);
+    QCOMPARE(count(*db, QStringLiteral("city = 'Passing'")), 0);
+}
+
+// A walk reads each value of each row as it is, in any order and however often, while the
+// driver fetches only the keys with every row.
+void TestAdoKeyset::walkReadsEveryValueOfEveryRow_data() {
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<int>("lock");
+    for (const char* table : {"authors", "titles", "Accounts"}) {
+        QTest::addRow("%s, batch", table)
+            << QString::fromLatin1(table) << int(adLockBatchOptimistic);
+        QTest::addRow("%s, optimistic", table)
+            << QString::fromLatin1(table) << int(adLockOptimistic);
+    }
+}
+
+void TestAdoKeyset::walkReadsEveryValueOfEveryRow() {
+    QFETCH(QString, table);
+    QFETCH(int, lock);
+    PUBS_TEST_DATABASE(db);
+    Connection cn = open(*db);
+    const auto rowText = [](const QVariantList& row) {
+        QStringList texts;
+        for (const QVariant& value : row)
+            texts.append(textOf(value) + u'/' + QString::fromLatin1(value.typeName()));
+        return texts.join(u'|');
+    };
+    QStringList stored;
+    for (const QVariantList& row : db->query(QStringLiteral("select * from %1").arg(table)))
+        stored.append(rowText(row));
+    Recordset rs;
+    rs.Open(table, cn, adOpenKeyset, LockTypeEnum(lock), adCmdTable);
+    QStringList walked;
+    for (; !rs.Eof(); rs.MoveNext()) {
+        QVariantList row;
+        for (int c = rs.FieldCount() - 1; c >= 0; --c) {
+            row.prepend(rs.Fields(c).Value());
+            QCOMPARE(rs.Fields(c).Value(), row.front());
+        }
+        walked.append(rowText(row));
+    }
+    stored.sort();
+    walked.sort();
+    QCOMPARE(walked, stored);
 }
 
 void TestAdoKeyset::batchAddsAndDeletesRows() {

@@ -3,6 +3,7 @@
 #include "contracts/rdo/rdo_query.h"
 #include "contracts/rdo/rdo_resultset.h"
 #include "contracts/settings.h"
+#include "platform/sql/testing/connection_loss.h"
 #include "platform/sql/testing/test_database.h"
 #include "platform/sql/testing/test_login.h"
 
@@ -10,6 +11,9 @@
 
 using namespace pubs;
 using namespace pubs::rdo;
+
+using LossPoint = testing::ConnectionLoss::Point;
+Q_DECLARE_METATYPE(LossPoint)
 
 namespace {
 
@@ -69,6 +73,8 @@ private Q_SLOTS:
     void queryWithMarkersBindsItsValues();
     void queryReturnValue();
     void rowCurrencyChangeFollowsTheCurrentRow();
+    void lostConnectionConnectsAnew_data();
+    void lostConnectionConnectsAnew();
 };
 
 void TestRdo::pubsReachesTheTestDatabase() {
@@ -398,6 +404,73 @@ void TestRdo::rowCurrencyChangeFollowsTheCurrentRow() {
     rs.Edit();  // the same row, still shown as it was
     QCOMPARE(seen.size(), 4);
     QCOMPARE(seen[2], QStringLiteral("BOF"));
+}
+
+void TestRdo::lostConnectionConnectsAnew_data() {
+    QTest::addColumn<LossPoint>("point");
+    QTest::addColumn<bool>("typedPassword");  // the password was typed in the login dialog
+    QTest::newRow("between two calls") << LossPoint::BetweenCommands << false;
+    QTest::newRow("as the update is sent") << LossPoint::InCommand << false;
+    QTest::newRow("while the server runs the update") << LossPoint::WhileServerRuns << false;
+    QTest::newRow("between two calls, the password asked again") << LossPoint::BetweenCommands << true;
+}
+
+// The server ends the session under an edit. The Update that meets it fails, writes nothing
+// and says that the next try connects anew; the keyset stays on its row with the edit, and
+// the next Update connects anew (asking a password that was typed, which is not kept) and
+// writes the row once. A forward-only result set, whose rows were the lost link's statement,
+// is closed then. On the embedded database the fault-injecting driver drops the link at the
+// same points.
+void TestRdo::lostConnectionConnectsAnew() {
+    QFETCH(LossPoint, point);
+    QFETCH(bool, typedPassword);
+    PUBS_TEST_DATABASE(db);
+    if (typedPassword && db->engine() != testing::TestEngine::PostgreSQL)
+        QSKIP("the embedded database logs its test login in without a password");
+    testing::ConnectionLoss loss(*db, point);
+    if (!loss.throughFaultInjectingDriver())
+        db->defineDataSource();  // the data source of odbc.ini, as a user defines it
+    int asked = 0;
+    if (typedPassword) {
+        qunsetenv("PUBS_PASSWORD");
+        settings::setLoginPrompt([&](settings::LoginRequest& request) {
+            ++asked;
+            request.password = db->connectInfo().password;
+            return true;
+        });
+    }
+    QStringList ids;  // the keyset's order, fixed at its open
+    for (const QVariantList& row : db->query(kPublishers))
+        ids.append(row.first().toString());
+    rdoConnection cn = openPubs();
+    rdoResultset rs = cn.OpenResultset(kPublishers, rdOpenKeyset, rdConcurValues);
+    rdoResultset forward = cn.OpenResultset(kPublishers);
+    rs.MoveNext();
+    const QString id = position(rs);
+    const QVariant city = cityOf(*db, id);
+    rs.Edit();
+    rs.rdoColumns(QStringLiteral("city")).SetValue(QStringLiteral("Lost Link"));
+    loss.sleepOnServer(QStringLiteral("publishers"));
+    loss.endSession(QRegularExpression(QStringLiteral("^UPDATE publishers")));
+
+    engine().rdoErrors().Clear();
+    QVERIFY(failureNumber([&] { rs.Update(); }) != 0);
+    QCOMPARE(loss.ended(), 1);
+    QVERIFY(engine().rdoErrors().Count() >= 2);  // and the engine's own words
+    QCOMPARE(engine().rdoErrors().Item(0).Description(),
+             QStringLiteral("The connection to the server was lost. The next try connects anew."));
+    QCOMPARE(cityOf(*db, id), city);
+    QCOMPARE(rs.EditMode(), rdEditInProgress);
+    QCOMPARE(rs.rdoColumns(QStringLiteral("city")).Value().toString(), QStringLiteral("Lost Link"));
+
+    rs.Update();
+    settings::setLoginPrompt({});
+    QCOMPARE(asked, typedPassword ? 2 : 0);  // at the start, and for the new link
+    QCOMPARE(cityOf(*db, id).toString(), QStringLiteral("Lost Link"));
+    QCOMPARE(position(rs), id);
+    rs.MoveNext();
+    QCOMPARE(position(rs), ids[2]);
+    QCOMPARE(failureNumber([&] { forward.MoveNext(); }), sql::status::kObjectClosed);
 }
 
 QTEST_GUILESS_MAIN(TestRdo)

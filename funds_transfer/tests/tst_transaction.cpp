@@ -10,6 +10,7 @@
 #include "platform/forms/twips.h"
 #include "platform/sql/currency.h"
 #include "platform/sql/error.h"
+#include "platform/sql/testing/connection_loss.h"
 #include "platform/sql/testing/fault_injecting_driver.h"
 #include "platform/sql/testing/test_database.h"
 
@@ -19,6 +20,7 @@
 #include <QtTest>
 
 using namespace pubs;
+using LossPoint = pubs::testing::ConnectionLoss::Point;
 using pubs::forms::Answer;
 using pubs::funds_transfer::frmMain;
 using pubs::sql::Currency;
@@ -76,7 +78,16 @@ Currency cents(qint64 value) {
     return Currency::fromCents(value);
 }
 
+Currency total(const QMap<QString, Currency>& balances) {
+    Currency sum;
+    for (const Currency& balance : balances)
+        sum = sum + balance;
+    return sum;
+}
+
 }  // namespace
+
+Q_DECLARE_METATYPE(LossPoint)
 
 // Transaction's window, through its class, on every engine: the user's clicks and keys go to
 // the real controls; what they did is read from the controls and the database.
@@ -93,6 +104,8 @@ private Q_SLOTS:
     void typedAmount();
     void destinationDeletedBehindItsBackRollsTheDebitBack();
     void failureTailShowsEveryProviderError();
+    void lostConnectionRollsTheTransferBack_data();
+    void lostConnectionRollsTheTransferBack();
     void creditPastTheLargestBalanceSaysSoAndMovesNothing();
     void withoutBothSelectionsNothingHappens();
     void enterInTheAmountAsksForTheTransfer();
@@ -121,6 +134,15 @@ void TestTransaction::controlsAndLayout() {
         {&w, "listTo", 5160, 360, 3135, 5295},
     });
     QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced.join(u'\n')));
+    // Made larger, the two lists share the room and the amount stays between them.
+    QCOMPARE(forms::followProblems(w, {300, 200},
+                                   {{"lblFrom", forms::kStays},
+                                    {"listFrom", {.right = 0.5, .bottom = 1}},
+                                    {"maskedAmount", {.left = 0.5, .right = 0.5}},
+                                    {"cmdTransfer", {.left = 0.5, .right = 0.5}},
+                                    {"lblTo", {.left = 0.5, .right = 0.5}},
+                                    {"listTo", {.left = 0.5, .right = 1, .bottom = 1}}}),
+             QStringList());
     QCOMPARE(forms::tabOrder(w.listFrom),
              (QStringList{"listFrom", "maskedAmount", "cmdTransfer", "listTo"}));
     const std::pair<QLabel*, QWidget*> captions[] = {
@@ -161,6 +183,15 @@ void TestTransaction::loadShowsEveryAccountInBothLists() {
                                           {"k12", "Fiona O'Hara", "$25.99"}};
     for (const QStringList& account : accounts)
         QVERIFY2(shown.contains(account), qPrintable(account.join(u' ')));
+    // Balances are money, to the right; both lists keep the server's order, which a click on a
+    // header does not change.
+    for (forms::ListView* list : {w.listFrom, w.listTo}) {
+        QCOMPARE(list->model()->headerData(1, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>() &
+                     Qt::AlignHorizontal_Mask,
+                 Qt::AlignRight);
+        forms::clickHeader(*list, 0);
+        QCOMPARE(items(*list), shown);
+    }
     QVERIFY(w.cmdTransfer->isEnabled());
     QCOMPARE(w.listFrom->selectedItem(), -1);
     // The connection lasts until the window unloads.
@@ -331,6 +362,66 @@ void TestTransaction::failureTailShowsEveryProviderError() {
     forms::click(w.cmdTransfer);
     QCOMPARE(messages.requests().back().text, QStringLiteral("Insufficient funds."));
     QCOMPARE(balances(*db), before);
+}
+
+void TestTransaction::lostConnectionRollsTheTransferBack_data() {
+    QTest::addColumn<LossPoint>("point");
+    QTest::addColumn<QString>("statement");  // the transfer's, where the loss comes in its middle
+    QTest::addColumn<bool>("declinedFirst");  // the user answers No first, which reads the lists again
+    QTest::newRow("between two transfers") << LossPoint::BetweenCommands << "" << false;
+    QTest::newRow("the debit, while the server runs it")
+        << LossPoint::WhileServerRuns << "^UPDATE Accounts SET Balance = Balance -" << false;
+    QTest::newRow("the credit, after the debit") << LossPoint::InCommand << "^SELECT \\* FROM Accounts" << false;
+    QTest::newRow("the commit") << LossPoint::InCommand << "^COMMIT$" << false;
+    QTest::newRow("the lists read again after No") << LossPoint::BetweenCommands << "" << true;
+}
+
+// The server ends the window's session before or during a transfer. The transfer that meets it
+// is rolled back by the server and says so; no cent moves, the lists keep what they showed and
+// nothing is sent again by itself. The next transfer connects anew and moves the amount once.
+void TestTransaction::lostConnectionRollsTheTransferBack() {
+    QFETCH(LossPoint, point);
+    QFETCH(QString, statement);
+    QFETCH(bool, declinedFirst);
+    PUBS_TEST_DATABASE(db);
+    testing::ConnectionLoss loss(*db, point);
+    forms::MessageRecorder messages(Answer::Yes);
+    frmMain w;
+    QVERIFY(start(w));
+    choose(w, QStringLiteral("k1"), QStringLiteral("k2"));
+    typeAmount(w, QStringLiteral("010.00"));
+    const QMap<QString, Currency> before = balances(*db);
+    const QList<QStringList> listed = items(*w.listFrom);
+    loss.sleepOnServer(QStringLiteral("Accounts"));
+    loss.endSession(QRegularExpression(statement));
+    if (declinedFirst)
+        messages.queue(Answer::No);
+
+    forms::click(w.cmdTransfer);
+    QCOMPARE(loss.ended(), 1);
+    QCOMPARE(messages.requests().size(), 2);  // the question, then the loss
+    const QString lost = messages.requests()[1].text;
+    QVERIFY2(lost.contains(QLatin1String("The connection to the server was lost")) &&
+                 lost.contains(QLatin1String("The next try connects anew")),
+             qPrintable(lost));
+    if (point == LossPoint::WhileServerRuns || statement.contains(QLatin1String("SELECT")))
+        QVERIFY2(lost.contains(QLatin1String("the server rolls back")), qPrintable(lost));
+    if (statement == QLatin1String("^COMMIT$"))
+        QVERIFY2(lost.contains(QLatin1String("look at the data")), qPrintable(lost));
+    QCOMPARE(balances(*db), before);
+    QCOMPARE(items(*w.listFrom), listed);
+    QCOMPARE(items(*w.listTo), listed);
+    QVERIFY(w.cmdTransfer->isEnabled());
+
+    forms::click(w.cmdTransfer);
+    QVERIFY2(messages.requests().size() == 3, qPrintable(messages.requests().last().text));
+    QMap<QString, Currency> expected = before;
+    expected[QStringLiteral("k1")] = before[QStringLiteral("k1")] - cents(1000);
+    expected[QStringLiteral("k2")] = before[QStringLiteral("k2")] + cents(1000);
+    QCOMPARE(balances(*db), expected);
+    QCOMPARE(total(balances(*db)), total(before));
+    QCOMPARE(w.listFrom->subItem(w.listFrom->find(QStringLiteral("k1")), 1),
+             funds_transfer::dollars(expected[QStringLiteral("k1")]));
 }
 
 // The destination's balance would pass what the column holds: the credit is refused, the box

@@ -35,6 +35,7 @@ void TestCommandLines::takesOnlyHelpAndVersion_data() {
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("output");  // {path} the program's path, {name} its name
     QTest::addColumn<QString>("errors");
+    QTest::addColumn<bool>("display");  // false: a terminal with no display, as over ssh
     const QString help = QStringLiteral(
         "Usage: {path} [options]\n"
         "{name} is a program of Pubs Suite. It takes no arguments: its settings are\n"
@@ -50,16 +51,18 @@ void TestCommandLines::takesOnlyHelpAndVersion_data() {
         const auto row = [&](const char* what) -> QTestData& {
             return QTest::addRow("%s %s", qPrintable(program.executable), what) << program.executable;
         };
-        row("help") << QStringList{QStringLiteral("--help")} << 0 << help << QString();
-        row("short help") << QStringList{QStringLiteral("-h")} << 0 << help << QString();
-        row("version") << QStringList{QStringLiteral("--version")} << 0 << version << QString();
+        row("help") << QStringList{QStringLiteral("--help")} << 0 << help << QString() << true;
+        row("short help") << QStringList{QStringLiteral("-h")} << 0 << help << QString() << true;
+        row("version") << QStringList{QStringLiteral("--version")} << 0 << version << QString() << true;
+        row("help without a display") << QStringList{QStringLiteral("--help")} << 0 << help << QString() << false;
+        row("version without a display") << QStringList{QStringLiteral("-v")} << 0 << version << QString() << false;
         // Qt takes its own options before the program reads the rest.
         row("Qt's option") << QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("-v")}
-                           << 0 << version << QString();
+                           << 0 << version << QString() << true;
         row("unknown option") << QStringList{QStringLiteral("--bogus-option")} << 2 << QString()
-                              << QStringLiteral("{name}: Unknown option 'bogus-option'.\n") + help;
+                              << QStringLiteral("{name}: Unknown option 'bogus-option'.\n") + help << true;
         row("argument") << QStringList{QStringLiteral("pubs.db")} << 2 << QString()
-                        << QStringLiteral("{name}: Unexpected argument 'pubs.db'.\n") + help;
+                        << QStringLiteral("{name}: Unexpected argument 'pubs.db'.\n") + help << true;
     }
 }
 
@@ -70,9 +73,14 @@ void TestCommandLines::takesOnlyHelpAndVersion() {
     QFETCH(int, exitCode);
     QFETCH(QString, output);
     QFETCH(QString, errors);
+    QFETCH(bool, display);
     const QTemporaryDir home;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("PUBS_SUITE_HOME"), home.path());
+    if (!display) {
+        for (const char* variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            environment.remove(QString::fromLatin1(variable));
+    }
     const QString path = QDir(QStringLiteral(PUBS_BIN_DIR)).filePath(executable);
     QProcess process;
     process.setProcessEnvironment(environment);

@@ -10,35 +10,49 @@ namespace pubs::com {
 
 namespace {
 
+// What to do about a class or ProgID that no registry names, with every registry looked in.
+QString registerHint(const QStringList& registries) {
+    QString hint = QStringLiteral("register the library that provides it with regsvr");
+    if (registries.contains(systemRegistryPath()))
+        hint += QStringLiteral(" (\"regsvr --system LIBRARY\" registers it for every user of the machine)");
+    return hint;
+}
+
 // Which library holds a class, or why it cannot be found.
 QString libraryOf(const Guid& clsid) {
-    const RegistryFile registry(registryPath());
-    const auto entry = registry.findClass(clsid);
-    if (!entry)
-        throw ComError(kClassNotRegistered,
-                       QStringLiteral("Class %1 is not registered in %2: register the library that "
-                                      "provides it with regsvr.")
-                           .arg(clsid.toString(), registry.path()));
-    if (entry->library.isEmpty())
-        throw ComError(kClassNotRegistered, QStringLiteral("The registration of class %1 in %2 names no library.")
-                                                .arg(clsid.toString(), registry.path()));
-    // A relative path would load whatever file of that name the current folder or the
-    // loader's search path offers.
-    if (QDir::isRelativePath(entry->library))
-        throw ComError(kClassNotRegistered,
-                       QStringLiteral("The registration of class %1 in %2 names the relative library path "
-                                      "\"%3\"; only an absolute path is loaded.")
-                           .arg(clsid.toString(), registry.path(), entry->library));
-    return entry->library;
+    const QStringList registries = registrySearchPath();
+    for (const QString& path : registries) {
+        const auto entry = RegistryFile(path).findClass(clsid);
+        if (!entry)
+            continue;
+        if (entry->library.isEmpty())
+            throw ComError(kClassNotRegistered, QStringLiteral("The registration of class %1 in %2 names no library.")
+                                                    .arg(clsid.toString(), path));
+        // A relative path would load whatever file of that name the current folder or the
+        // loader's search path offers.
+        if (QDir::isRelativePath(entry->library))
+            throw ComError(kClassNotRegistered,
+                           QStringLiteral("The registration of class %1 in %2 names the relative library path "
+                                          "\"%3\"; only an absolute path is loaded.")
+                               .arg(clsid.toString(), path, entry->library));
+        return entry->library;
+    }
+    throw ComError(kClassNotRegistered, QStringLiteral("Class %1 is not registered in %2: %3.")
+                                            .arg(clsid.toString(), registries.join(QStringLiteral(" or ")),
+                                                 registerHint(registries)));
 }
 
 Guid classOf(QStringView progId) {
-    if (const auto clsid = RegistryFile(registryPath()).findProgId(progId))
-        return *clsid;
+    const QStringList registries = registrySearchPath();
+    for (const QString& path : registries)
+        if (const auto clsid = RegistryFile(path).findProgId(progId))
+            return *clsid;
     if (const auto clsid = Guid::parse(progId))
         return *clsid;
-    throw ComError(kBadClassString, QStringLiteral("\"%1\" is neither a registered ProgID nor a class id.")
-                                        .arg(progId));
+    throw ComError(kBadClassString,
+                   QStringLiteral("\"%1\" is neither a registered ProgID nor a class id: no class in %2 has "
+                                  "that ProgID; %3.")
+                       .arg(progId, registries.join(QStringLiteral(" or ")), registerHint(registries)));
 }
 
 }  // namespace

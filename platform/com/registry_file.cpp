@@ -76,6 +76,22 @@ void rewrite(const QString& path, const std::function<void(detail::IniFile&)>& c
         refuseWrite(path, out.errorString());
 }
 
+constexpr QLatin1String kRegistryFileName("registry.ini");
+
+// The folder of the running program's executable, links resolved; empty where it cannot be read.
+QString programFolder() {
+    std::error_code error;
+    const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? QString() : QString::fromStdString(program.parent_path().string());
+}
+
+QString userRegistryPath() {
+    if (const QString home = qEnvironmentVariable("PUBS_SUITE_HOME"); !home.isEmpty())
+        return QDir(home).absoluteFilePath(kRegistryFileName);
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/pubs-suite/") + kRegistryFileName;
+}
+
 }  // namespace
 
 RegistryFile::RegistryFile(QString path) : path_(std::move(path)) {}
@@ -164,22 +180,25 @@ void RegistryFile::unregisterServer(const QString& library, const std::vector<Gu
     });
 }
 
-QString registryPath() {
-    const QString fileName = QStringLiteral("registry.ini");
+QStringList registrySearchPath() {
     if (const QString explicitPath = qEnvironmentVariable("PUBS_COM_REGISTRY"); !explicitPath.isEmpty())
-        return QFileInfo(explicitPath).absoluteFilePath();
-    std::error_code error;
-    const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        const QString besideProgram =
-            QDir(QString::fromStdString(program.parent_path().string())).filePath(fileName);
+        return {QFileInfo(explicitPath).absoluteFilePath()};
+    if (const QString folder = programFolder(); !folder.isEmpty()) {
+        const QString besideProgram = QDir(folder).filePath(kRegistryFileName);
         if (QFileInfo::exists(besideProgram))
-            return besideProgram;
+            return {besideProgram};
     }
-    if (const QString home = qEnvironmentVariable("PUBS_SUITE_HOME"); !home.isEmpty())
-        return QDir(home).absoluteFilePath(fileName);
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/pubs-suite/") + fileName;
+    return {userRegistryPath(), systemRegistryPath()};
+}
+
+QString registryPath() { return registrySearchPath().front(); }
+
+QString systemRegistryPath() {
+    const QString folder = programFolder();
+    // /usr is the system's own prefix, whose settings live in /etc.
+    if (folder == u"/usr/bin")
+        return QStringLiteral("/etc/pubs-suite/") + kRegistryFileName;
+    return QDir::cleanPath(folder + QStringLiteral("/../etc/pubs-suite/") + kRegistryFileName);
 }
 
 }  // namespace pubs::com

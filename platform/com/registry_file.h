@@ -78,10 +78,22 @@ private:
     QString path_;
 };
 
-// Where the registry is: $PUBS_COM_REGISTRY when set; else registry.ini in the running
-// program's folder when that file exists (the build tree registers its components there);
-// else $PUBS_SUITE_HOME/registry.ini, or ~/.config/pubs-suite/registry.ini (what an install
-// writes).
+// The registries a lookup reads, first to last; the first that names a class or ProgID
+// decides:
+//   - $PUBS_COM_REGISTRY alone, when set (regsvr --registry points a library's registration
+//     there, and tests their own registries);
+//   - else registry.ini in the running program's folder alone, when that file exists: the build
+//     tree registers its components there;
+//   - else the user's own registry, $PUBS_SUITE_HOME/registry.ini or
+//     ~/.config/pubs-suite/registry.ini, which may add classes and override the machine's,
+//     then the system registry, systemRegistryPath().
+QStringList registrySearchPath();
+// The registry a registration writes: the first of registrySearchPath().
 QString registryPath();
+// The registry of the install the running program belongs to, which every user of the machine
+// reads: etc/pubs-suite/registry.ini under the install's prefix (the folder above the
+// program's), and /etc/pubs-suite/registry.ini for a program in /usr/bin. An install registers
+// its components there (regsvr --system).
+QString systemRegistryPath();
 
 }  // namespace pubs::com

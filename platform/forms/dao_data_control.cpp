@@ -75,8 +75,8 @@ void DaoDataControl::Refresh() {
     if (settings_.Exclusive)
         throw sql::Error::layer(
             sql::status::kNotSupported,
-            QStringLiteral("The database '%1' cannot be opened for exclusive use: the suite's "
-                           "programs share their desktop databases.")
+            tr("The database '%1' cannot be opened for exclusive use: the suite's "
+               "programs share their desktop databases.")
                 .arg(settings_.DatabaseName),
             QStringLiteral("DAO.Data"));
     dao::Database database =
@@ -102,8 +102,16 @@ dao::Database DaoDataControl::Database() const {
 }
 
 void DaoDataControl::reportError(const sql::Error& error) {
-    if (error.first().number != sql::status::kCantLocateRow || !resolveConflict(error.text()))
-        showMessage(this, error.text(), Buttons::Ok, Icon::Warning);
+    const bool rowChanged = error.first().number == sql::status::kCantLocateRow;
+    if (rowChanged && resolveConflict(error.text()))
+        return;
+    QString text = error.text();
+    // A record another program changed fails again on every try until it is read again.
+    if (rowChanged)
+        text += QStringLiteral("\n\n") +
+                tr("Press Escape to show the values now stored, then make your "
+                   "changes again.");
+    showMessage(this, text, Buttons::Ok, Icon::Warning);
 }
 
 bool DaoDataControl::eventFilter(QObject* watched, QEvent* event) {

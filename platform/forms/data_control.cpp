@@ -197,6 +197,13 @@ QSize DataControl::sizeHint() const {
     return {4 * side + caption_->sizeHint().width(), side};
 }
 
+// The least that shows the caption whole: as high as it, and wide enough for it between the
+// four square buttons.
+QSize DataControl::minimumSizeHint() const {
+    const QSize caption = caption_->sizeHint();
+    return {4 * caption.height() + caption.width(), caption.height()};
+}
+
 // Square buttons at either end, the caption between them; the arrows grow with the bar.
 void DataControl::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);

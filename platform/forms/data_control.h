@@ -67,6 +67,7 @@ public:
     void setCaption(const QString& caption);
     QToolButton* button(Navigation to) const;
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
     // Binds a control to `dataField` of the rows; the data control keeps the binding. A box
     // shows and edits the field as text; a property binding is the window's and must outlive

@@ -1,32 +1,36 @@
 #include "platform/forms/layout.h"
 
+#include "platform/forms/detail/form_layout.h"
 #include "platform/forms/twips.h"
 
-#include <QAbstractButton>
 #include <QLabel>
 
 namespace pubs::forms {
 
-void placeControls(std::span<const Placement> layout) {
+void layOutWindow(QWidget* client, int widthTwips, int heightTwips,
+                  std::span<const Placement> layout, WindowSizing sizing) {
+    auto* form = new detail::FormLayout(
+        client, QSize(twipsToPixelsX(widthTwips, client), twipsToPixelsY(heightTwips, client)));
     QWidget* previous = nullptr;
     for (const Placement& place : layout) {
-        place.control->setObjectName(QLatin1String(place.name));
-        placeTwips(place.control, place.left, place.top, place.width, place.height);
-        if (auto* button = qobject_cast<QAbstractButton*>(place.control)) {
-            const int missing = button->sizeHint().width() - button->width();
-            if (missing > 0)
-                button->setGeometry(button->geometry().adjusted(-missing, 0, 0, 0));
-        } else if (auto* label = qobject_cast<QLabel*>(place.control); label && !label->wordWrap()) {
-            const int missing = label->sizeHint().width() - label->width();
-            if (missing > 0)
-                label->resize(label->width() + missing, label->height());
-        }
+        place.control->setObjectName(place.name);
+        form->addControl(place.control,
+                         QRect(twipsToPixelsX(place.left, client), twipsToPixelsY(place.top, client),
+                               twipsToPixelsX(place.width, client), twipsToPixelsY(place.height, client)),
+                         place.anchors, place.size);
         if (place.control->focusPolicy() == Qt::NoFocus)
             continue;
         if (previous)
             QWidget::setTabOrder(previous, place.control);
         previous = place.control;
     }
+    if (sizing == WindowSizing::Fixed)
+        form->setSizeConstraint(QLayout::SetFixedSize);
+    // Placed at once, so the window has its size and its controls their places before it is
+    // first shown, as it would without a layout.
+    setClientSize(client->window(), form->sizeHint());
+    client->resize(form->sizeHint());
+    form->activate();
 }
 
 void labelBox(QLabel* label, QWidget* box) {

@@ -4,16 +4,21 @@
 
 #include <QString>
 #include <QHeaderView>
+#include <QSet>
 #include <QTableView>
 
 #include <initializer_list>
 #include <string_view>
+#include <vector>
 
 namespace pubs::forms {
 
 namespace detail {
 class ListModel;
 }
+
+// How a column aligns its texts; money and other numbers stand to the right.
+enum ListColumnAlignment { lvwColumnLeft = 0, lvwColumnRight = 1, lvwColumnCenter = 2 };
 
 // The report view of the suite's list views: columns with headers and widths in twips, items
 // with a text, sub-items and an optional key that is unique in the list.
@@ -38,6 +43,12 @@ class ListModel;
 // raised by a double click on an item and, where a window connects it, by Enter on the selected
 // item; a list whose window does not leaves Enter to the window (a dialog's default button).
 // A cell whose text does not fit its column shows it whole in its tip.
+//
+// Columns start at their width in twips and widen, never narrow, to show their texts whole:
+// to the header's text, and to the texts of the items as they come (the first 1000 of a fill,
+// as Qt measures for a column fitted to its contents) and as they change. The user may make a
+// column narrower; a double click on a column's divider fits it to its contents again. The
+// last column takes what room is left.
 class ListView : public QTableView {
     Q_OBJECT
 
@@ -48,7 +59,8 @@ public:
     QHeaderView* header() const { return horizontalHeader(); }
 
     // A column is never narrower than its header text, so no header is clipped.
-    void addColumn(const QString& header, int widthTwips);
+    void addColumn(const QString& header, int widthTwips,
+                   ListColumnAlignment alignment = lvwColumnLeft);
     int columnCount() const;
     QString columnHeader(int column) const;
     int columnWidthTwips(int column) const;
@@ -81,6 +93,16 @@ public:
     void clear();
     int count() const;
 
+    // A click on a column's header sorts the items by that column's texts, a second click the
+    // other way (see detail::ListModel::sort); rows are numbered anew in the order shown, and
+    // the selection stays with its item. Items added or changed afterwards stand where they
+    // are, and the header no longer shows the list as sorted.
+    void sortByHeaderClicks();
+
+    // Wide enough for a last column of money or numbers whole: where the last column stands
+    // right, the columns before it give way to it, down to their headers' width.
+    QSize minimumSizeHint() const override;
+
     // The selected row, or -1 when none is.
     int selectedItem() const;
     // Selects the row and scrolls it into view; -1 clears the selection. Raises no itemClicked.
@@ -94,6 +116,7 @@ protected:
     bool event(QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void updateGeometries() override;
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -105,12 +128,23 @@ private:
     friend class ListFill;
 
     void flushRows();
+    // Widens the columns that the texts of these rows do not fit.
+    void fitColumns(int firstRow, int lastRow);
+    void widenColumns();
+    bool keepsLastColumnWhole() const;
+    void sortByColumn(int column);
+    void forgetSort();
     void checkSubItem(int index) const;
     void reportSelectionChange(int before);
 
     detail::ListModel* model_ = nullptr;
     QString defaultAccessibleName_;
     bool geometriesDeferred_ = false;  // columns came before the list was first shown
+    std::vector<int> wanted_;          // per column, the width its widest text measured wants
+    QSet<int> userSized_;              // columns the user gave a width
+    bool sizingColumns_ = false;       // the list sizes its columns itself
+    int sortedBy_ = -1;                // the column of the last sort while its order stands
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 };
 
 // A fill of many items, for lists of a million and more: while it is open, add() and addUtf8()

@@ -1,22 +1,35 @@
 #include "platform/forms/navigation.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QKeySequence>
 
 namespace pubs::forms {
 
-QString navigationCaption(Navigation to) {
+namespace {
+
+const char* navigationName(Navigation to) {
     switch (to) {
     case Navigation::First:
-        return QStringLiteral("First");
+        return QT_TRANSLATE_NOOP("pubs::forms::Navigation", "First");
     case Navigation::Previous:
-        return QStringLiteral("Previous");
+        return QT_TRANSLATE_NOOP("pubs::forms::Navigation", "Previous");
     case Navigation::Next:
-        return QStringLiteral("Next");
+        return QT_TRANSLATE_NOOP("pubs::forms::Navigation", "Next");
     case Navigation::Last:
-        return QStringLiteral("Last");
+        return QT_TRANSLATE_NOOP("pubs::forms::Navigation", "Last");
     }
-    return {};
+    return "";
+}
+
+}  // namespace
+
+QString navigationKey(Navigation to) {
+    return QString::fromLatin1(navigationName(to));
+}
+
+QString navigationCaption(Navigation to) {
+    return QCoreApplication::translate("pubs::forms::Navigation", navigationName(to));
 }
 
 void setNavigationKey(QAction* action, Navigation to) {
@@ -36,7 +49,8 @@ void setNavigationKey(QAction* action, Navigation to) {
         break;
     }
     action->setShortcut(key);
-    action->setToolTip(QStringLiteral("%1 (%2)").arg(navigationCaption(to), key.toString(QKeySequence::NativeText)));
+    action->setToolTip(QCoreApplication::translate("pubs::forms::Navigation", "%1 (%2)")
+                           .arg(navigationCaption(to), key.toString(QKeySequence::NativeText)));
 }
 
 }  // namespace pubs::forms

@@ -15,7 +15,10 @@ enum class Navigation { First, Previous, Next, Last };
 inline constexpr std::array kNavigations = {Navigation::First, Navigation::Previous, Navigation::Next,
                                             Navigation::Last};
 
-// "First", "Previous", "Next", "Last": the button's caption and accessible name.
+// "First", "Previous", "Next", "Last": the button's key, which code finds it by.
+QString navigationKey(Navigation to);
+
+// The key in the user's language: the button's caption and accessible name.
 QString navigationCaption(Navigation to);
 
 // Gives `action` the key that makes the move from any control of its window, and a tool tip

@@ -10,7 +10,7 @@ namespace pubs::forms {
 // Start-up of every program of the suite, in the order Qt needs:
 //
 //   int main(int argc, char* argv[]) {
-//       pubs::forms::prepareProgram();
+//       pubs::forms::prepareProgram(argc, argv);
 //       QApplication app(argc, argv);
 //       pubs::forms::initProgram(app, QStringLiteral("Penroll"));
 //       ...
@@ -18,8 +18,11 @@ namespace pubs::forms {
 
 // What must be done before the QApplication exists: the process's memory is kept private, as
 // that of one holding passwords (sql::keepMemoryPrivate()), and fractional screen scale factors
-// are passed through, so twips map to the same physical size on every screen.
-void prepareProgram();
+// are passed through, so twips map to the same physical size on every screen. Given the
+// program's command line, a program asked for its help or version where the session has no
+// display (a terminal over ssh) prints them on Qt's offscreen platform instead of failing to
+// open one.
+void prepareProgram(int argc = 0, char* argv[] = nullptr);
 
 // What initProgram() makes of the process's command line.
 enum class CommandLine {

@@ -27,6 +27,11 @@ namespace pubs::forms {
 //                          Update takes the bound controls' changed values first
 //   saveRow()              writes the current row with the bound controls' values
 //
+// Its connection connects anew after the server lost the link, and its result set goes on over
+// the new one on the row it stood on (see rdoEnvironment::OpenConnection): a move or write that
+// meets the loss fails, keeping the row, the edit and the bound controls, and the next one tries
+// again.
+//
 // Failures of its own work (opening, a move, the write on a move, the edit a typed change
 // starts) raise Error, with the failure's messages in rdoEngine's rdoErrors. CancelDisplay
 // comes as false; the control shows nothing of its own to a window that handles Error, which

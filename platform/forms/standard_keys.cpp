@@ -15,10 +15,6 @@ namespace pubs::forms {
 
 namespace {
 
-QString translated(const char* text) {
-    return QCoreApplication::translate("pubs::forms::StandardKeys", text);
-}
-
 std::function<bool(const QUrl&)>& urlOpener() {
     static std::function<bool(const QUrl&)> opener;
     return opener;
@@ -50,13 +46,15 @@ QList<QKeySequence> standardShortcuts(QKeySequence::StandardKey standard, const 
 }
 
 void addStandardKeys(QWidget* window, const WindowKeys& keys) {
-    QAction* help = addKey(window, "actHelp", translated("Help"),
-                           standardShortcuts(QKeySequence::HelpContents, QKeySequence(Qt::Key_F1)),
-                           Qt::WindowShortcut);
+    QAction* help =
+        addKey(window, "actHelp", QCoreApplication::translate("pubs::forms::StandardKeys", "Help"),
+               standardShortcuts(QKeySequence::HelpContents, QKeySequence(Qt::Key_F1)),
+               Qt::WindowShortcut);
     QObject::connect(help, &QAction::triggered, window, [window] { openHelpPage(window); });
-    QAction* close = addKey(window, "actClose", translated("Close"),
-                            standardShortcuts(QKeySequence::Close, QKeySequence(Qt::CTRL | Qt::Key_W)),
-                            Qt::WindowShortcut);
+    QAction* close = addKey(
+        window, "actClose", QCoreApplication::translate("pubs::forms::StandardKeys", "Close"),
+        standardShortcuts(QKeySequence::Close, QKeySequence(Qt::CTRL | Qt::Key_W)),
+        Qt::WindowShortcut);
     QObject::connect(close, &QAction::triggered, window, &QWidget::close);
     if (keys.quit)
         keys.quit->setShortcuts(standardShortcuts(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));
@@ -85,8 +83,10 @@ void openHelpPage(QWidget* window) {
     const QString page = helpPagePath();
     if (!QFileInfo(page).isFile()) {
         showMessage(window,
-                    translated("The help page of %1 is not there: %2 is missing. The pages are "
-                               "installed with the suite.")
+                    QCoreApplication::translate(
+                        "pubs::forms::StandardKeys",
+                        "The help page of %1 is not there: %2 is missing. The pages are "
+                        "installed with the suite.")
                         .arg(QCoreApplication::applicationName(), QDir::toNativeSeparators(page)),
                     Buttons::Ok, Icon::Warning);
         return;
@@ -95,8 +95,10 @@ void openHelpPage(QWidget* window) {
     const bool opened = urlOpener() ? urlOpener()(url) : QDesktopServices::openUrl(url);
     if (!opened)
         showMessage(window,
-                    translated("The help page %1 could not be opened: the desktop has no browser "
-                               "for it. Open the file in a browser yourself.")
+                    QCoreApplication::translate(
+                        "pubs::forms::StandardKeys",
+                        "The help page %1 could not be opened: the desktop has no browser "
+                        "for it. Open the file in a browser yourself.")
                         .arg(QDir::toNativeSeparators(page)),
                     Buttons::Ok, Icon::Warning);
 }

@@ -1,5 +1,6 @@
 #include "platform/forms/stored_form.h"
 
+#include <QCoreApplication>
 #include <QSet>
 #include <QStringDecoder>
 
@@ -433,6 +434,10 @@ private:
             c->place = {twips(items[0], kMinTwips), twips(items[1], kMinTwips), twips(items[2], 0),
                         twips(items[3], 0)};
             placed_.insert(c->name);
+        } else if (key == u"anchors") {
+            allow(key, kLabel | kTextBox | kData | kControl);
+            c->anchors = {share(key, items, 0), share(key, items, 1), share(key, items, 2),
+                          share(key, items, 3)};
         } else if (key == u"tabindex") {
             allow(key, kLabel | kTextBox | kControl);
             c->tabIndex = integer(key, items, 0, kMaxTwips);
@@ -558,6 +563,18 @@ private:
             fail(line_, QStringLiteral("%1 must be from %2 to %3").arg(key).arg(low).arg(high));
         return items[0].integer;
     }
+    // Value `index` of four, a share from 0 to 1.
+    double share(const QString& key, const QList<Item>& items, qsizetype index) const {
+        if (items.size() != 4)
+            fail(line_, QStringLiteral("%1 takes four shares: left, top, right, bottom").arg(key));
+        const Item& item = items[index];
+        const double value = item.type == Item::Integer ? item.integer
+                             : item.type == Item::Number ? item.number
+                                                         : -1;
+        if (value < 0 || value > 1)
+            fail(line_, QStringLiteral("%1 takes shares from 0 to 1").arg(key));
+        return value;
+    }
     int twips(const Item& item, int low) const {
         if (item.integer < low || item.integer > kMaxTwips)
             fail(line_, QStringLiteral("%1 twips is outside %2 to %3")
@@ -631,6 +648,10 @@ StoredFormError::StoredFormError(int line, QString message)
       message_(line > 0 ? QStringLiteral("line %1: %2").arg(line).arg(message)
                         : std::move(message)),
       what_(message_.toUtf8()) {}
+
+QString StoredForm::translated(const QString& caption) const {
+    return QCoreApplication::translate(name.toUtf8().constData(), caption.toUtf8().constData());
+}
 
 const StoredControl& StoredForm::control(QStringView name, StoredControl::Kind kind) const {
     for (const StoredControl& c : controls)

@@ -2,6 +2,7 @@
 
 #include "platform/com/font_object.h"
 #include "platform/com/property_bag.h"
+#include "platform/forms/layout.h"
 
 #include <QByteArrayView>
 #include <QList>
@@ -35,12 +36,16 @@ namespace pubs::forms {
 //
 //   control usrEyeBound Codepick.ctlBoundCombo
 //   place = 4320, 120, 1455, 315
+//   anchors = 0.5, 0, 1, 0               # left, top, right, bottom: how the edges follow
 //   tabindex = 14
 //   datasource = dtaSuspects
 //   datafield = "EyeColor"
 //   dataproperty = Text
 //   property strcodetype = "EYECOLOR"
 //   property font = font("MS Sans Serif", 8.25, 400, 0)
+//
+// A control's anchors are the shares of the window's growth by which its edges move, each from
+// 0 to 1 (see forms::Anchors); without them it stays where it is.
 //
 // A font is written font(NAME, POINTS, WEIGHT, CHARSET), followed by any of italic, underline and
 // strikethrough.
@@ -66,6 +71,7 @@ struct StoredControl {
     QString progId;  // a placed control's class
     int line = 0;    // where its section starts
     TwipsRect place;
+    Anchors anchors;
     QString caption;
     std::optional<int> tabIndex;
     bool enabled = true;
@@ -94,6 +100,9 @@ struct StoredForm {
 
     // The control of that name and kind; throws StoredFormError when the form lacks it.
     const StoredControl& control(QStringView name, StoredControl::Kind kind) const;
+    // A caption of the form in the user's language: translated in the context of the form's
+    // name, as the build hands the captions to lupdate (pubs_stored_form_texts).
+    QString translated(const QString& caption) const;
 };
 
 class StoredFormError : public std::exception {

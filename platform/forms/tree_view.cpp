@@ -52,6 +52,11 @@ int TreeView::add(const QString& relative, TreeRelationship, const QString& key,
 
 int TreeView::addUtf8(std::string_view key, std::string_view text) {
     const int node = model_->nodes().addUtf8(kNoNode, key, text);
+    // A fill adds a node and then its children, which name it by its key.
+    if (!key.empty()) {
+        lastRelativeKey_.assign(key);
+        lastRelative_ = node;
+    }
     postFlush();
     return node;
 }

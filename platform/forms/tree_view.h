@@ -88,7 +88,7 @@ private:
     bool flushPosted_ = false;
     int relativeNode(std::string_view relative);
 
-    std::string lastRelativeKey_;  // the relative of the last child added, and its node
+    std::string lastRelativeKey_;  // the relative of the last child or root added, and its node
     int lastRelative_ = kNoNode;
     QString defaultAccessibleName_;
 };

@@ -39,9 +39,13 @@ void placeTwips(QWidget* widget, int left, int top, int width, int height) {
 }
 
 void setClientSizeTwips(QWidget* window, int width, int height) {
+    setClientSize(window, QSize(twipsToPixelsX(width, window), twipsToPixelsY(height, window)));
+}
+
+void setClientSize(QWidget* window, QSize size) {
     const auto* main = qobject_cast<const QMainWindow*>(window);
     const int menuBar = main && main->menuWidget() ? main->menuWidget()->sizeHint().height() : 0;
-    window->resize(twipsToPixelsX(width, window), twipsToPixelsY(height, window) + menuBar);
+    window->resize(size.width(), size.height() + menuBar);
 }
 
 void placeWindowTwips(QWidget* window, int left, int top) {

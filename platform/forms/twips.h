@@ -1,5 +1,6 @@
 #pragma once
 
+class QSize;
 class QWidget;
 
 namespace pubs::forms {
@@ -17,9 +18,11 @@ int twipsToPixelsY(int twips, const QWidget* context = nullptr);
 void placeTwips(QWidget* widget, int left, int top, int width, int height);
 
 // Sets the size of the window's client area (the frame comes on top, and so does the menu bar
-// of a main window). Nothing else about the window's sizing changes: the suite's windows have
-// no resize handling of their own.
+// of a main window). Nothing else about the window's sizing changes; a window laid out by
+// layOutWindow (layout.h) gets its size there.
 void setClientSizeTwips(QWidget* window, int width, int height);
+// The same in pixels.
+void setClientSize(QWidget* window, QSize size);
 
 // Places a window at its stored position: the frame's top left corner on the screen.
 void placeWindowTwips(QWidget* window, int left, int top);

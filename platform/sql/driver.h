@@ -8,6 +8,7 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace pubs::sql {
 
@@ -45,8 +46,29 @@ public:
         (void)bytes;
         return false;
     }
+    // From the first fetch() of the result on, only `columns` are fetched with every row; the
+    // others of the current row are fetched when value() or textBytes() asks for them, with
+    // the same values. For a reader that needs a few columns of every row and the rest of few
+    // rows, where a driver converts every value it fetches. Given after execute() and before
+    // the first fetch(); a driver may fetch every column all the same.
+    virtual void fetchWithEveryRow(std::span<const int> columns) { (void)columns; }
     // Rows changed by the last execute of an INSERT, UPDATE or DELETE.
     virtual qint64 rowsAffected() const = 0;
+    // Runs the statement once for each of `sets`, in their order (a set holds an input value
+    // for every marker, in marker order), and gives the rows each run changed. Where the engine
+    // allows it, the sets travel together, many to a round trip. A failure throws without
+    // saying which set failed, and the runs before it may have written: a caller runs this in
+    // a transaction that it then rolls back. What was bound before is gone afterwards.
+    virtual std::vector<qint64> executeEach(std::span<const QList<BoundValue>> sets) {
+        std::vector<qint64> rows;
+        rows.reserve(sets.size());
+        for (const QList<BoundValue>& set : sets) {
+            for (int i = 0; i < set.size(); ++i) bind(i, set[i].value, set[i].type);
+            execute();
+            rows.push_back(rowsAffected());
+        }
+        return rows;
+    }
     // An output or return-value parameter, readable once the rows have been read to the end.
     virtual Value parameterValue(int index) const = 0;
 };

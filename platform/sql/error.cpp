@@ -27,13 +27,11 @@ const QString kConnectionLostState = QStringLiteral("08S01");
 }  // namespace
 
 ErrorRecord connectionLostRecord(const QString& source) {
-    // Said for a connection that does not connect anew by itself (see ado::Connection's
-    // SetReopen): reconnecting behind a window's back would let a half-done edit meet a
-    // session that never saw its start.
-    return {status::kFail,
-            QStringLiteral("The connection to the server was lost. Close the window and open it "
-                           "again (or restart the program) to connect anew."),
-            source, kConnectionLostState, 0};
+    // What to do about it is the object model's to say: a connection held open for long
+    // connects anew at its next call and says so in place of this (see
+    // contracts/detail/reconnecting_driver.h); one used once is simply gone.
+    return {status::kFail, QStringLiteral("The connection to the server was lost."), source,
+            kConnectionLostState, 0};
 }
 
 bool isConnectionLost(const Error& error) {

@@ -45,7 +45,7 @@ private:
 };
 
 // The record a driver puts first, before the engine's own words, when the connection to the
-// server went away after it was opened: what happened and what the user can do about it.
+// server went away after it was opened: what happened, in plain words.
 ErrorRecord connectionLostRecord(const QString& source);
 // Whether `error` is that failure: the connection it came over is gone.
 bool isConnectionLost(const Error& error);

@@ -2,7 +2,7 @@
 
 #include "platform/sql/embedded/embedded_database.h"
 #include "platform/sql/error.h"
-#include "platform/sql/odbc/odbc_providers.h"
+#include "platform/sql/odbc_library.h"
 
 #include <QHash>
 #include <QMutex>
@@ -18,8 +18,8 @@ struct Registry {
             return embedded::open(info.location.isEmpty() ? embedded::defaultDatabasePath() : info.location,
                                   info.user.isEmpty() ? embedded::kDefaultLogin : info.user, info.password);
         });
-        add(QStringLiteral("PostgreSQL"), openPostgres);
-        add(QStringLiteral("SQLOLEDB.1"), openSqlServer);
+        add(QStringLiteral("PostgreSQL"), [](const ConnectInfo& info) { return odbcLibrary().openPostgres(info); });
+        add(QStringLiteral("SQLOLEDB.1"), [](const ConnectInfo& info) { return odbcLibrary().openSqlServer(info); });
     }
 
     void add(const QString& name, DriverFactory factory) {

@@ -28,6 +28,12 @@ enum class ParamType { Unknown, Text, Integer, Boolean, Double, Decimal, Blob };
 
 enum class ParamDirection { Input = 1, Output = 2, InputOutput = 3, ReturnValue = 4 };
 
+// An input value for a marker, with the type it is bound as.
+struct BoundValue {
+    Value value;
+    ParamType type = ParamType::Unknown;
+};
+
 // `value` as a parameter of `type` holds it: an output value read from a column of another
 // type (a Boolean from an integer 0 or 1). NULL stays NULL; Unknown keeps the value as it is.
 inline Value valueAs(const Value& value, ParamType type) {

@@ -4,6 +4,7 @@
 #include "platform/forms/twips.h"
 #include "platform/sql/testing/fault_injecting_driver.h"
 #include "platform/sql/testing/test_database.h"
+#include "procedure_clients/tests/choose_percentage.h"
 #include "procedure_clients/tithelist/frm_main.h"
 
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <QtTest>
 
 using namespace pubs;
+using pubs::tithelist::choosePercentage;
 using pubs::tithelist::frmMain;
 
 // Tithelist's window through its class, on every engine.
@@ -46,15 +48,6 @@ QStringList works(const forms::ListView& list) {
     return rows;
 }
 
-// Clicks the entry with this text, as the user does.
-void select(frmMain& window, const QString& percentage) {
-    const QList<QListWidgetItem*> found = window.lstRoyalty->findItems(percentage, Qt::MatchExactly);
-    QVERIFY2(found.size() == 1, qPrintable(percentage));
-    window.lstRoyalty->scrollToItem(found.front());
-    QTest::mouseClick(window.lstRoyalty->viewport(), Qt::LeftButton, {},
-                      window.lstRoyalty->visualItemRect(found.front()).center());
-}
-
 const QStringList kSeventyFive{"Dunmore, Rupert | The Patient Microwave",
                                "Hartigan, Desmond | Secrets of the Quiet Valley",
                                "Jablonski, Piotr | Fear of Blank Pages"};
@@ -72,6 +65,11 @@ void TestTithelist::layoutAsDrawn() {
         {&window, "listWorks", 2760, 360, 5055, 4215},
     });
     QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced.join(u'\n')));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(forms::followProblems(window, {300, 200}, {{"lstRoyalty", forms::kGrowsDown},
+                                                        {"listWorks", forms::kGrows}}),
+             QStringList());
     const QStringList unnamed = forms::accessibilityProblems(window);
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u'\n')));
     const QStringList problems = forms::labelProblems(window, {{"lstRoyalty", "Royalty"}});
@@ -114,7 +112,7 @@ void TestTithelist::selectionListsRowsThenReportsTheCount() {
     });
     window.load();
     window.show();
-    select(window, QStringLiteral("75"));
+    choosePercentage(window, QStringLiteral("75"));
     forms::setMessageResponder({});
     QCOMPARE(requests.size(), 1);
     QCOMPARE(requests[0].text, QStringLiteral("This stored procedure returned 3 rows as reported by @@ROWCOUNT"));
@@ -132,8 +130,8 @@ void TestTithelist::anotherSelectionReplacesTheList() {
     frmMain window;
     window.load();
     window.show();
-    select(window, QStringLiteral("75"));
-    select(window, QStringLiteral("60"));
+    choosePercentage(window, QStringLiteral("75"));
+    choosePercentage(window, QStringLiteral("60"));
     QCOMPARE(works(*window.listWorks), (QStringList{"Ashby, Miriam | Ledgers Without Tears",
                                                     "Brennan, Colm | Cooking the Quarterly Books"}));
     QCOMPARE(messages.requests().size(), 2);
@@ -149,9 +147,9 @@ void TestTithelist::emptyEntryReadsAsZeroAndFindsNoRows() {
     frmMain window;
     window.load();
     window.show();
-    select(window, QStringLiteral("75"));
+    choosePercentage(window, QStringLiteral("75"));
     QVERIFY(entries(*window.lstRoyalty).contains(QString()));
-    select(window, QString());
+    choosePercentage(window, QString());
     QCOMPARE(window.listWorks->count(), 0);
     QCOMPARE(messages.requests().size(), 2);
     QCOMPARE(messages.requests()[1].text, QStringLiteral("No rows were found."));
@@ -183,10 +181,10 @@ void TestTithelist::failingProcedureShowsTheProvidersMessages() {
     frmMain window;
     window.load();
     window.show();
-    select(window, QStringLiteral("75"));
+    choosePercentage(window, QStringLiteral("75"));
     faults->failStatements(QRegularExpression(QStringLiteral("AuthorTitleByRoyalty")),
                            testing::Faults::providerError({{-2147217900, QStringLiteral("Could not find it")}}));
-    select(window, QStringLiteral("60"));
+    choosePercentage(window, QStringLiteral("60"));
     QCOMPARE(messages.requests().size(), 2);
     QCOMPARE(messages.requests()[1].text, QStringLiteral("-2147217900 - Could not find it\r\n"));
     QCOMPARE(window.lstRoyalty->count(), 7);
@@ -194,7 +192,7 @@ void TestTithelist::failingProcedureShowsTheProvidersMessages() {
     // A connection the server dropped: a message again, and the window stays.
     faults->disarm();
     faults->dropConnections();
-    select(window, QStringLiteral("40"));
+    choosePercentage(window, QStringLiteral("40"));
     QCOMPARE(messages.requests().size(), 3);
     QVERIFY(!messages.requests()[2].text.isEmpty());
 }

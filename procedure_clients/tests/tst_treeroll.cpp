@@ -73,6 +73,11 @@ void TestTreeroll::layoutAsDrawn() {
     QCOMPARE(forms::clippedCaptions({window.optTitleAuthor, window.optAuthorTitle}), QStringList());
     const QStringList unnamed = forms::accessibilityProblems(window);
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u'\n')));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(forms::followProblems(window, {300, 200}, {{"optAuthorTitle", forms::kStays},
+                                                        {"treeResults", forms::kGrows}}),
+             QStringList());
 }
 
 void TestTreeroll::titlesWithTheirAuthorsAtLoad() {
@@ -180,6 +185,7 @@ void TestTreeroll::failingProcedureShowsTheProvidersMessages() {
     forms::MessageRecorder messages;
     frmMain window;
     window.load();
+    const QStringList titles = treeText(*window.treeResults);
     faults->failStatements(QRegularExpression(QStringLiteral("GetAuthorTitleList")),
                            testing::Faults::providerError({{-2147217900, QStringLiteral("first message")},
                                                            {-2147217865, QStringLiteral("second message")}}));
@@ -187,11 +193,13 @@ void TestTreeroll::failingProcedureShowsTheProvidersMessages() {
     QCOMPARE(messages.requests().size(), 1);
     QCOMPARE(messages.requests()[0].text,
              QStringLiteral("-2147217900 - first message\r\n-2147217865 - second message\r\n"));
-    QCOMPARE(window.treeResults->count(), 0);
+    // The procedure did not run: the tree shows what it showed, and its option is chosen.
+    QCOMPARE(treeText(*window.treeResults), titles);
+    QVERIFY(window.optTitleAuthor->isChecked());
 
     faults->disarm();
-    window.optTitleAuthor->click();
-    QCOMPARE(window.treeResults->count(), 16 + 26);
+    window.optAuthorTitle->click();
+    QCOMPARE(window.treeResults->count(), 23 + 26);
     QCOMPARE(messages.requests().size(), 1);
 }
 

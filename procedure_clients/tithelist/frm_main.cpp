@@ -10,12 +10,12 @@
 #include "platform/forms/list_view.h"
 #include "platform/forms/message_boxes.h"
 #include "platform/forms/standard_keys.h"
-#include "platform/forms/twips.h"
 
 #include <QCloseEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QRegularExpression>
+#include <QSignalBlocker>
 
 namespace pubs::tithelist {
 
@@ -36,28 +36,28 @@ double leadingNumber(const QString& text) {
 
 frmMain::frmMain(QWidget* parent)
     : QWidget(parent),
-      lblRoyalty(new QLabel(QStringLiteral("Royalty"), this)),
+      lblRoyalty(new QLabel(tr("Royalty"), this)),
       lstRoyalty(new QListWidget(this)),
-      lblWorks(new QLabel(QStringLiteral("Authors and Titles"), this)),
+      lblWorks(new QLabel(tr("Authors and Titles"), this)),
       listWorks(new forms::ListView(this)) {
     setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(QStringLiteral("Royalty List"));
+    setWindowTitle(tr("Royalty List"));
     forms::addStandardKeys(this);
-    forms::setClientSizeTwips(this, 7920, 4680);
 
-    // The window's geometry in twips, in tab order.
+    // The window's geometry in twips, in tab order: the percentages grow down with the window,
+    // the works both ways.
     const forms::Placement layout[] = {
         {lblRoyalty, "lblRoyalty", 120, 120, 1215, 495},
-        {lstRoyalty, "lstRoyalty", 120, 360, 2535, 4155},
+        {lstRoyalty, "lstRoyalty", 120, 360, 2535, 4155, forms::kGrowsDown},
         {lblWorks, "lblWorks", 2760, 120, 1815, 735},
-        {listWorks, "listWorks", 2760, 360, 5055, 4215},
+        {listWorks, "listWorks", 2760, 360, 5055, 4215, forms::kGrows},
     };
-    forms::placeControls(layout);
+    forms::layOutWindow(this, 7920, 4680, layout, forms::WindowSizing::Sizable);
     forms::labelBox(lblRoyalty, lstRoyalty);
     forms::labelBox(lblWorks, listWorks);
     forms::announceCurrentItemOnFocus(*lstRoyalty);
-    listWorks->addColumn(QStringLiteral("Author"), 2000);
-    listWorks->addColumn(QStringLiteral("Title"), 2000);
+    listWorks->addColumn(tr("Author"), 2000);
+    listWorks->addColumn(tr("Title"), 2000);
 
     // A selection by mouse or keyboard; clear() leaves no entry current and selects nothing.
     connect(lstRoyalty, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -68,7 +68,8 @@ frmMain::frmMain(QWidget* parent)
 
 void frmMain::load() {
     try {
-        settings::openConfiguredConnection(mConnection);
+        // A connection the server lost connects anew at the next choice.
+        settings::openConfiguredConnection(mConnection, settings::AfterLostConnection::ConnectsAnew);
         FillRoyaltyList();
     } catch (const sql::Error& error) {
         showError(error);
@@ -90,13 +91,16 @@ void frmMain::showError(const sql::Error& error) {
 }
 
 // The entries stand in the order the server returns them: the statement has no ordering
-// clause and the list does not sort. A NULL percentage is an empty entry.
+// clause and the list does not sort. A NULL percentage is an empty entry; percentages are
+// numbers, and stand to the right.
 void frmMain::FillRoyaltyList() {
     lstRoyalty->clear();
     ado::Recordset rows = mConnection.Execute(QStringLiteral("select distinct royaltyper from titleauthor"),
                                               nullptr, ado::adCmdText);
     while (!rows.Eof()) {
-        lstRoyalty->addItem(ado::textOf(rows.Fields(QStringLiteral("royaltyper")).Value()));
+        auto* entry = new QListWidgetItem(ado::textOf(rows.Fields(QStringLiteral("royaltyper")).Value()));
+        entry->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        lstRoyalty->addItem(entry);
         rows.MoveNext();
     }
     rows.Close();
@@ -118,9 +122,11 @@ void frmMain::lstRoyaltyClick() {
         command.Parameters().Append(
             command.CreateParameter(kPercentage, ado::adInteger, ado::adParamInput, 0, percentage));
         command.Parameters().Append(command.CreateParameter(kNumRows, ado::adInteger, ado::adParamOutput, 0));
-        listWorks->clear();
 
         ado::Recordset rows = command.Execute();
+        // The procedure ran: the list is its rows from here on, as many as can be read.
+        listWorks->clear();
+        mShownRow = lstRoyalty->currentRow();
         const ado::Field lastName = rows.Fields(QStringLiteral("au_lname"));
         const ado::Field firstName = rows.Fields(QStringLiteral("au_fname"));
         const ado::Field title = rows.Fields(QStringLiteral("title"));
@@ -133,14 +139,28 @@ void frmMain::lstRoyaltyClick() {
 
         // Only now are the return value and the output parameter there.
         if (command.Parameters(kReturn).Value() == QVariant(true)) {
-            forms::showMessage(this, QStringLiteral("This stored procedure returned %1 rows as reported by @@ROWCOUNT")
-                                         .arg(command.Parameters(kNumRows).Value().toLongLong()));
+            // @@ROWCOUNT is an int on the server.
+            const int rowCount = command.Parameters(kNumRows).Value().toInt();
+            forms::showMessage(
+                this, tr("This stored procedure returned %n rows as reported by @@ROWCOUNT",
+                         nullptr, rowCount));
         } else {
-            forms::showMessage(this, QStringLiteral("No rows were found."));
+            forms::showMessage(this, tr("No rows were found."));
         }
     } catch (const sql::Error& error) {
         showError(error);
+        showShownPercentage();
     }
+}
+
+// A procedure that did not run (a lost connection, say) left the list as it was: the entry
+// chosen goes back to the percentage it shows, so choosing that one again tries again.
+void frmMain::showShownPercentage() {
+    const QSignalBlocker quiet(lstRoyalty);
+    if (mShownRow < 0)
+        lstRoyalty->setCurrentIndex({});
+    else
+        lstRoyalty->setCurrentRow(mShownRow);
 }
 
 }  // namespace pubs::tithelist

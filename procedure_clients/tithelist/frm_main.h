@@ -20,7 +20,9 @@ namespace pubs::tithelist {
 // connection stays open from load to unload; a command lives for one selection.
 //
 // A server or procedure that fails is reported in a message box with the provider's messages;
-// the lists keep what they had been filled with and the window stays usable.
+// the lists keep what they had been filled with and the window stays usable. When the
+// procedure could not run at all (a lost connection, which connects anew at the next choice),
+// the entry chosen goes back to the percentage whose rows the list shows.
 class frmMain : public QWidget {
     Q_OBJECT
 
@@ -43,8 +45,10 @@ private:
     void FillRoyaltyList();
     void lstRoyaltyClick();
     void showError(const sql::Error& error);
+    void showShownPercentage();
 
     ado::Connection mConnection;
+    int mShownRow = -1;  // the entry whose procedure's rows the works list shows
 };
 
 // The number a text starts with, as the programs' Val reads it: leading blanks, a sign,

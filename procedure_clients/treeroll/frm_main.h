@@ -21,8 +21,10 @@ namespace pubs::treeroll {
 // sorts nothing and never looks back at earlier groups, so a group that comes again after
 // another, or a member that comes twice in one group, gives a key the tree refuses. That, and
 // a server or procedure that fails, is reported in a message box; the tree keeps the nodes
-// added until then and the window stays usable. A connection that cannot be opened at load
-// leaves the tree empty and the options disabled.
+// added until then and the window stays usable. A procedure that could not run at all (a lost
+// connection, which connects anew at the next choice) leaves the tree as it was, and the
+// option on the arrangement it shows. A connection that cannot be opened at load leaves the
+// tree empty and the options disabled.
 class frmMain : public QWidget {
     Q_OBJECT
 
@@ -43,9 +45,11 @@ private:
     void unload();
     void optionToggled(bool checked);
     void FillTree();
+    void showShownArrangement();
     void showTreeError(int number, const char* description, const QString& what);
 
     ado::Connection mConnection;
+    QRadioButton* mShown = nullptr;  // the option whose procedure's rows the tree shows
 };
 
 }  // namespace pubs::treeroll

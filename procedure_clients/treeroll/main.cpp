@@ -1,14 +1,16 @@
 #include "platform/forms/program.h"
+#include "platform/forms/window_place.h"
 #include "procedure_clients/treeroll/frm_main.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
-    pubs::forms::prepareProgram();
+    pubs::forms::prepareProgram(argc, argv);
     QApplication app(argc, argv);
     pubs::forms::initProgram(app, QStringLiteral("Treeroll"));
     pubs::treeroll::frmMain window;
     window.load();
+    pubs::forms::keepWindowPlace(window);
     window.show();
     return app.exec();
 }

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -15,10 +16,12 @@ namespace pubs::publisher_browsers::inkbind {
 
 namespace {
 
-// The design-time settings of rdc.
-const forms::RemoteDataControl::Settings kPublishers{
-    QStringLiteral("pubs"), QStringLiteral("SELECT pub_id, pub_name, city, state, country FROM publishers"),
-    QStringLiteral("Publishers")};
+// The design-time settings of rdc; its caption in the user's language.
+forms::RemoteDataControl::Settings publishersSettings() {
+    return {QStringLiteral("pubs"),
+            QStringLiteral("SELECT pub_id, pub_name, city, state, country FROM publishers"),
+            QCoreApplication::translate("pubs::publisher_browsers::inkbind::FMain", "Publishers")};
+}
 
 QString remoteErrorReport(const sql::Error& error) {
     return remoteErrorText(rdo::engine().rdoErrors(), error.first());
@@ -43,24 +46,24 @@ FMain::FMain(QWidget* parent)
       txtCity(new QLineEdit(centralWidget())),
       txtState(new QLineEdit(centralWidget())),
       txtCountry(new QLineEdit(centralWidget())),
-      rdc(new forms::RemoteDataControl(kPublishers, centralWidget())) {
+      rdc(new forms::RemoteDataControl(publishersSettings(), centralWidget())) {
     // The client area in twips, in tab order; the data control takes no focus. It is docked
-    // at the bottom edge: it keeps the width of the window and its bottom (resizeEvent).
+    // at the bottom edge: it keeps the width of the window and its bottom. The name and the
+    // city grow with the window; state and country keep to its right edge.
     const forms::Placement layout[] = {
         {lbl[0], "lbl(0)", 180, 180, 1095, 195},
         {txtID, "txtID", 180, 450, 1095, 375},
         {lbl[1], "lbl(1)", 180, 990, 1095, 195},
-        {txtName, "txtName", 180, 1260, 2445, 375},
+        {txtName, "txtName", 180, 1260, 2445, 375, forms::kGrowsRight},
         {lbl[2], "lbl(2)", 180, 1710, 1095, 195},
-        {txtCity, "txtCity", 180, 1980, 2445, 375},
-        {lbl[3], "lbl(3)", 2790, 1710, 645, 195},
-        {txtState, "txtState", 2790, 1980, 645, 375},
-        {lbl[4], "lbl(4)", 3600, 1710, 1095, 195},
-        {txtCountry, "txtCountry", 3600, 1980, 1095, 375},
-        {rdc, "rdc", 0, 2520, 6165, 330},
+        {txtCity, "txtCity", 180, 1980, 2445, 375, forms::kGrowsRight},
+        {lbl[3], "lbl(3)", 2790, 1710, 645, 195, forms::kFollowsRight},
+        {txtState, "txtState", 2790, 1980, 645, 375, forms::kFollowsRight},
+        {lbl[4], "lbl(4)", 3600, 1710, 1095, 195, forms::kFollowsRight},
+        {txtCountry, "txtCountry", 3600, 1980, 1095, 375, forms::kFollowsRight},
+        {rdc, "rdc", 0, 2520, 6165, 330, forms::kGrowsRight | forms::kFollowsBottom},
     };
-    forms::placeControls(layout);
-    forms::setClientSizeTwips(this, 6165, 2850);
+    forms::layOutWindow(centralWidget(), 6165, 2850, layout, forms::WindowSizing::Sizable);
     forms::placeWindowTwips(this, 1650, 2610);
 
     // Each box with its column of rdc's rows.
@@ -92,12 +95,6 @@ FMain::FMain(QWidget* parent)
 void FMain::closeEvent(QCloseEvent* event) {
     attempt([&] { SavePublisher(); });
     event->accept();
-}
-
-void FMain::resizeEvent(QResizeEvent* event) {
-    PublisherWindow::resizeEvent(event);
-    const QWidget* client = centralWidget();
-    rdc->setGeometry(0, client->height() - rdc->height(), client->width(), rdc->height());
 }
 
 void FMain::mnuDataSaveClick() {

@@ -150,6 +150,16 @@ void checkConflictCase(const pubs::testing::TestDatabase& db, Window& w, const Q
     QCOMPARE(editPending(), pending);
 }
 
+// On PostgreSQL Inkhall calls a function of the test database when the server has none of
+// its own yet; the embedded engine has the procedure in its catalogue.
+inline void provideStatesProcedure(const pubs::testing::TestDatabase& db) {
+    if (db.engine() == pubs::testing::TestEngine::PostgreSQL)
+        db.execute(QStringLiteral(
+            "DO $$ BEGIN IF to_regproc('spstates') IS NULL THEN "
+            "CREATE FUNCTION spStates() RETURNS TABLE (StateCode varchar) LANGUAGE sql AS "
+            "'SELECT StateCode FROM States ORDER BY StateCode'; END IF; END $$"));
+}
+
 // Points the suite's settings at an embedded database file that is not there: nothing opens.
 inline void configureMissingDatabase(const pubs::testing::TestDatabase& db) {
     sql::ConnectInfo missing = db.connectInfo();

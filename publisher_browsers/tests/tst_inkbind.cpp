@@ -117,6 +117,15 @@ void TestInkbind::windowControls() {
         {&w, "rdc", 0, 2520, 6165, 330},
     });
     QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced.join(u'\n')));
+    // Made larger, the name and the city take the room, state and country keep to the right
+    // edge and the data control to the bottom.
+    QCOMPARE(forms::followProblems(w, {300, 200}, {{"txtID", forms::kStays},
+                                                   {"txtName", forms::kGrowsRight},
+                                                   {"txtCity", forms::kGrowsRight},
+                                                   {"txtState", forms::kFollowsRight},
+                                                   {"lbl(4)", forms::kFollowsRight},
+                                                   {"rdc", forms::kGrowsRight | forms::kFollowsBottom}}),
+             QStringList());
     QCOMPARE(forms::tabOrder(w.txtID), (QStringList{"txtID", "txtName", "txtCity", "txtState", "txtCountry"}));
     const QList<QLineEdit*> boxes = {w.txtID, w.txtName, w.txtCity, w.txtState, w.txtCountry};
     const char* captions[] = {"ID", "Name", "City", "State", "Country"};

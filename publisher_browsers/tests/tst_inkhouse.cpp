@@ -47,16 +47,6 @@ void click(FMain& w, const QString& key) {
     QTest::mouseClick(w.tb->button(key), Qt::LeftButton);
 }
 
-// On PostgreSQL Inkhall calls a function of the test database when the server has none of
-// its own yet; the embedded engine has the procedure in its catalogue.
-void provideStatesProcedure(const testing::TestDatabase& db) {
-    if (db.engine() == testing::TestEngine::PostgreSQL)
-        db.execute(QStringLiteral(
-            "DO $$ BEGIN IF to_regproc('spstates') IS NULL THEN "
-            "CREATE FUNCTION spStates() RETURNS TABLE (StateCode varchar) LANGUAGE sql AS "
-            "'SELECT StateCode FROM States ORDER BY StateCode'; END IF; END $$"));
-}
-
 }  // namespace
 
 // Inkhouse's and Inkhall's window through its class, on every engine: the data source pubs in
@@ -122,6 +112,15 @@ void TestInkhouse::windowControlsAndMenus() {
         {&w, "lbl(4)", 3780, 2160, 1095, 195},  {&w, "txtCountry", 3780, 2430, 1095, 315},
     });
     QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced.join(u'\n')));
+    // Made larger, the name and the city take the room and state and country keep to the
+    // right edge.
+    QCOMPARE(forms::followProblems(w, {300, 200}, {{"tb", forms::kGrowsRight},
+                                                   {"txtID", forms::kStays},
+                                                   {"txtName", forms::kGrowsRight},
+                                                   {"txtCity", forms::kGrowsRight},
+                                                   {"cboState", forms::kFollowsRight},
+                                                   {"txtCountry", forms::kFollowsRight}}),
+             QStringList());
     QCOMPARE(w.tb->geometry().topLeft(), QPoint(0, 0));
     QCOMPARE(w.tb->width(), w.centralWidget()->width());
     // Tab as the user presses it; the combo box takes the focus in its text box.

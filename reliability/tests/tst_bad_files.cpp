@@ -24,10 +24,11 @@ namespace {
 
 // The files a program of the suite opens, and what a user's machine can make of each. The
 // ODBC driver manager's files: the user's and the system's data sources (odbc.ini), the
-// system's and the user's drivers (odbcinst.ini).
+// system's and the user's drivers (odbcinst.ini). The places the windows were left at
+// (windows.conf).
 enum class Kind {
     Database, Settings, Registry, Library, DesktopDatabase,
-    UserDataSources, SystemDataSources, Drivers, UserDrivers
+    UserDataSources, SystemDataSources, Drivers, UserDrivers, WindowPlaces
 };
 // What can stand in a file's place: besides a damaged file, a named pipe (a read waits for a
 // writer for ever), a link to an endless device, a link to nothing, text of another encoding.
@@ -116,6 +117,7 @@ public:
         write(path(Kind::UserDrivers), "[Another driver]\nDriver=libanother.so\n");
         sql::embedded::createDatabase(path(Kind::Database), sql::embedded::Contents::SampleData);
         write(path(Kind::Settings), QStringLiteral("[server]\nprovider=SQLite\nlocation=%1\n").arg(path(Kind::Database)).toUtf8());
+        write(path(Kind::WindowPlaces), "[Penroll]\nfrmAuthors\\position=@Point(40 30)\nfrmAuthors\\size=@Size(600 400)\n");
         const QString built = QDir(testing::programFolder()).filePath(QStringLiteral("../lib/libclerkhall.so"));
         QFile::copy(built, path(Kind::Library));
         QByteArray registry = contents(QDir(testing::programFolder()).filePath(QStringLiteral("registry.ini")));
@@ -139,6 +141,7 @@ public:
         case Kind::SystemDataSources: return root_.filePath(QStringLiteral("odbc/odbc.ini"));
         case Kind::Drivers: return root_.filePath(QStringLiteral("odbc/odbcinst.ini"));
         case Kind::UserDrivers: return home_.filePath(QStringLiteral(".odbcinst.ini"));  // $HOME's, as unixODBC looks
+        case Kind::WindowPlaces: return root_.filePath(QStringLiteral("home/windows.conf"));
         }
         return {};
     }
@@ -327,6 +330,10 @@ QList<Run> runsFor(const Machine& machine, Kind kind, Case what) {
                          text && what != Case::ReadOnly ? Expect::Creates : Expect::Tells});
         return runs;
     }
+    case Kind::WindowPlaces:
+        // Where the windows were is a convenience: without it they stand where they would on a
+        // first start, and no one is asked about it.
+        return windows(Expect::Works);
     }
     return {};
 }
@@ -334,7 +341,7 @@ QList<Run> runsFor(const Machine& machine, Kind kind, Case what) {
 QString kindName(Kind kind) {
     const char* const names[] = {"database", "settings file", "component registry", "component library",
                                  "desktop database", "user's odbc.ini", "system's odbc.ini", "odbcinst.ini",
-                                 "user's odbcinst.ini"};
+                                 "user's odbcinst.ini", "window places"};
     return QString::fromLatin1(names[int(kind)]);
 }
 
@@ -368,7 +375,8 @@ void TestBadFiles::programsMeetingABadFile_data() {
         {Case::Utf16, "UTF-16"},
     };
     for (const Kind kind : {Kind::Database, Kind::Settings, Kind::Registry, Kind::Library, Kind::DesktopDatabase,
-                            Kind::UserDataSources, Kind::SystemDataSources, Kind::Drivers, Kind::UserDrivers}) {
+                            Kind::UserDataSources, Kind::SystemDataSources, Kind::Drivers, Kind::UserDrivers,
+                            Kind::WindowPlaces}) {
         const bool database = kind == Kind::Database || kind == Kind::DesktopDatabase;
         for (const auto& [what, name] : cases) {
             // Only a database can be another one, only text can be in another encoding; nothing

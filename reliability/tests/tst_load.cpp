@@ -34,7 +34,11 @@ const struct {
 } kRefusals[] = {
     {"optimistic check", "Some values may have been changed since it was last read",
      {QStringLiteral("save"), QStringLiteral("batch"), QStringLiteral("edit"), QStringLiteral("increment")}},
-    {"deadlock", "deadlock detected", {QStringLiteral("batch"), QStringLiteral("transfer")}},
+    // A write of one row too: waiting first in the row's queue, it holds the row's tuple lock,
+    // which a batch behind it may wait for while holding what the row's locker waits for.
+    {"deadlock", "deadlock detected",
+     {QStringLiteral("save"), QStringLiteral("batch"), QStringLiteral("edit"), QStringLiteral("increment"),
+      QStringLiteral("transfer")}},
     {"insufficient funds", "Insufficient funds.", {QStringLiteral("transfer")}},
 };
 

@@ -2,7 +2,8 @@
 // then show), for the bad-files test (tst_bad_files.cpp), which has to read what the program
 // told the user: every message box is answered OK and printed on standard output as
 // "message: <text>", and the launcher's lines about the database and the data source as
-// "database: <text>" and "data source: <text>". The host ends once the window has shown.
+// "database: <text>" and "data source: <text>". The window keeps its place as in the program;
+// the host ends once it has shown.
 //
 //   window_host PROGRAM             penroll, quillbench, deskfront, sheafsend, transaction,
 //                                   treeroll, tithelist, inkhouse, inkhall, inkbind or pubs-suite
@@ -18,6 +19,7 @@
 #include "launcher/launcher_window.h"
 #include "platform/forms/program.h"
 #include "platform/forms/message_boxes.h"
+#include "platform/forms/window_place.h"
 #include "procedure_clients/tithelist/frm_main.h"
 #include "procedure_clients/treeroll/frm_main.h"
 #include "publisher_browsers/frm_main.h"
@@ -94,6 +96,7 @@ int main(int argc, char* argv[]) {
         return forms::Answer::Ok;
     });
     const std::unique_ptr<QWidget> window = program->second.second();
+    forms::keepWindowPlace(*window);
     window->show();
     QCoreApplication::processEvents();
     return 0;

@@ -1,8 +1,9 @@
-// regsvr [-u] [--registry FILE] LIBRARY
+// regsvr [-u] [--system | --registry FILE] LIBRARY
 // regsvr --help | --version
 //
 // Registers a component library (or, with -u, unregisters it) by loading it and calling its
-// own DllRegisterServer or DllUnregisterServer, which write the component registry.
+// own DllRegisterServer or DllUnregisterServer, which write the component registry: the
+// user's own, the one every user of the machine reads with --system, or FILE.
 
 #include "platform/com/com_error.h"
 #include "platform/com/library_file.h"
@@ -14,6 +15,7 @@
 #include <QTextStream>
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -23,6 +25,7 @@ enum class Action { Register, Unregister };
 
 struct Options {
     Action action = Action::Register;
+    bool system = false;
     QString registry;
     QString library;
 };
@@ -41,11 +44,12 @@ constexpr int kFailed = 1;
 constexpr int kUsage = 2;
 
 const char kUsageText[] =
-    "usage: regsvr [-u] [--registry FILE] LIBRARY\n"
+    "usage: regsvr [-u] [--system | --registry FILE] LIBRARY\n"
     "Registers a component library of Pubs Suite (with -u, unregisters it) by calling its own\n"
     "DllRegisterServer (DllUnregisterServer), which writes its classes into the registry.\n"
     "  -u               unregister instead of register\n"
-    "  --registry FILE  the registry to write (default: the suite's registry)\n"
+    "  --system         write the registry of the suite's install, which every user reads\n"
+    "  --registry FILE  the registry to write (default: your own registry)\n"
     "  -h, --help       show this help\n"
     "  -v, --version    show the version\n";
 
@@ -65,8 +69,14 @@ struct LoadedLibrary {
 };
 
 int run(const Options& options) {
-    if (!options.registry.isEmpty())
+    if (options.system) {
+        // Every user reads the system registry: whatever the caller's umask, it and its
+        // folder are made readable to all.
+        umask(022);
+        qputenv("PUBS_COM_REGISTRY", QFile::encodeName(systemRegistryPath()));
+    } else if (!options.registry.isEmpty()) {
         qputenv("PUBS_COM_REGISTRY", QFile::encodeName(QFileInfo(options.registry).absoluteFilePath()));
+    }
     const QString registry = registryPath();
     const QString library = QFileInfo(options.library).absoluteFilePath();
     const char* entryPoint =
@@ -125,6 +135,8 @@ int main(int argc, char* argv[]) {
             return 0;
         } else if (argument == QLatin1String("-u")) {
             options.action = Action::Unregister;
+        } else if (argument == QLatin1String("--system")) {
+            options.system = true;
         } else if (argument == QLatin1String("--registry")) {
             if (++i == argc)
                 return usage(QStringLiteral("--registry needs a file"));
@@ -139,5 +151,7 @@ int main(int argc, char* argv[]) {
     }
     if (options.library.isEmpty())
         return usage(QStringLiteral("no library given"));
+    if (options.system && !options.registry.isEmpty())
+        return usage(QStringLiteral("--system and --registry name two registries; give one"));
     return run(options);
 }

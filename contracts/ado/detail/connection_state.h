@@ -2,16 +2,12 @@
 
 #include "contracts/ado/constants.h"
 #include "contracts/ado/error_list.h"
-#include "platform/sql/driver.h"
+#include "contracts/detail/reconnecting_driver.h"
 #include "platform/sql/error.h"
 
 #include <functional>
 #include <memory>
 #include <vector>
-
-namespace pubs::ado {
-class Connection;
-}
 
 namespace pubs::ado::detail {
 
@@ -19,26 +15,23 @@ struct RecordsetState;
 
 inline const QString kConnectionSource = QStringLiteral("ADODB.Connection");
 
-struct ConnectionState : std::enable_shared_from_this<ConnectionState> {
-    std::unique_ptr<sql::Driver> driver;
+struct ConnectionState {
+    // The open connection's, which connects anew after a lost link once a reopen is set.
+    std::unique_ptr<contracts::detail::ReconnectingDriver> driver;
     ErrorList errors;
     CursorLocationEnum cursorLocation = adUseServer;
     std::vector<std::weak_ptr<RecordsetState>> recordsets;  // closed with the connection
-    std::function<void(Connection&)> reopen;  // see Connection::SetReopen
-    bool lost = false;  // a call found the link gone; the next one that needs it opens anew
+    contracts::detail::ReconnectingDriver::Reopen reopen;  // see Connection::SetReopen
 
     ~ConnectionState();
 
-    // The driver of the open connection; after a lost link, the one reopen() opened in its
-    // place (which throws when a transaction was lost with the old one).
+    // The driver of the open connection, connected anew first after a lost link (which throws
+    // when a transaction was lost with it).
     sql::Driver& openDriver();
+    // Every recordset over the connection, as it closes or its link goes.
     void closeRecordsets();
-    // Opens the connection anew in place of one whose link was lost, closing the recordsets
-    // over the old link. Returns whether a transaction was under way on it. When the opening
-    // fails, everything stays as it was, lost, and the failure is thrown.
-    bool reconnect();
-    // The failure as the caller gets it, recorded in the error collection: a lost link is
-    // noted, and with reopen set the user is told that the next try connects anew.
+    // The failure as the caller gets it (ReconnectingDriver::failed), recorded in the error
+    // collection.
     sql::Error failed(const sql::Error& error);
 
     // Runs one operation that may fail: afterwards the error collection holds the provider's

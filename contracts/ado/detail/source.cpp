@@ -8,18 +8,29 @@
 #include "platform/sql/cursor/forward_only_cursor.h"
 #include "platform/sql/error.h"
 
-#include <QRegularExpression>
+#include <algorithm>
 
 namespace pubs::ado::detail {
 
 namespace {
 
-// Table and procedure names are program constants; they must still be plain names, so a name
-// can never carry a statement of its own into the text.
+// An ASCII letter or underscore, then ASCII letters, digits and underscores.
+bool isIdentifier(QStringView text) {
+    const auto letter = [](char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_'; };
+    if (text.isEmpty() || !letter(text.front().unicode()))
+        return false;
+    return std::all_of(text.begin(), text.end(),
+                       [&](QChar c) { return letter(c.unicode()) || (c >= u'0' && c <= u'9'); });
+}
+
+// Table and procedure names are program constants; they must still be plain names (a name, or
+// a schema's name and a name), so a name can never carry a statement of its own into the text.
+// Checked by hand: a regular expression costs a start its compilation.
 bool isPlainName(const QString& text) {
-    static const QRegularExpression kName(
-        QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*(\\.[A-Za-z_][A-Za-z0-9_]*)?$"));
-    return kName.match(text).hasMatch();
+    const qsizetype dot = text.indexOf(u'.');
+    if (dot < 0)
+        return isIdentifier(text);
+    return isIdentifier(QStringView(text).left(dot)) && isIdentifier(QStringView(text).mid(dot + 1));
 }
 
 void requirePlainName(const QString& text) {

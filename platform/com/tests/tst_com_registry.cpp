@@ -166,6 +166,8 @@ void TestComRegistry::regsvrReportsFailures_data() {
     QTest::newRow("no library") << QStringList{} << 2 << QStringLiteral("usage:");
     QTest::newRow("unknown option") << QStringList{QStringLiteral("-x"), testComponent()} << 2
                                     << QStringLiteral("unknown option -x");
+    QTest::newRow("two registries") << QStringList{QStringLiteral("--system"), testComponent()} << 2
+                                    << QStringLiteral("--system and --registry name two registries");
 }
 
 void TestComRegistry::regsvrReportsFailures() {
@@ -196,7 +198,7 @@ void TestComRegistry::regsvrRefusesToOverwriteADamagedRegistry() {
 void TestComRegistry::regsvrHelpAndVersion_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("output");
-    const QString help = QStringLiteral("usage: regsvr [-u] [--registry FILE] LIBRARY\nRegisters a component library");
+    const QString help = QStringLiteral("usage: regsvr [-u] [--system | --registry FILE] LIBRARY\nRegisters a component library");
     QTest::newRow("help") << QStringList{QStringLiteral("--help")} << help;
     QTest::newRow("short help") << QStringList{QStringLiteral("-h")} << help;
     QTest::newRow("help to unregister") << QStringList{QStringLiteral("-u"), QStringLiteral("--help")} << help;
@@ -287,8 +289,10 @@ void TestComRegistry::textThatIsNeitherProgIdNorClassId() {
 
     Guid clsid;
     QCOMPARE(clsidFromProgId(u"PubsComTest.Nothing", &clsid), kBadClassString);
-    QVERIFY2(ComError::fromErrorInfo(kBadClassString).description().contains(u"PubsComTest.Nothing"),
-             "the description names the text");
+    const QString description = ComError::fromErrorInfo(kBadClassString).description();
+    for (const QString& named : {QStringLiteral("PubsComTest.Nothing"), registry.path(),
+                                 QStringLiteral("register the library that provides it with regsvr")})
+        QVERIFY2(description.contains(named), qPrintable(description));
     ComPtr<IUnknown> object;
     QCOMPARE(createInstance(u"not a {guid}", iidOf<IUnknown>(), object.putVoid()), kBadClassString);
     QVERIFY(!object);
@@ -305,14 +309,22 @@ void TestComRegistry::registryPathFollowsTheEnvironment() {
     const QByteArray previousHome = qgetenv("PUBS_SUITE_HOME");
     QTemporaryDir home;
     qputenv("PUBS_COM_REGISTRY", "relative/registry.ini");
-    QCOMPARE(registryPath(), QDir::current().absoluteFilePath(QStringLiteral("relative/registry.ini")));
+    const QStringList explicitOnly{QDir::current().absoluteFilePath(QStringLiteral("relative/registry.ini"))};
+    QCOMPARE(registrySearchPath(), explicitOnly);
     qunsetenv("PUBS_COM_REGISTRY");
     qputenv("PUBS_SUITE_HOME", QFile::encodeName(home.path()));
     // The build tree's registry sits beside the test program once the build registered a
-    // component; without it the suite's settings folder is next.
+    // component, and is then the only one; without it the suite's settings folder comes first,
+    // then the system registry of the install the program belongs to.
     const QString besideProgram = QCoreApplication::applicationDirPath() + QStringLiteral("/registry.ini");
-    QCOMPARE(registryPath(),
-             QFileInfo::exists(besideProgram) ? besideProgram : home.filePath(QStringLiteral("registry.ini")));
+    const QString system = QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                                           QStringLiteral("/../etc/pubs-suite/registry.ini"));
+    QCOMPARE(systemRegistryPath(), system);
+    const QStringList expected = QFileInfo::exists(besideProgram)
+                                     ? QStringList{besideProgram}
+                                     : QStringList{home.filePath(QStringLiteral("registry.ini")), system};
+    QCOMPARE(registrySearchPath(), expected);
+    QCOMPARE(registryPath(), registrySearchPath().front());
     qputenv("PUBS_COM_REGISTRY", previousRegistry);
     qputenv("PUBS_SUITE_HOME", previousHome);
     if (previousHome.isEmpty())

@@ -1,10 +1,35 @@
 #include "platform/forms/detail/list_delegate.h"
 
+#include "platform/forms/detail/list_model.h"
+
 #include <QApplication>
 #include <QPainter>
 #include <QTextLayout>
 
+#include <cmath>
+
 namespace pubs::forms::detail {
+
+namespace {
+
+// The room beside a cell's text, on either side.
+int textMargin(const QWidget* view) {
+    const QStyle* style = view ? view->style() : QApplication::style();
+    return style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+}
+
+}  // namespace
+
+int ListDelegate::cellWidth(const QWidget& view, const QFont& font, const QString& text) {
+    return static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(text))) + 2 * textMargin(&view);
+}
+
+QSize ListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const QString text = index.data(Qt::DisplayRole).toString();
+    return {option.widget ? cellWidth(*option.widget, option.font, text)
+                          : QStyledItemDelegate::sizeHint(option, index).width(),
+            option.fontMetrics.height()};
+}
 
 void ListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                          const QModelIndex& index) const {
@@ -15,9 +40,11 @@ void ListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     if (selected)
         painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
     const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
-    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1;
+    const int margin = textMargin(option.widget);
     const QRect textRect = option.rect.adjusted(margin, 0, -margin, 0);
     const QString text = index.data(Qt::DisplayRole).toString();
+    const Qt::Alignment alignment =
+        static_cast<const ListModel*>(index.model())->columnAlignment(index.column()) & Qt::AlignHorizontal_Mask;
     painter->save();
     painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
     painter->setFont(option.font);
@@ -31,9 +58,13 @@ void ListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     QTextLine line = layout.createLine();
     layout.endLayout();
     if (line.isValid() && line.naturalTextWidth() <= textRect.width()) {
-        line.draw(painter, QPointF(textRect.left(), textRect.top() + (textRect.height() - line.height()) / 2));
+        const qreal room = textRect.width() - line.naturalTextWidth();
+        const qreal left = textRect.left() + (alignment == Qt::AlignRight    ? room
+                                              : alignment == Qt::AlignHCenter ? room / 2
+                                                                              : 0);
+        line.draw(painter, QPointF(left, textRect.top() + (textRect.height() - line.height()) / 2));
     } else if (!text.isEmpty()) {
-        painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+        painter->drawText(textRect, alignment | Qt::AlignVCenter | Qt::TextSingleLine,
                           option.fontMetrics.elidedText(text, Qt::ElideRight, textRect.width()));
     }
     painter->restore();

@@ -98,7 +98,7 @@ struct ForeignUtf8 {
 // Copies `n` bytes and tells whether they are all ASCII, a word at a time with overlapping ends:
 // the fields of a list are mostly shorter than 16 bytes, for which a call of memcpy and a second
 // pass to look at the bytes cost more than the copy.
-bool copyAscii(char* out, const char* in, std::size_t n) {
+[[gnu::always_inline]] inline bool copyAscii(char* out, const char* in, std::size_t n) {
     std::uint64_t seen = 0;
     const auto move = [&](std::size_t at, auto word) {
         std::memcpy(&word, in + at, sizeof word);
@@ -219,9 +219,14 @@ std::size_t hashOf(std::string_view key) {
         h ^= h >> 32;
     }
     if (left > 0) {
+        // The last eight bytes, overlapping the ones before, when the key has eight: one load.
         std::uint64_t word = 0;
-        for (std::size_t i = 0; i < left; ++i)
-            word |= std::uint64_t(static_cast<unsigned char>(p[i])) << (8 * i);
+        if (key.size() >= 8) {
+            std::memcpy(&word, key.data() + key.size() - 8, 8);
+        } else {
+            for (std::size_t i = 0; i < left; ++i)
+                word |= std::uint64_t(static_cast<unsigned char>(p[i])) << (8 * i);
+        }
         h = (h ^ word) * kMultiplier;
         h ^= h >> 32;
     }
@@ -342,11 +347,11 @@ int ListItems::appendRecord(Text key, ItemText text, std::span<const Text> subIt
 
     // The key's word of the filter is fetched while the rest of the record is written: once the
     // list has outgrown the cache that fetch is a miss, and the writing hides it. A fill checks
-    // its keys at its end.
-    const std::string_view newKey = fillStart_ < 0 ? fieldOf(record, 0) : std::string_view();
-    std::size_t hash = 0;
+    // its keys at its end, by the hashes taken here, while each key is still in the cache.
+    const std::string_view storedKey = fieldOf(record, 0);
+    const std::size_t hash = storedKey.empty() ? 0 : hashOf(storedKey);
+    const std::string_view newKey = fillStart_ < 0 ? storedKey : std::string_view();
     if (!newKey.empty()) {
-        hash = hashOf(newKey);
         prepareIndex(1);
         __builtin_prefetch(&filterWord(hash));
     }
@@ -364,7 +369,14 @@ int ListItems::appendRecord(Text key, ItemText text, std::span<const Text> subIt
         probed = true;
     }
     records_.push_back(arena_.finish(end));
-    if (probed) {
+    if (fillStart_ >= 0) {
+        try {
+            fillHashes_.push_back(hash);
+        } catch (...) {
+            records_.pop_back();
+            throw;
+        }
+    } else if (probed) {
         occupy(slot, item, hash);
         indexed_ = item + 1;
     } else if (!newKey.empty()) {
@@ -463,12 +475,27 @@ void ListItems::remove(int item) {
     compactIfWasteful();
 }
 
+void ListItems::reorder(std::span<const int> order) {
+    requireNoFill();
+    if (order.size() != records_.size())
+        throw std::invalid_argument("An order of the items must name each of them once");
+    std::vector<std::uint32_t> records(records_.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        checkItem(order[i]);
+        records[i] = records_[std::size_t(order[i])];
+    }
+    records_ = std::move(records);
+    indexStale_ = true;
+}
+
 void ListItems::clear() {
+    // Vectors made anew: assigning {} to one empties it and keeps its memory.
     arena_ = {};
     garbage_ = 0;
-    records_ = {};
-    slots_ = {};
-    filter_ = {};
+    records_ = decltype(records_)();
+    slots_ = decltype(slots_)();
+    filter_ = decltype(filter_)();
+    fillHashes_ = decltype(fillHashes_)();
     indexed_ = 0;
     indexStale_ = false;
     if (fillStart_ > 0)
@@ -491,6 +518,7 @@ void ListItems::finishFill() {
         indexPending(fillStart_);
         indexChecked();
     }
+    fillHashes_ = decltype(fillHashes_)();
     fillStart_ = -1;
 }
 
@@ -499,6 +527,7 @@ void ListItems::abandonFill() {
         throw std::logic_error("No fill of the list is open");
     const int first = fillStart_;
     fillStart_ = -1;
+    fillHashes_ = decltype(fillHashes_)();
     if (first == 0) {
         clear();
         return;
@@ -594,30 +623,31 @@ void ListItems::indexChecked() {
     const std::size_t mask = slots_.size() - 1;
     const int slotBits = std::countr_zero(slots_.size());
     const int sliceShift = std::min(slotBits, kSliceSlotBits);
-    std::vector<std::size_t> hashes;
-    std::vector<std::uint32_t> items;
     std::vector<std::uint32_t> starts((std::size_t{1} << (slotBits - sliceShift)) + 1, 0);
-    hashes.reserve(static_cast<std::size_t>(count() - indexed_));
-    items.reserve(hashes.capacity());
+    // An empty key hashes to 0; a key whose hash is 0 is read to tell.
+    const auto hasKey = [this](int item, std::size_t hash) { return hash != 0 || !keyOf(item).empty(); };
+    const auto hashOfItem = [this](int item) { return fillHashes_[static_cast<std::size_t>(item - fillStart_)]; };
+    std::size_t keys = 0;
     for (int item = indexed_; item < count(); ++item) {
-        const std::string_view key = keyOf(item);
-        if (key.empty())
-            continue;
-        hashes.push_back(hashOf(key));
-        items.push_back(static_cast<std::uint32_t>(item));
-        ++starts[((hashes.back() & mask) >> sliceShift) + 1];
+        const std::size_t hash = hashOfItem(item);
+        if (hasKey(item, hash)) {
+            ++starts[((hash & mask) >> sliceShift) + 1];
+            ++keys;
+        }
     }
     for (std::size_t slice = 1; slice < starts.size(); ++slice)
         starts[slice] += starts[slice - 1];
-    std::vector<std::size_t> sortedHashes(hashes.size());
-    std::vector<std::uint32_t> sortedItems(hashes.size());
-    for (std::size_t i = 0; i < hashes.size(); ++i) {
-        const std::uint32_t at = starts[(hashes[i] & mask) >> sliceShift]++;
-        sortedHashes[at] = hashes[i];
-        sortedItems[at] = items[i];
+    std::vector<std::size_t> sortedHashes(keys);
+    std::vector<std::uint32_t> sortedItems(keys);
+    for (int item = indexed_; item < count(); ++item) {
+        const std::size_t hash = hashOfItem(item);
+        if (hasKey(item, hash)) {
+            const std::uint32_t at = starts[(hash & mask) >> sliceShift]++;
+            sortedHashes[at] = hash;
+            sortedItems[at] = static_cast<std::uint32_t>(item);
+        }
     }
-    hashes = {};
-    items = {};
+    fillHashes_ = decltype(fillHashes_)();
 
     for (std::size_t i = 0; i < sortedHashes.size(); ++i) {
         const std::size_t hash = sortedHashes[i];

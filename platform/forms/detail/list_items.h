@@ -30,8 +30,8 @@ namespace pubs::forms::detail {
 // a batch whose cache misses overlap. A removal shifts the numbers of the items after it, so it
 // only marks the table stale; the next lookup rebuilds it in one pass.
 //
-// A fill of many items (beginFill() to finishFill()) leaves the keys alone while it appends and
-// checks them at its end, into a table sized once for all of them: each key is hashed once, the
+// A fill of many items (beginFill() to finishFill()) only hashes the keys while it appends, each
+// as it is written, and checks them at its end, into a table sized once for all of them: the
 // table is neither grown nor rebuilt on the way, and the keys go in ordered by slice of the
 // table, so that each slice stays in the cache while its keys go in.
 //
@@ -66,6 +66,9 @@ public:
     // The item with this non-empty key, or -1.
     int find(QStringView key) const;
     void remove(int item);
+    // Puts the items in a new order: item i is the one that was item order[i]. `order` holds
+    // every item once.
+    void reorder(std::span<const int> order);
     // Removes every item; an open fill stays open.
     void clear();
 
@@ -125,8 +128,8 @@ private:
     void occupy(std::size_t slot, int item, std::size_t hash) const;
     // Puts the keys of the items from indexed_ up to `end` into the table; they are unique.
     void indexPending(int end) const;
-    // Puts the keys of the items from indexed_ on into the table; one that is there already
-    // throws KeyNotUniqueError and leaves the table stale.
+    // Puts the keys of the fill's items, from indexed_ (its start) on, into the table; one that
+    // is there already throws KeyNotUniqueError and leaves the table stale.
     void indexChecked();
     // The filter: mayHave() is false for every key whose hash was never remembered.
     void remember(std::size_t hash) const;
@@ -141,6 +144,7 @@ private:
     // Item number + 1 in the low kItemBits, the top bits of its key's hash above; 0 is free.
     mutable std::vector<std::uint32_t> slots_;
     mutable std::vector<std::uint64_t> filter_;  // one word for every 16 slots
+    std::vector<std::size_t> fillHashes_;  // the hash of each key of the open fill's items
     mutable int indexed_ = 0;  // the keys of the items from here on are only in filter_
     mutable bool indexStale_ = false;
     int fillStart_ = -1;

@@ -2,18 +2,23 @@
 
 #include "platform/forms/key_not_unique_error.h"
 
+#include <QCollator>
+
+#include <algorithm>
+#include <numeric>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace pubs::forms::detail {
 
 ListModel::ListModel(QObject* parent) : QAbstractItemModel(parent) {}
 
-void ListModel::addColumn(const QString& header, int widthTwips) {
+void ListModel::addColumn(const QString& header, int widthTwips, Qt::Alignment alignment) {
     flush();
     const int at = static_cast<int>(columns_.size());
     beginInsertColumns({}, at, at);
-    columns_.append({header, widthTwips});
+    columns_.append({header, widthTwips, alignment});
     endInsertColumns();
 }
 
@@ -29,6 +34,10 @@ QString ListModel::columnHeader(int column) const {
 
 int ListModel::columnWidthTwips(int column) const {
     return this->column(column).widthTwips;
+}
+
+Qt::Alignment ListModel::columnAlignment(int column) const {
+    return this->column(column).alignment;
 }
 
 int ListModel::add(const QString& key, const QString& text, std::span<const QStringView> subItems) {
@@ -51,11 +60,9 @@ int ListModel::addUtf8(std::string_view key, std::span<const std::string_view> t
     return item;
 }
 
-void ListModel::postFlush() {
-    if (!flushPosted_) {
-        flushPosted_ = true;
-        QMetaObject::invokeMethod(this, &ListModel::flushPosted, Qt::QueuedConnection);
-    }
+void ListModel::postFirstFlush() {
+    flushPosted_ = true;
+    QMetaObject::invokeMethod(this, &ListModel::flushPosted, Qt::QueuedConnection);
 }
 
 void ListModel::setField(int item, int field, const QString& value) {
@@ -153,10 +160,48 @@ QVariant ListModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant ListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
-        section >= columns_.size())
+    if (orientation != Qt::Horizontal || section < 0 || section >= columns_.size())
         return {};
-    return columns_[section].header;
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(columns_[section].alignment | Qt::AlignVCenter);
+    return role == Qt::DisplayRole ? QVariant(columns_[section].header) : QVariant();
+}
+
+void ListModel::sort(int column, Qt::SortOrder order) {
+    this->column(column);
+    if (items_.fillStart() >= 0)
+        throw std::logic_error("A list cannot be sorted while a fill is open");
+    flush();
+    const int count = items_.count();
+    // The C locale orders by character codes alone ("Zurich" before "able"): English rules
+    // stand in for it.
+    const QLocale locale = QLocale().language() == QLocale::C ? QLocale(QLocale::English) : QLocale();
+    QCollator collator(locale);
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(std::size_t(count));
+    for (int item = 0; item < count; ++item)
+        keys.push_back(collator.sortKey(items_.field(item, column + 1)));
+    std::vector<int> sorted(static_cast<std::size_t>(count));
+    std::iota(sorted.begin(), sorted.end(), 0);
+    std::stable_sort(sorted.begin(), sorted.end(), [&](int a, int b) {
+        const int compared = keys[std::size_t(a)].compare(keys[std::size_t(b)]);
+        return order == Qt::AscendingOrder ? compared < 0 : compared > 0;
+    });
+
+    Q_EMIT layoutAboutToBeChanged({}, VerticalSortHint);
+    std::vector<int> newRow(static_cast<std::size_t>(count));
+    for (int row = 0; row < count; ++row)
+        newRow[std::size_t(sorted[std::size_t(row)])] = row;
+    items_.reorder(sorted);
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& index : before)
+        after.append(index.isValid() ? this->index(newRow[std::size_t(index.row())], index.column()) : index);
+    changePersistentIndexList(before, after);
+    Q_EMIT layoutChanged({}, VerticalSortHint);
 }
 
 Qt::ItemFlags ListModel::flags(const QModelIndex& index) const {

@@ -24,9 +24,12 @@ class ListModel : public QAbstractItemModel {
 public:
     explicit ListModel(QObject* parent = nullptr);
 
-    void addColumn(const QString& header, int widthTwips);
+    void addColumn(const QString& header, int widthTwips, Qt::Alignment alignment);
+    // columnCount() without a model index, for the checks of every add.
+    int columns() const { return static_cast<int>(columns_.size()); }
     QString columnHeader(int column) const;
     int columnWidthTwips(int column) const;
+    Qt::Alignment columnAlignment(int column) const;
 
     const ListItems& items() const { return items_; }
     int add(const QString& key, const QString& text, std::span<const QStringView> subItems = {});
@@ -52,15 +55,25 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Orders the items by the texts of one column, as the user's language orders words (digits
+    // by their numbers, upper and lower case alike; English rules in the C locale); items of
+    // equal texts keep their order.
+    // The selection and the current item stay with their items.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 private:
     struct Column {
         QString header;
         int widthTwips;
+        Qt::Alignment alignment;
     };
 
     // Posts the call that announces the pending rows, once.
-    void postFlush();
+    void postFlush() {
+        if (!flushPosted_)
+            postFirstFlush();
+    }
+    void postFirstFlush();
     void flushPosted();
     const Column& column(int column) const;
 

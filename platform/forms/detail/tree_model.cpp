@@ -46,9 +46,12 @@ int TreeModel::nodeOf(const QModelIndex& index) const {
 }
 
 QModelIndex TreeModel::index(int row, int column, const QModelIndex& parent) const {
-    if (column != 0 || row < 0 || row >= rowCount(parent))
+    // The view asks for every row it lays out: the children are counted once.
+    const int node = nodeOf(parent);
+    if (column != 0 || row < 0 || parent.column() > 0 || node >= announced_ ||
+        row >= nodes_.childCount(node, announced_))
         return {};
-    return createIndex(row, 0, quintptr(nodes_.child(nodeOf(parent), row)));
+    return createIndex(row, 0, quintptr(nodes_.countedChild(node, row)));
 }
 
 QModelIndex TreeModel::parent(const QModelIndex& child) const {

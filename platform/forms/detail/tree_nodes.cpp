@@ -75,9 +75,6 @@ std::string_view validUtf8(std::string_view bytes, std::string& scratch) {
     return scratch;
 }
 
-std::size_t hashOf(std::string_view key) {
-    return qHashBits(key.data(), key.size(), QHashSeed::globalSeed());
-}
 
 constexpr int kTagShift = 24;
 constexpr std::uint32_t kNodeMask = (1u << kTagShift) - 1;
@@ -87,6 +84,76 @@ std::uint32_t tagOf(std::size_t hash) {
 }
 
 }  // namespace
+
+// The hash of a key given in pieces, the same however the key is cut: the index is rebuilt from
+// a parent's key hashed once and each child's text behind it, not from every key made anew.
+// Eight bytes at a time with a multiply-xorshift step, its length and a full mix at the end;
+// the process seed keeps the table's layout unpredictable.
+std::uint64_t TreeNodes::KeyHash::seed() {
+    static const std::uint64_t value = 0x9e3779b97f4a7c15ull ^ std::uint64_t(QHashSeed::globalSeed());
+    return value;
+}
+
+inline std::uint64_t TreeNodes::KeyHash::step(std::uint64_t h, std::uint64_t word) {
+    h = (h ^ word) * 0xff51afd7ed558ccdull;
+    return h ^ (h >> 32);
+}
+
+inline void TreeNodes::KeyHash::take(unsigned char byte) {
+    pending_ |= std::uint64_t(byte) << (8 * pendingBytes_);
+    if (++pendingBytes_ == 8) {
+        h_ = step(h_, pending_);
+        pending_ = 0;
+        pendingBytes_ = 0;
+    }
+}
+
+inline void TreeNodes::KeyHash::add(std::string_view bytes) {
+    length_ += bytes.size();
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    if (left < 8) {
+        for (; left > 0; --left)
+            take(static_cast<unsigned char>(*p++));
+        return;
+    }
+    // Whole words from here on; the bytes left from the piece before fill the first.
+    std::uint64_t word;
+    if (pendingBytes_ != 0) {
+        std::memcpy(&word, p, 8);
+        h_ = step(h_, pending_ | (word << (8 * pendingBytes_)));
+        p += 8 - pendingBytes_;
+        left -= 8 - pendingBytes_;
+    }
+    for (; left >= 8; p += 8, left -= 8) {
+        std::memcpy(&word, p, 8);
+        h_ = step(h_, word);
+    }
+    // The last bytes, in one load of the eight that end the piece.
+    pendingBytes_ = static_cast<unsigned>(left);
+    pending_ = 0;
+    if (left > 0) {
+        std::memcpy(&word, p + left - 8, 8);
+        pending_ = word >> (8 * (8 - left));
+    }
+}
+
+inline std::size_t TreeNodes::KeyHash::value() const {
+    std::uint64_t h = h_;
+    if (pendingBytes_ != 0)
+        h = step(h, pending_);
+    h = step(h, length_);
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 33;
+    return static_cast<std::size_t>(h);
+}
+
+inline std::size_t TreeNodes::hashOf(std::string_view key) {
+    KeyHash hash;
+    hash.add(key);
+    return hash.value();
+}
 
 std::uint32_t TreeNodes::Arena::append(std::string_view first, std::string_view second) {
     const std::size_t size = kMaxLengthBytes + first.size() + (second.empty() ? 0 : kMaxLengthBytes + second.size());
@@ -128,38 +195,65 @@ void TreeNodes::checkNode(int node) const {
 }
 
 int TreeNodes::add(int parent, QStringView key, QStringView text) {
+    if (parent != kNoNode)
+        checkNode(parent);
     toUtf8(text, textBytes_);
     toUtf8(key, keyBytes_);
-    return addValid(parent, keyBytes_, textBytes_);
+    return addValid(parent, keyBytes_, textBytes_, keyKindOf(parent, keyBytes_, textBytes_));
 }
 
 int TreeNodes::addUtf8(int parent, std::string_view key, std::string_view text) {
-    // Either may be kept in the scratch texts: each has its own.
-    return addValid(parent, validUtf8(key, keyBytes_), validUtf8(text, textBytes_));
-}
-
-int TreeNodes::addValid(int parent, std::string_view key, std::string_view text) {
     if (parent != kNoNode)
         checkNode(parent);
+    // Either may be kept in the scratch texts: each has its own.
+    const std::string_view validText = validUtf8(text, textBytes_);
+    if (validText.data() == text.data()) {
+        // A key that is the text, or its parent's key followed by it, is valid as they are.
+        const KeyKind kind = keyKindOf(parent, key, text);
+        if (kind != kKeyStored)
+            return addValid(parent, key, text, kind);
+    }
+    const std::string_view validKey = validUtf8(key, keyBytes_);
+    return addValid(parent, validKey, validText, keyKindOf(parent, validKey, validText));
+}
+
+TreeNodes::KeyKind TreeNodes::keyKindOf(int parent, std::string_view key, std::string_view text) const {
+    if (key.empty())
+        return kNoKey;
+    if (key == text)
+        return kKeyIsText;
+    if (parent != kNoNode && key.size() > text.size() && key.ends_with(text) &&
+        keyIs(parent, key.substr(0, key.size() - text.size())))
+        return kKeyIsParentKeyAndText;
+    return kKeyStored;
+}
+
+std::size_t TreeNodes::keyHash(int parent, std::string_view key, std::string_view text, KeyKind kind) {
+    if (kind != kKeyIsParentKeyAndText)
+        return hashOf(key);
+    // The parent's key is hashed once for all its children, which mostly follow each other.
+    if (parent != hashedParent_) {
+        parentHash_ = {};
+        parentHash_.add(key.substr(0, key.size() - text.size()));
+        hashedParent_ = parent;
+    }
+    KeyHash hash = parentHash_;
+    hash.add(text);
+    return hash.value();
+}
+
+int TreeNodes::addValid(int parent, std::string_view key, std::string_view text, KeyKind kind) {
     if (count() == kMaxNodes)
         throw std::length_error("The tree cannot hold more nodes");
-    KeyKind kind = kNoKey;
     std::size_t hash = 0;
     std::size_t slot = 0;
-    if (!key.empty()) {
+    if (kind != kNoKey) {
         if (std::size_t(keys_ + 1) * 4 > slots_.size() * 3)
             growIndex();
-        hash = hashOf(key);
+        hash = keyHash(parent, key, text, kind);
         slot = slotOf(key, hash);
         if (slots_[slot] != 0)
             throw KeyNotUniqueError();
-        if (key == text)
-            kind = kKeyIsText;
-        else if (parent != kNoNode && key.size() > text.size() && key.ends_with(text) &&
-                 keyIs(parent, key.substr(0, key.size() - text.size())))
-            kind = kKeyIsParentKeyAndText;
-        else
-            kind = kKeyStored;
     }
     const std::uint32_t ref = arena_.append(text, kind == kKeyStored ? key : std::string_view());
     const int node = count();
@@ -281,13 +375,31 @@ std::size_t TreeNodes::slotOf(std::string_view key, std::size_t hash) const {
 void TreeNodes::growIndex() {
     slots_.assign(std::max<std::size_t>(16, slots_.size() * 2), 0);
     const std::size_t mask = slots_.size() - 1;
+    // The children of a node follow it (as a fill adds them): its key is hashed once, and each
+    // child's key from there with the child's text.
+    int hashedParent = kNoNode;
+    KeyHash parentHash;
     std::string bytes;
     for (int node = 0; node < count(); ++node) {
-        if (at(node).keyKind == kNoKey)
+        const Node& n = at(node);
+        if (n.keyKind == kNoKey)
             continue;
-        bytes.clear();
-        appendKey(node, bytes);
-        const std::size_t hash = hashOf(bytes);
+        KeyHash nodeHash;
+        if (n.keyKind == kKeyIsParentKeyAndText && parentOf(node) == hashedParent) {
+            nodeHash = parentHash;
+            nodeHash.add(textBytes(node));
+        } else if (n.keyKind == kKeyIsText) {
+            nodeHash.add(textBytes(node));
+        } else {
+            bytes.clear();
+            appendKey(node, bytes);
+            nodeHash.add(bytes);
+        }
+        if (n.children > 0) {
+            hashedParent = node;
+            parentHash = nodeHash;
+        }
+        const std::size_t hash = nodeHash.value();
         std::size_t i = hash & mask;
         while (slots_[i] != 0)
             i = (i + 1) & mask;
@@ -330,6 +442,10 @@ int TreeNodes::childCount(int parent, int limit) const {
 int TreeNodes::child(int parent, int row) const {
     if (row < 0 || row >= childCount(parent))
         throw std::out_of_range("No child " + std::to_string(row) + " of tree node " + std::to_string(parent));
+    return countedChild(parent, row);
+}
+
+int TreeNodes::countedChild(int parent, int row) const {
     if (parent != kNoNode && !at(parent).listed)
         return parent + 1 + row;
     return siblings(parent)[static_cast<std::size_t>(row)];
@@ -349,11 +465,13 @@ void TreeNodes::clear() {
     // Assigned anew rather than cleared, so the memory of a large tree goes with it.
     chunks_.clear();
     count_ = 0;
-    roots_ = {};
+    // Vectors made anew: assigning {} to one empties it and keeps its memory.
+    roots_ = decltype(roots_)();
     lists_ = {};
     arena_ = {};
-    slots_ = {};
+    slots_ = decltype(slots_)();
     keys_ = 0;
+    hashedParent_ = kNoNode;  // the numbers are used again
 }
 
 }  // namespace pubs::forms::detail

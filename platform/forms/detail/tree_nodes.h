@@ -64,6 +64,8 @@ public:
     int childCount(int parent, int limit) const;
     int childCount(int parent) const { return childCount(parent, count()); }
     int child(int parent, int row) const;
+    // The same for a row the caller has counted (below childCount(parent, limit)).
+    int countedChild(int parent, int row) const;
 
     bool expanded(int node) const;
     void setExpanded(int node, bool expanded);
@@ -105,8 +107,29 @@ private:
         return chunks_[std::size_t(node) >> kChunkBits][node & ((1 << kChunkBits) - 1)];
     }
 
-    // Adds a node whose key and text are valid UTF-8.
-    int addValid(int parent, std::string_view key, std::string_view text);
+    // The hash of a key given in pieces, the same however it is cut (see tree_nodes.cpp).
+    class KeyHash {
+    public:
+        void add(std::string_view bytes);
+        std::size_t value() const;
+
+    private:
+        static std::uint64_t seed();
+        static std::uint64_t step(std::uint64_t h, std::uint64_t word);
+        void take(unsigned char byte);
+
+        std::uint64_t h_ = seed();
+        std::uint64_t pending_ = 0;  // the bytes after the last whole word, the first lowest
+        unsigned pendingBytes_ = 0;
+        std::uint64_t length_ = 0;
+    };
+    static std::size_t hashOf(std::string_view key);
+
+    // How the node's key relates to its text and its parent's key; `parent` exists.
+    KeyKind keyKindOf(int parent, std::string_view key, std::string_view text) const;
+    std::size_t keyHash(int parent, std::string_view key, std::string_view text, KeyKind kind);
+    // Adds a node whose key and text are valid UTF-8, of that kind, under an existing parent.
+    int addValid(int parent, std::string_view key, std::string_view text, KeyKind kind);
     int findValid(std::string_view key) const;
     std::string_view textBytes(int node) const;
     bool keyIs(int node, std::string_view key) const;
@@ -126,6 +149,8 @@ private:
     Arena arena_;
     std::vector<std::uint32_t> slots_;  // hash tag << 24 | node + 1; 0 is free
     int keys_ = 0;
+    int hashedParent_ = kNoNode;  // the parent whose key parentHash_ has hashed
+    KeyHash parentHash_;
     std::string keyBytes_, textBytes_;  // an add's texts made valid UTF-8
 };
 

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
 
@@ -45,6 +46,15 @@ inline void doubleClickItem(ListView& list, int item) {
     const QPoint at = itemCentre(list, item);
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, at);
+}
+
+// A click on a column's header, scrolled into view.
+inline void clickHeader(ListView& list, int column) {
+    QHeaderView* header = list.header();
+    QCoreApplication::processEvents();
+    list.scrollTo(list.model()->index(0, column));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(column) + 4, header->height() / 2));
 }
 
 }  // namespace pubs::forms

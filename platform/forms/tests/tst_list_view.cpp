@@ -16,8 +16,11 @@
 #include <QToolTip>
 #include <QtTest>
 
+#include <malloc.h>
+
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 using pubs::forms::KeyNotUniqueError;
 using pubs::forms::ListFill;
@@ -118,16 +121,28 @@ private Q_SLOTS:
     void removeSelectsANeighbourOfTheSelectedItem_data();
     void removeSelectsANeighbourOfTheSelectedItem();
     void clearKeepsTheColumns();
+    void clearingGivesBackTheMemory_data();
+    void clearingGivesBackTheMemory();
     void selectingFromCodeRaisesNoItemClicked();
     void userSelectionRaisesItemClicked();
     void enterOnTheSelectedItemIsADoubleClick();
     void largeFillReachesTheViewInOneInsertion();
     void fillChecksKeysAtItsEnd_data();
     void fillChecksKeysAtItsEnd();
+    void fillTakesItemsWithoutAKey();
     void columnsAndHeadersAreExposed();
     void missingItemsAndSubItemsThrow();
     void aCutTextShowsWholeInItsTip_data();
     void aCutTextShowsWholeInItsTip();
+    void columnsWidenToTheirTexts_data();
+    void columnsWidenToTheirTexts();
+    void lastColumnTakesTheRoomLeft();
+    void doubleClickOnADividerFitsTheColumn();
+    void aLastColumnOfMoneyStaysWhole();
+    void rightAlignedColumnEndsItsTextsAtItsRight();
+    void headerClicksSortTheItems_data();
+    void headerClicksSortTheItems();
+    void sortKeepsTheSelectionAndTheKeys();
     void takingTheFocusNamesTheCurrentItem_data();
     void takingTheFocusNamesTheCurrentItem();
 };
@@ -334,6 +349,45 @@ void TestListView::removeSelectsANeighbourOfTheSelectedItem() {
     QCOMPARE(clicked.count(), 0);
 }
 
+void TestListView::clearingGivesBackTheMemory_data() {
+    QTest::addColumn<bool>("tree");
+    QTest::newRow("list") << false;
+    QTest::newRow("tree") << true;
+}
+
+// A list or tree of many items, once cleared, holds no more memory than it did before, its key
+// table and item tables included: the next fill may be small, or never come.
+void TestListView::clearingGivesBackTheMemory() {
+    QFETCH(bool, tree);
+    const auto heapInUse = [] {
+        malloc_trim(0);
+        const struct mallinfo2 info = mallinfo2();
+        return qint64(info.uordblks + info.hblkhd);
+    };
+    constexpr int kItems = 200000;
+    ListView list;
+    addAuthorColumns(list);
+    pubs::forms::TreeView treeView;
+    const qint64 before = heapInUse();
+    if (tree) {
+        for (int n = 0; n < kItems; ++n) {
+            const std::string id = authorId(n).toStdString();
+            treeView.addUtf8(id, id);
+        }
+        treeView.clear();
+    } else {
+        ListFill fill(list);
+        for (int n = 0; n < kItems; ++n)
+            list.addUtf8(authorId(n).toStdString(), "Author, Ann", {"1 Bigge Rd.", "Menlo Park", "CA", "94025"});
+        fill.finish();
+        QCOMPARE(list.find(authorId(kItems - 1)), kItems - 1);
+        list.clear();
+    }
+    QCoreApplication::processEvents();
+    const qint64 held = heapInUse() - before;
+    QVERIFY2(held < 256 * 1024, qPrintable(QString::number(held)));
+}
+
 void TestListView::clearKeepsTheColumns() {
     auto list = shownList(10);
     const int stateWidth = list->header()->sectionSize(3);
@@ -469,6 +523,21 @@ void TestListView::largeFillReachesTheViewInOneInsertion() {
     QCOMPARE(clicked.count(), 1);
 }
 
+// Keys may be empty, in a fill as anywhere: such items are neither refused nor found.
+void TestListView::fillTakesItemsWithoutAKey() {
+    auto list = shownList(2);
+    ListFill fill(*list);
+    list->addUtf8("", "Nokey, Nina", {});
+    list->addUtf8(authorId(7).toStdString(), nameOf(7).toStdString(), {});
+    list->addUtf8("", "Nokey, Nora", {});
+    fill.finish();
+    QCOMPARE(list->count(), 5);
+    QCOMPARE(list->find(authorId(7)), 3);
+    QCOMPARE(list->find(authorId(1)), 1);
+    QCOMPARE(list->text(4), QStringLiteral("Nokey, Nora"));
+    QCOMPARE(list->find(QString()), -1);
+}
+
 void TestListView::fillChecksKeysAtItsEnd_data() {
     QTest::addColumn<QString>("ending");
     QTest::addColumn<bool>("shownDuringFill");
@@ -540,6 +609,11 @@ void TestListView::columnsAndHeadersAreExposed() {
     }
     QCOMPARE(list.header()->sectionSize(0), 133);
     QVERIFY(list.horizontalScrollBar()->maximum() > 0);
+    // A column narrower than its header text is as wide as the text needs in the font the
+    // header paints it in, between the style's margins, and no wider.
+    const int margin = list.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, list.header());
+    QCOMPARE(list.header()->sectionSize(3),
+             list.header()->fontMetrics().size(0, QStringLiteral("State")).width() + 2 * margin);
 
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&list);
     QVERIFY(accessible);
@@ -566,6 +640,220 @@ void TestListView::missingItemsAndSubItemsThrow() {
     QVERIFY_THROWS_EXCEPTION(std::out_of_range, list.setSelectedItem(2));
     QVERIFY_THROWS_EXCEPTION(std::out_of_range, list.columnHeader(5));
     QCOMPARE(list.count(), 2);
+}
+
+void TestListView::columnsWidenToTheirTexts_data() {
+    QTest::addColumn<bool>("shownFirst");  // the list is on screen before its items come
+    QTest::newRow("items before the list is shown") << false;
+    QTest::newRow("items while it is shown") << true;
+}
+
+// A column widens to the texts that come and change, never narrows, and keeps its width in
+// twips where its texts fit it.
+void TestListView::columnsWidenToTheirTexts() {
+    QFETCH(bool, shownFirst);
+    ListView list;
+    addAuthorColumns(list);
+    list.resize(900, 300);
+    if (shownFirst) {
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+    }
+    const QString longCity = QStringLiteral("Llanfairpwllgwyngyll-on-the-Water");
+    const int row = list.add(QStringLiteral("1"), QStringLiteral("Castellanos, Inés"),
+                             {QStringLiteral("221 Alameda Real"), longCity, QStringLiteral("CA"),
+                              QStringLiteral("94025")});
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QCoreApplication::processEvents();
+    const auto cellFits = [&](int column) {
+        const QString text = column == 0 ? list.text(row) : list.subItem(row, column);
+        return list.fontMetrics().horizontalAdvance(text) < list.header()->sectionSize(column);
+    };
+    QVERIFY(cellFits(2));
+    QVERIFY(list.header()->sectionSize(2) > pubs::forms::twipsToPixelsX(1440));
+    QCOMPARE(list.header()->sectionSize(1), pubs::forms::twipsToPixelsX(2000));
+    QCOMPARE(list.header()->sectionSize(3), std::max(pubs::forms::twipsToPixelsX(500),
+                                                     list.header()->sectionSizeHint(3)));
+
+    const int cityWidth = list.header()->sectionSize(2);
+    list.setSubItem(row, 2, QStringLiteral("Gary"));
+    list.setSubItem(row, 1, QStringLiteral("1600 Quarry Hill Road, Building C, Suite 4711"));
+    QCoreApplication::processEvents();
+    QCOMPARE(list.header()->sectionSize(2), cityWidth);
+    QVERIFY(cellFits(1));
+}
+
+void TestListView::lastColumnTakesTheRoomLeft() {
+    const auto list = shownList(3);
+    list->resize(900, 300);
+    QCoreApplication::processEvents();
+    const QHeaderView* header = list->header();
+    int others = 0;
+    for (int column = 0; column + 1 < list->columnCount(); ++column)
+        others += header->sectionSize(column);
+    QCOMPARE(others + header->sectionSize(4), list->viewport()->width());
+    QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
+}
+
+// Transaction's accounts: a name and a balance that stands right. Too narrow for both, the list
+// cuts the name, never the money; given room, both are whole; it asks its window for the room
+// the money needs; and a column the user sized keeps its width.
+void TestListView::aLastColumnOfMoneyStaysWhole() {
+    ListView list;
+    list.addColumn(QStringLiteral("Customer"), 1500);
+    list.addColumn(QStringLiteral("Balance"), 900, pubs::forms::lvwColumnRight);
+    const QString name = QStringLiteral("\u0141ucja Wr\u00f3blewska-Kowalczykowa");
+    const QString money = QStringLiteral("$9876543210.99");
+    list.add(QStringLiteral("1"), name, {money});
+    const int nameWidth = list.fontMetrics().horizontalAdvance(name);
+    const int moneyWidth = list.fontMetrics().horizontalAdvance(money);
+    QVERIFY(list.minimumSizeHint().width() >= moneyWidth + list.header()->sectionSizeHint(0));
+    list.resize(list.minimumSizeHint().width() + 20, 150);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QHeaderView* header = list.header();
+    const auto moneyWhole = [&] {
+        return header->sectionViewportPosition(1) + moneyWidth <= list.viewport()->width() &&
+               header->sectionSize(1) >= moneyWidth;
+    };
+    QVERIFY(moneyWhole());
+    QVERIFY(header->sectionSize(0) < nameWidth);
+
+    list.resize(nameWidth + moneyWidth + 80, 150);
+    QCoreApplication::processEvents();
+    QVERIFY(moneyWhole());
+    QVERIFY(header->sectionSize(0) >= nameWidth);
+
+    header->resizeSection(0, 40);  // the user narrowed it
+    list.resize(nameWidth + moneyWidth + 120, 150);
+    QCoreApplication::processEvents();
+    QCOMPARE(header->sectionSize(0), 40);
+}
+
+void TestListView::doubleClickOnADividerFitsTheColumn() {
+    const auto list = shownList(3);
+    QHeaderView* header = list->header();
+    header->resizeSection(0, 30);  // the user narrowed it
+    const int divider = header->sectionViewportPosition(0) + header->sectionSize(0) - 1;
+    QTest::mouseDClick(header->viewport(), Qt::LeftButton, {}, QPoint(divider, header->height() / 2));
+    // As wide as its widest text with the cell's margins, a few pixels.
+    int widest = header->sectionSizeHint(0);
+    for (int row = 0; row < list->count(); ++row)
+        widest = std::max(widest, list->fontMetrics().horizontalAdvance(list->text(row)));
+    QVERIFY2(header->sectionSize(0) >= widest && header->sectionSize(0) <= widest + 12,
+             qPrintable(QString::number(header->sectionSize(0))));
+}
+
+// Money in a right-aligned column: the texts end at the column's right, whatever their length.
+void TestListView::rightAlignedColumnEndsItsTextsAtItsRight() {
+    ListView list;
+    list.addColumn(QStringLiteral("Customer"), 1440);
+    list.addColumn(QStringLiteral("Balance"), 1440, pubs::forms::lvwColumnRight);
+    list.addColumn(QStringLiteral("Note"), 1440);
+    list.add(QStringLiteral("k1"), QStringLiteral("Ann Able"), {QStringLiteral("$1250.00")});
+    list.add(QStringLiteral("k2"), QStringLiteral("Bob Baker"), {QStringLiteral("$0.50")});
+    list.resize(600, 200);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QCOMPARE(list.model()->headerData(1, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>() &
+                 Qt::AlignHorizontal_Mask,
+             Qt::AlignRight);
+    list.setStyleSheet(QString());
+    const QImage picture = list.viewport()->grab().toImage();
+    const QColor background = picture.pixelColor(picture.width() - 1, picture.height() - 1);
+    // The inked columns of pixels of one cell, from its left.
+    const auto inked = [&](int row) {
+        const QRect cell = list.visualRect(list.model()->index(row, 1));
+        int first = -1, last = -1;
+        for (int x = cell.left(); x <= cell.right(); ++x)
+            for (int y = cell.top(); y <= cell.bottom(); ++y)
+                if (picture.pixelColor(x, y) != background) {
+                    if (first < 0)
+                        first = x - cell.left();
+                    last = x - cell.left();
+                }
+        return std::pair{first, last};
+    };
+    const auto [longFirst, longLast] = inked(0);
+    const auto [shortFirst, shortLast] = inked(1);
+    QVERIFY(longFirst >= 0 && shortFirst >= 0);
+    QVERIFY2(std::abs(longLast - shortLast) <= 1, qPrintable(QStringLiteral("%1 %2").arg(longLast).arg(shortLast)));
+    QVERIFY(shortFirst > longFirst);
+    const int width = list.header()->sectionSize(1);
+    QVERIFY(shortLast > width * 3 / 4);
+}
+
+void TestListView::headerClicksSortTheItems_data() {
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("clicks");
+    QTest::addColumn<QStringList>("names");  // the item texts in the order shown
+    // Zips as numbers (9 before 10), names as words (case alike, Ä as A: Äbe before able);
+    // equal cities keep their order.
+    QTest::newRow("by name") << 0 << 1 << QStringList{"Äbe", "able", "Baker", "Carr", "Dunn"};
+    QTest::newRow("by name, the other way") << 0 << 2 << QStringList{"Dunn", "Carr", "Baker", "able", "Äbe"};
+    QTest::newRow("by zip, as numbers") << 4 << 1 << QStringList{"Carr", "Dunn", "Baker", "able", "Äbe"};
+    QTest::newRow("by city, equal ones in order") << 2 << 1 << QStringList{"Äbe", "Dunn", "Baker", "able", "Carr"};
+    QTest::newRow("by zip, three clicks") << 4 << 3 << QStringList{"Carr", "Dunn", "Baker", "able", "Äbe"};
+}
+
+void TestListView::headerClicksSortTheItems() {
+    QFETCH(int, column);
+    QFETCH(int, clicks);
+    QFETCH(QStringList, names);
+    ListView list;
+    addAuthorColumns(list);
+    list.sortByHeaderClicks();
+    const QStringList rows[] = {{"Baker", "b", "Oakland", "CA", "10"},   {"able", "a", "Oakland", "CA", "95"},
+                                {"Carr", "c", "Zurich", "ZH", "9"},      {"Äbe", "d", "Basel", "BS", "100"},
+                                {"Dunn", "e", "Berlin", "BE", "9.5"}};
+    for (const QStringList& r : rows)
+        list.add(r[0], r[0], {r[1], r[2], r[3], r[4]});
+    list.resize(600, 300);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QCOMPARE(list.text(0), QStringLiteral("Baker"));  // the order of the fill until a click
+    QHeaderView* header = list.header();
+    for (int i = 0; i < clicks; ++i)
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(column) + 10, header->height() / 2));
+    QStringList shown;
+    for (int row = 0; row < list.count(); ++row)
+        shown.append(list.model()->index(row, 0).data().toString());
+    QCOMPARE(shown, names);
+    for (int row = 0; row < list.count(); ++row)
+        QCOMPARE(list.text(row), names[row]);
+    verifyKeys(list);
+    QCOMPARE(header->sortIndicatorSection(), column);
+    QCOMPARE(header->sortIndicatorOrder(), clicks % 2 ? Qt::AscendingOrder : Qt::DescendingOrder);
+
+    // An item added afterwards stands at the end, and the header no longer claims an order.
+    list.add(QStringLiteral("Aaron"), QStringLiteral("Aaron"));
+    QCoreApplication::processEvents();
+    QCOMPARE(list.text(list.count() - 1), QStringLiteral("Aaron"));
+    QCOMPARE(header->sortIndicatorSection(), -1);
+}
+
+void TestListView::sortKeepsTheSelectionAndTheKeys() {
+    const auto list = shownList(30);
+    list->sortByHeaderClicks();
+    QSignalSpy clicked(list.get(), &ListView::itemClicked);
+    list->setSelectedItem(3);
+    const QString key = list->key(3);
+    QHeaderView* header = list->header();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(0) + 10, header->height() / 2));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(0) + 10, header->height() / 2));
+    QCOMPARE(list->text(0), nameOf(29));
+    QCOMPARE(list->find(key), list->count() - 1 - 3);
+    QCOMPARE(list->selectedItem(), list->find(key));
+    QCOMPARE(list->currentIndex().row(), list->find(key));
+    QCOMPARE(clicked.count(), 0);
+    verifyKeys(*list);
+    list->remove(list->find(key));
+    QCOMPARE(list->find(key), -1);
+    verifyKeys(*list);
 }
 
 QTEST_MAIN(TestListView)
@@ -652,8 +940,8 @@ void TestListView::aCutTextShowsWholeInItsTip_data() {
     QTest::newRow("an empty sub-item") << 1 << QString() << false;
 }
 
-// A column is as wide as its window made it, and only a mouse can widen it: a text cut off at
-// its end shows whole in the cell's tip.
+// A column the user has made narrower than its text, which only a mouse can widen again: the
+// text cut off at its end shows whole in the cell's tip.
 void TestListView::aCutTextShowsWholeInItsTip() {
     QFETCH(int, column);
     QFETCH(QString, text);
@@ -671,6 +959,7 @@ void TestListView::aCutTextShowsWholeInItsTip() {
     list.resize(500, 300);
     list.show();
     QVERIFY(QTest::qWaitForWindowExposed(&list));
+    list.header()->resizeSection(column, pubs::forms::twipsToPixelsX(2000));
     const QModelIndex cell = list.model()->index(row, column);
     QCOMPARE(list.fontMetrics().horizontalAdvance(text) > list.visualRect(cell).width(), tip);
     const QPoint at = list.visualRect(cell).center();

@@ -68,6 +68,7 @@ class TestStoredForm : public QObject {
 private Q_SLOTS:
     void readsEveryKindOfControl();
     void savedPropertiesBecomeTheControlsBag();
+    void readsAnchors();
     void refusesWhatIsNotAStoredForm_data();
     void refusesWhatIsNotAStoredForm();
     void findsControlsByNameAndKind();
@@ -145,6 +146,12 @@ void TestStoredForm::savedPropertiesBecomeTheControlsBag() {
     QVERIFY(font.italic && font.strikethrough && !font.underline);
 }
 
+void TestStoredForm::readsAnchors() {
+    QCOMPARE(readStoredForm(kForm).controls[3].anchors, kStays);
+    const StoredForm form = readStoredForm(withLine("", "anchors = 0, 0.5, 1, 1\n"));
+    QCOMPARE(form.controls[3].anchors, (Anchors{.left = 0, .top = 0.5, .right = 1, .bottom = 1}));
+}
+
 void TestStoredForm::refusesWhatIsNotAStoredForm_data() {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QString>("message");
@@ -210,6 +217,16 @@ void TestStoredForm::refusesWhatIsNotAStoredForm_data() {
                                            << "line 11: the number 99999999999 is too large";
     QTest::newRow("number into a word") << withLine("tabindex = 0", "tabindex = 0x10")
                                         << "line 11: a number runs into other characters";
+    QTest::newRow("anchors of three")
+        << withLine("", "anchors = 0, 0, 1\n")
+        << "line 42: anchors takes four shares: left, top, right, bottom";
+    QTest::newRow("anchor beyond the window")
+        << withLine("", "anchors = 0, 0, 1.5, 0\n") << "line 42: anchors takes shares from 0 to 1";
+    QTest::newRow("anchor as a name")
+        << withLine("", "anchors = 0, 0, right, 0\n") << "line 42: anchors takes shares from 0 to 1";
+    QTest::newRow("anchors of the form")
+        << withLine("startupposition = 3", "anchors = 0, 0, 1, 1")
+        << "line 4: anchors is no setting of the form";
     QTest::newRow("start-up position") << withLine("startupposition = 3", "startupposition = 4")
                                        << "line 4: startupposition must be from 0 to 3";
     QTest::newRow("unclosed text") << withLine("caption = \"Eye Color:\"", "caption = \"Eye Color:")

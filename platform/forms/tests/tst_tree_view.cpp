@@ -23,6 +23,7 @@ private Q_SLOTS:
     void nodesStandUnderTheirRelativeInOrder();
     void keysAreUniqueInTheWholeTree_data();
     void keysAreUniqueInTheWholeTree();
+    void everyKindOfKeyIsFoundInALargeTree();
     void unknownRelativeIsRefused();
     void expandedBeforeItsChildrenShowsThem();
     void childAddedLaterToAShownNodeAppears();
@@ -126,6 +127,37 @@ void TestTreeView::keysAreUniqueInTheWholeTree() {
     tree.add(QString(), QStringLiteral("no key"));
     tree.add(QString(), QStringLiteral("no key"));
     QCOMPARE(tree.count(), 6);
+}
+
+// Keys of every kind (a node's text, its parent's key and its text, down three levels, and
+// keys of their own), through many growths of the key table, with children added to earlier
+// nodes between: each is found and none is taken twice.
+void TestTreeView::everyKindOfKeyIsFoundInALargeTree() {
+    TreeView tree;
+    QHash<QString, int> nodes;
+    const auto add = [&](const QString& relative, const QString& key, const QString& text) {
+        const QByteArray k = key.toUtf8(), t = text.toUtf8(), r = relative.toUtf8();
+        const int node = relative.isEmpty() ? tree.addUtf8(k.toStdString(), t.toStdString())
+                                            : tree.addUtf8(r.toStdString(), tvwChild, k.toStdString(), t.toStdString());
+        nodes.insert(key, node);
+    };
+    for (int g = 0; g < 300; ++g) {
+        const QString group = QStringLiteral("Title %1 of the ledger").arg(g);
+        add({}, group, group);
+        const QString chapter = group + QStringLiteral("Chapter");
+        add(group, chapter, QStringLiteral("Chapter"));
+        add(chapter, chapter + QStringLiteral("é"), QStringLiteral("é"));
+        add(group, QStringLiteral("id-%1").arg(g), QStringLiteral("Own key %1").arg(g));
+        if (g > 0)  // a child of the group before, after this one's nodes
+            add(QStringLiteral("Title %1 of the ledger").arg(g - 1), QStringLiteral("late-%1").arg(g), QStringLiteral("Late"));
+    }
+    QCOMPARE(tree.count(), nodes.size());
+    for (auto it = nodes.cbegin(); it != nodes.cend(); ++it) {
+        QCOMPARE(tree.find(it.key()), it.value());
+        QCOMPARE(tree.key(it.value()), it.key());
+        QVERIFY_THROWS_EXCEPTION(KeyNotUniqueError, tree.add(it.key(), QStringLiteral("again")));
+    }
+    QCOMPARE(tree.find(QStringLiteral("Title 7 of the ledgerChapterx")), -1);
 }
 
 void TestTreeView::unknownRelativeIsRefused() {

@@ -82,6 +82,8 @@ KeysetCursor::KeysetCursor(Driver& driver, const QString& select,
         fail(status::kNotSupported,
              QStringLiteral("The table %1 has no primary key, so its rows cannot be updated.").arg(table_));
     keys_ = PackedKeys(int(keyColumns_.size()));
+    open_->fetchWithEveryRow(
+        std::span<const int>(keyColumns_.constData(), std::size_t(keyColumns_.size())));
     if (open_->fetch())
         readKeyFromOpenStatement();
     else
@@ -180,27 +182,37 @@ QList<Value> KeysetCursor::readValues() const {
     return values;
 }
 
-QList<Value> KeysetCursor::currentValues() const {
-    const auto pending = pending_.find(current_);
-    return pending != pending_.end() ? pending->second.current : readValues();
-}
-
 QString KeysetCursor::condition(QList<BoundValue>& parameters, const QList<Value>& key,
                                 const QList<Value>* checkedValues) const {
+    QString& text = checkedValues ? checkedCondition_ : keyCondition_;
     QStringList terms;
     for (int k = 0; k < keyColumns_.size(); ++k) {
-        terms.append(quotedColumns_[keyColumns_[k]] + QStringLiteral(" = ?"));
+        if (text.isEmpty())
+            terms.append(quotedColumns_[keyColumns_[k]] + QStringLiteral(" = ?"));
         parameters.append({key[k], ParamType::Unknown});
     }
     if (checkedValues) {
         for (int c = 0; c < columns_.size(); ++c) {
             if (keyColumns_.contains(c))
                 continue;
-            terms.append(driver_.dialect().nullSafeEquals(quotedColumns_[c]));
+            if (text.isEmpty())
+                terms.append(driver_.dialect().nullSafeEquals(quotedColumns_[c]));
             parameters.append({(*checkedValues)[c], ParamType::Unknown});
         }
     }
-    return terms.join(QStringLiteral(" AND "));
+    if (text.isEmpty())
+        text = terms.join(QStringLiteral(" AND "));
+    return text;
+}
+
+const QString& KeysetCursor::writeText(char kind, const QList<bool>& changed,
+                                       const std::function<QString()>& make) const {
+    std::string shape(1, kind);
+    for (const bool written : changed) shape += written ? '1' : '0';
+    auto text = writeTexts_.find(shape);
+    if (text == writeTexts_.end())
+        text = writeTexts_.emplace(std::move(shape), make()).first;
+    return text->second;
 }
 
 std::optional<QList<Value>> KeysetCursor::readByKey(const QList<Value>& key, bool lock) const {
@@ -347,7 +359,10 @@ void KeysetCursor::beginEdit() {
             throw;
         }
     }
-    edit_ = Edit{currentValues(), QList<bool>(columns_.size(), false), false};
+    const auto pending = pending_.find(current_);
+    QList<Value> read = pending == pending_.end() ? readValues() : QList<Value>();
+    QList<Value> values = pending == pending_.end() ? read : pending->second.current;
+    edit_ = Edit{std::move(values), QList<bool>(columns_.size(), false), false, std::move(read)};
 }
 
 void KeysetCursor::setValue(int column, const Value& value) {
@@ -373,39 +388,45 @@ void KeysetCursor::endEdit() {
 
 KeysetCursor::Write KeysetCursor::insertRow(const QList<Value>& values,
                                             const QList<bool>& changed) const {
-    QStringList names;
-    QStringList markers;
     Write write;
-    for (int c = 0; c < columns_.size(); ++c) {
-        if (!changed[c])
-            continue;
-        names.append(quotedColumns_[c]);
-        markers.append(QStringLiteral("?"));
-        write.parameters.append({values[c], ParamType::Unknown});
-    }
-    write.sql = names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table_)
-                                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                      .arg(table_, names.join(QStringLiteral(", ")),
-                                           markers.join(QStringLiteral(", ")));
+    for (int c = 0; c < columns_.size(); ++c)
+        if (changed[c])
+            write.parameters.append({values[c], ParamType::Unknown});
+    write.sql = writeText('I', changed, [&] {
+        QStringList names;
+        for (int c = 0; c < columns_.size(); ++c)
+            if (changed[c])
+                names.append(quotedColumns_[c]);
+        return names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table_)
+                               : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                     .arg(table_, names.join(QStringLiteral(", ")),
+                                          QStringList(names.size(), QStringLiteral("?"))
+                                              .join(QStringLiteral(", ")));
+    });
     return write;
 }
 
-KeysetCursor::Write KeysetCursor::updateRow(const QList<Value>& original, const QList<Value>& values,
-                                            const QList<bool>& changed, bool checkOriginal) const {
-    QStringList assignments;
+KeysetCursor::Write KeysetCursor::updateRow(const QList<Value>& original,
+                                            const QList<Value>& values, const QList<bool>& changed,
+                                            bool checkOriginal) const {
     Write write;
-    for (int c = 0; c < columns_.size(); ++c) {
-        if (!changed[c])
-            continue;
-        assignments.append(quotedColumns_[c] + QStringLiteral(" = ?"));
-        write.parameters.append({values[c], ParamType::Unknown});
-    }
-    if (assignments.isEmpty())
+    write.parameters.reserve(columns_.size() +
+                             (checkOriginal ? columns_.size() : keyColumns_.size()));
+    for (int c = 0; c < columns_.size(); ++c)
+        if (changed[c])
+            write.parameters.append({values[c], ParamType::Unknown});
+    if (write.parameters.isEmpty())
         return {};
     const QString where =
         condition(write.parameters, keyOf(original), checkOriginal ? &original : nullptr);
-    write.sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                    .arg(table_, assignments.join(QStringLiteral(", ")), where);
+    write.sql = writeText(checkOriginal ? 'C' : 'U', changed, [&] {
+        QStringList assignments;
+        for (int c = 0; c < columns_.size(); ++c)
+            if (changed[c])
+                assignments.append(quotedColumns_[c] + QStringLiteral(" = ?"));
+        return QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+            .arg(table_, assignments.join(QStringLiteral(", ")), where);
+    });
     write.missingRow = kRowChanged;
     return write;
 }
@@ -414,7 +435,9 @@ KeysetCursor::Write KeysetCursor::deleteRow(const QList<Value>& original, bool c
     Write write;
     const QString where =
         condition(write.parameters, keyOf(original), checkOriginal ? &original : nullptr);
-    write.sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(table_, where);
+    write.sql = writeText(checkOriginal ? 'E' : 'D', {}, [&] {
+        return QStringLiteral("DELETE FROM %1 WHERE %2").arg(table_, where);
+    });
     write.missingRow = kRowChangedForDeletion;
     return write;
 }
@@ -457,14 +480,14 @@ void KeysetCursor::update() {
     } else if (concurrency_ == Concurrency::BatchOptimistic) {
         auto [pending, first] = pending_.try_emplace(current_);
         if (first)
-            pending->second.original = readValues();
+            pending->second.original = edit.read;
         pending->second.current = edit.values;
         RowState& state = states_[std::size_t(current_)];
         if (state == RowState::Unchanged)
             state = RowState::Modified;
     } else {
         try {
-            const QList<Value> original = readValues();
+            const QList<Value>& original = edit.read;
             try {
                 run(updateRow(original, edit.values, edit.changed,
                               concurrency_ == Concurrency::Optimistic));
@@ -552,19 +575,16 @@ void KeysetCursor::deleteCurrent() {
     state = RowState::Deleted;
 }
 
-void KeysetCursor::sendPending(qsizetype row, const Pending& pending, PreparedWrites& prepared) {
+KeysetCursor::Write KeysetCursor::pendingWrite(qsizetype row, const Pending& pending) const {
     const RowState state = states_[std::size_t(row)];
-    if (state == RowState::Deleted) {
-        run(deleteRow(pending.original, true), &prepared);
-        return;
-    }
+    if (state == RowState::Deleted)
+        return deleteRow(pending.original, true);
     QList<bool> changed(columns_.size());
     for (int c = 0; c < columns_.size(); ++c)
         changed[c] = state == RowState::Added ? !isNull(pending.current[c])
                                               : !sameValue(pending.current[c], pending.original[c]);
-    run(state == RowState::Added ? insertRow(pending.current, changed)
-                                 : updateRow(pending.original, pending.current, changed, true),
-        &prepared);
+    return state == RowState::Added ? insertRow(pending.current, changed)
+                                    : updateRow(pending.original, pending.current, changed, true);
 }
 
 QString KeysetCursor::describeRow(qsizetype row) const {
@@ -583,55 +603,123 @@ QString KeysetCursor::describeRow(qsizetype row) const {
              table_, parts.join(QStringLiteral(", ")));
 }
 
-Error KeysetCursor::batchFailure(const Error& error, qsizetype row, bool rolledBack) const {
+Error KeysetCursor::batchFailure(const Error& error, std::optional<qsizetype> row,
+                                 bool rolledBack) const {
     const QString outcome = rolledBack ? QStringLiteral("no change of the batch was written.")
                                        : QStringLiteral("the batch stopped there.");
     QList<ErrorRecord> records = error.records();
     const bool conflict =
         error.origin() == Error::Origin::Layer && error.first().number == status::kCantLocateRow;
-    if (conflict) {
-        QString described = describeRow(row);
+    if (conflict && row) {
+        QString described = describeRow(*row);
         described[0] = described[0].toUpper();
         records.first().description +=
             QStringLiteral(" %1 was changed or deleted by another user since it was read; %2")
                 .arg(described, outcome);
     } else {
+        const QString where = row ? QStringLiteral(" at ") + describeRow(*row) : QString();
         records.append({error.first().number,
-                        QStringLiteral("The batch update failed at %1; %2").arg(describeRow(row), outcome),
-                        kSource, {}, 0});
+                        QStringLiteral("The batch update failed%1; %2").arg(where, outcome),
+                        kSource,
+                        {},
+                        0});
     }
     return Error(records, error.origin());
+}
+
+void KeysetCursor::rollbackBatch() noexcept {
+    try {
+        driver_.rollback();
+    } catch (const Error&) {
+        // the first failure is the one to report; the engine ends the transaction
+    }
+}
+
+void KeysetCursor::sendOneByOne(const std::vector<RowWrite>& writes, bool rolledBack) {
+    // A batch of many rows runs the same few statement texts: each is prepared once.
+    PreparedWrites prepared;
+    for (const RowWrite& write : writes) {
+        try {
+            run(write.write, &prepared);
+        } catch (const Error& error) {
+            throw batchFailure(error, write.row, rolledBack);
+        }
+    }
+}
+
+// Runs of rows in a row with the same statement text go in one call each. A row that fails
+// the optimistic check is named at once; the engine's refusal of a run is handed back, since
+// the engine need not say which of its rows it refused.
+std::optional<KeysetCursor::Refusal> KeysetCursor::sendInRuns(const std::vector<RowWrite>& writes) {
+    for (std::size_t from = 0; from < writes.size();) {
+        std::size_t to = from + 1;
+        while (to < writes.size() && writes[to].write.sql == writes[from].write.sql) ++to;
+        std::vector<QList<BoundValue>> sets;
+        sets.reserve(to - from);
+        for (std::size_t i = from; i < to; ++i) sets.push_back(writes[i].write.parameters);
+        std::vector<qint64> changed;
+        try {
+            changed = driver_.prepare(writes[from].write.sql)->executeEach(sets);
+        } catch (const Error& error) {
+            return Refusal{error, writes[from].row};
+        }
+        for (std::size_t i = from; i < to; ++i) {
+            const Write& write = writes[i].write;
+            if (!write.missingRow.isEmpty() && changed[i - from] == 0)
+                throw batchFailure(Error::layer(status::kCantLocateRow, write.missingRow, kSource),
+                                   writes[i].row, true);
+        }
+        from = to;
+    }
+    return std::nullopt;
+}
+
+// All or nothing. A run the engine refused is looked into by sending the batch again one row
+// at a time, in a transaction rolled back whatever comes of it, which names the row refused
+// as a batch sent so from the start does.
+void KeysetCursor::sendInOwnTransaction(const std::vector<RowWrite>& writes) {
+    std::optional<Refusal> refused;
+    driver_.beginTransaction(TransactionKind::Write);
+    try {
+        refused = sendInRuns(writes);
+        if (!refused)
+            driver_.commit();
+    } catch (...) {
+        rollbackBatch();
+        throw;
+    }
+    if (!refused)
+        return;
+    rollbackBatch();
+    // Over a connection that is gone, nothing can be sent again.
+    if (isConnectionLost(refused->error))
+        throw batchFailure(refused->error, refused->firstRow, true);
+    driver_.beginTransaction(TransactionKind::Write);
+    try {
+        sendOneByOne(writes, true);
+    } catch (...) {
+        rollbackBatch();
+        throw;
+    }
+    rollbackBatch();
+    throw batchFailure(refused->error, std::nullopt, true);
 }
 
 void KeysetCursor::updateBatch() {
     update();
     readRestOfKeyset();  // no statement of the walk stays open while the batch writes
-    const bool ownTransaction = !driver_.inTransaction();
-    // A batch of many rows runs the same few statement texts: each is prepared once.
-    PreparedWrites prepared;
-    if (ownTransaction)
-        driver_.beginTransaction(TransactionKind::Write);
-    try {
-        for (const auto& [row, pending] : pending_) {
-            try {
-                sendPending(row, pending, prepared);
-            } catch (const Error& error) {
-                throw batchFailure(error, row, ownTransaction);
-            }
-        }
-        if (ownTransaction)
-            driver_.commit();
-    } catch (...) {
-        prepared.clear();
-        if (ownTransaction) {
-            try {
-                driver_.rollback();
-            } catch (const Error&) {
-                // the first failure is the one to report; the engine ends the transaction
-            }
-        }
-        throw;
+    std::vector<RowWrite> writes;
+    for (const auto& [row, pending] : pending_) {
+        Write write = pendingWrite(row, pending);
+        if (!write.sql.isEmpty())
+            writes.push_back({row, std::move(write)});
     }
+    // In the caller's transaction each row goes on its own, so that a failure names its row
+    // and leaves the rows before it for the caller to commit or roll back.
+    if (driver_.inTransaction())
+        sendOneByOne(writes, false);
+    else
+        sendInOwnTransaction(writes);
     for (const auto& [row, pending] : pending_) {
         RowState& state = states_[std::size_t(row)];
         if (state == RowState::Deleted) {

@@ -8,17 +8,15 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace pubs::sql {
-
-struct BoundValue {
-    Value value;
-    ParamType type = ParamType::Unknown;
-};
 
 // An updatable cursor over the rows of one table. The statement runs once at open; the rows it
 // returns, with their primary keys, are the cursor's fixed keyset. Changes are written by
@@ -37,11 +35,16 @@ struct BoundValue {
 //   BatchOptimistic   Update keeps the change in the cursor; updateBatch() sends every pending
 //                     change in one transaction, all or nothing, with the optimistic check. A
 //                     row that fails it, or that the engine refuses, is named in the error.
+//                     Rows in a row that are written the same way go to the driver together
+//                     (Statement::executeEach), which sends them in few round trips where the
+//                     engine allows.
 //
 // Optimistic and pessimistic cursors read their whole keyset at open, and moving to a row reads
 // it again by key, so the values are fresh and a row deleted by someone else is passed over.
 // A batch cursor is walked once over many rows: it takes each row from the open statement as it
-// first reaches it, keeping only its key, so the walk costs what reading the rows costs. Until
+// first reaches it, keeping only its key, so the walk costs what reading the rows costs; every
+// cursor asks the statement to fetch only the key with every row and the other values of the
+// rows they are read from (Statement::fetchWithEveryRow). Until
 // that walk reaches the end (or updateBatch() or AddNew reads the rest of the keys), the
 // statement stays open; on SQLite it holds the read lock, so other connections wait to write.
 //
@@ -102,6 +105,7 @@ private:
         QList<Value> values;
         QList<bool> changed;
         bool adding = false;
+        QList<Value> read;  // the row as read, when the edit began on a row with no pending change
     };
     // One statement that writes a row, with its values in marker order. `missingRow` is the
     // error when it changes no row ("" for an insert); an empty text means nothing to write.
@@ -111,14 +115,22 @@ private:
         QString missingRow;
     };
     using PreparedWrites = std::map<QString, std::unique_ptr<Statement>>;
+    struct RowWrite {
+        qsizetype row;
+        Write write;
+    };
+    // A failure of the engine's while rows were sent together, which need not say which row.
+    struct Refusal {
+        Error error;
+        qsizetype firstRow;  // the first row sent with it
+    };
 
     bool adding() const { return edit_ && edit_->adding; }
     // Whether the current row is the one the open statement stands on.
     bool onOpenStatement() const { return open_ && current_ == keys_.size() - 1; }
     void checkCurrentRow() const;
-    // The current row's values as read from the database, and with its pending changes.
+    // The current row's values as read from the database.
     QList<Value> readValues() const;
-    QList<Value> currentValues() const;
     QList<Value> keyOf(const QList<Value>& row) const;
     QString describeRow(qsizetype row) const;
     void appendKey(const QList<Value>& key, RowState state);
@@ -136,16 +148,27 @@ private:
     void noteConflict(const QList<Value>& original);
     void commitOwnTransaction();
     void rollbackOwnTransaction() noexcept;
+    // The condition that finds a row by its key, and with `checked` also by the values it was
+    // read with; its values go into `parameters`.
     QString condition(QList<BoundValue>& parameters, const QList<Value>& key,
                       const QList<Value>* checkedValues) const;
+    // The text of a write of one shape (a kind and the columns written), made once: the rows
+    // of a batch share a few.
+    const QString& writeText(char kind, const QList<bool>& changed,
+                             const std::function<QString()>& make) const;
     Write insertRow(const QList<Value>& values, const QList<bool>& changed) const;
     Write updateRow(const QList<Value>& original, const QList<Value>& values,
                     const QList<bool>& changed, bool checkOriginal) const;
     Write deleteRow(const QList<Value>& original, bool checkOriginal) const;
     // Runs the write on a statement of its own, or on one of `prepared` with the same text.
     void run(const Write& write, PreparedWrites* prepared = nullptr);
-    void sendPending(qsizetype row, const Pending& pending, PreparedWrites& prepared);
-    Error batchFailure(const Error& error, qsizetype row, bool rolledBack) const;
+    Write pendingWrite(qsizetype row, const Pending& pending) const;
+    void sendInOwnTransaction(const std::vector<RowWrite>& writes);
+    std::optional<Refusal> sendInRuns(const std::vector<RowWrite>& writes);
+    void sendOneByOne(const std::vector<RowWrite>& writes, bool rolledBack);
+    void rollbackBatch() noexcept;
+    // `error` as the failure of the batch at `row` (none: the engine did not say which).
+    Error batchFailure(const Error& error, std::optional<qsizetype> row, bool rolledBack) const;
     void bindAll(Statement& statement, const QList<BoundValue>& parameters) const;
 
     Driver& driver_;
@@ -164,6 +187,8 @@ private:
     std::optional<RowConflict> conflict_;  // beside a refused optimistic edit of the current row
     bool lockedAtOpen_ = false;    // pessimistic: the rows were locked in the caller's transaction
     bool ownTransaction_ = false;  // pessimistic: the cursor began one for an edit
+    mutable QString keyCondition_, checkedCondition_;
+    mutable std::unordered_map<std::string, QString> writeTexts_;  // by kind and columns written
 };
 
 }  // namespace pubs::sql

@@ -1,11 +1,12 @@
 #include "platform/sql/embedded/embedded_logins.h"
 
+#include "platform/sql/embedded/password_hash_library.h"
 #include "platform/sql/error.h"
 #include "platform/sql/sqlite/sqlite_driver.h"
+#include "platform/sql/suite_library.h"
 #include "platform/sql/sqlite/sqlite_error.h"
 #include "platform/sql/sqlite/sqlite_statement.h"
 
-#include <sodium.h>
 #include <sqlite3.h>
 
 #include <optional>
@@ -14,13 +15,6 @@
 namespace pubs::sql::embedded {
 
 namespace {
-
-void startSodium() {
-    static const int started = sodium_init();  // thread-safe, and a no-op once it has run
-    if (started < 0)
-        throw Error::layer(status::kFail, QStringLiteral("The password library (libsodium) cannot start."),
-                           kSqliteSource);
-}
 
 // The login's hash: nullopt when there is no such login, a null text when it needs no password.
 std::optional<QString> storedHash(sqlite3* db, const QString& user) {
@@ -35,8 +29,7 @@ std::optional<QString> storedHash(sqlite3* db, const QString& user) {
 bool matches(const QString& hash, std::string_view password) {
     if (hash.isNull())
         return password.empty();
-    const QByteArray text = hash.toUtf8();
-    return crypto_pwhash_str_verify(text.constData(), password.data(), password.size()) == 0;
+    return passwordHashLibrary().verify(hash.toUtf8(), password);
 }
 
 std::string_view textOf(sqlite3_value* value) {
@@ -55,6 +48,12 @@ void changePassword(sqlite3_context* context, int, sqlite3_value** arguments) {
     const std::string_view oldPassword = textOf(arguments[0]);
     const std::string_view newPassword = textOf(arguments[1]);
     try {
+        passwordHashLibrary();  // first, so that a missing library gives its own message
+    } catch (const Error& error) {
+        sqlite3_result_error(context, error.first().description.toUtf8().constData(), -1);
+        return;
+    }
+    try {
         const std::optional<QString> hash = storedHash(db, function->user);
         if (!hash || !matches(*hash, oldPassword)) {
             sqlite3_result_int(context, 1);
@@ -62,13 +61,12 @@ void changePassword(sqlite3_context* context, int, sqlite3_value** arguments) {
         }
         QString newHash;  // null: no password
         if (!newPassword.empty()) {
-            char text[crypto_pwhash_STRBYTES];
-            if (crypto_pwhash_str(text, newPassword.data(), newPassword.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                                  crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
+            const std::optional<QString> made = passwordHashLibrary().hash(newPassword);
+            if (!made) {
                 sqlite3_result_error_nomem(context);
                 return;
             }
-            newHash = QString::fromLatin1(text);
+            newHash = *made;
         }
         // Only over the hash just checked: a change made meanwhile by another program wins.
         SqliteStatement update(db, QStringLiteral(
@@ -86,6 +84,13 @@ void changePassword(sqlite3_context* context, int, sqlite3_value** arguments) {
 }
 
 }  // namespace
+
+const PasswordHashLibrary& passwordHashLibrary() {
+    static const PasswordHashLibrary& library =
+        suiteLibrary<PasswordHashLibrary>(PUBS_PASSWORD_HASH_LIBRARY, "pubs_password_hash_library",
+                                          QStringLiteral("password hashes (libsodium)"));
+    return library;
+}
 
 QString loginsSql() {
     return QStringLiteral(
@@ -114,13 +119,12 @@ void addMissingLogins(SqliteDriver& driver) {
 }
 
 void checkLogin(SqliteDriver& driver, const QString& user, const QString& password) {
-    startSodium();
     const std::optional<QString> hash = storedHash(driver.handle(), user);
     bool accepted = hash.has_value() && hash->isNull();
     if (hash && !accepted) {
         QByteArray text = password.toUtf8();
         accepted = matches(*hash, std::string_view(text.constData(), std::size_t(text.size())));
-        sodium_memzero(text.data(), std::size_t(text.size()));
+        passwordHashLibrary().wipe(text.data(), std::size_t(text.size()));
     }
     if (!accepted)
         throw Error({{status::kLoginFailed,
@@ -131,7 +135,6 @@ void checkLogin(SqliteDriver& driver, const QString& user, const QString& passwo
 }
 
 void registerPasswordFunction(SqliteDriver& driver, const QString& user) {
-    startSodium();
     // Direct calls only: a trigger or view of a file from elsewhere cannot change a password.
     checkSqlite(driver.handle(),
                 sqlite3_create_function_v2(driver.handle(), "pubs_change_password", 2,

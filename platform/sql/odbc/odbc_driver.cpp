@@ -412,13 +412,27 @@ bool deliversUtf8(SQLHDBC connection) {
     return utf8;
 }
 
+SQLUINTEGER infoNumber(SQLHDBC connection, SQLUSMALLINT item, const QString& source) {
+    SQLUINTEGER number = 0;
+    checkOdbc(SQLGetInfoW(connection, item, &number, sizeof number, nullptr), SQL_HANDLE_DBC,
+              connection, source);
+    return number;
+}
+
 }  // namespace
 
 OdbcDriver::OdbcDriver(SharedOdbcConnection connection, QString source)
     : connection_(std::move(connection)), source_(std::move(source)) {
-    dbmsName_ = infoText(connection_->connection.get(), SQL_DBMS_NAME, source_);
+    const SQLHDBC handle = connection_->connection.get();
+    dbmsName_ = infoText(handle, SQL_DBMS_NAME, source_);
     dialect_ = dialectForDbms(dbmsName_, source_);
-    connection_->textsAsUtf8 = deliversUtf8(connection_->connection.get());
+    connection_->textsAsUtf8 = deliversUtf8(handle);
+    constexpr SQLUINTEGER kGetDataAnywhere = SQL_GD_ANY_COLUMN | SQL_GD_ANY_ORDER | SQL_GD_BLOCK;
+    connection_->getDataOnAnyRow = (infoNumber(handle, SQL_GETDATA_EXTENSIONS, source_) &
+                                    kGetDataAnywhere) == kGetDataAnywhere;
+    connection_->rowCountsPerSet =
+        infoNumber(handle, SQL_PARAM_ARRAY_ROW_COUNTS, source_) == SQL_PARC_BATCH;
+    connection_->preparesArrays = dialect_->engine() == Engine::PostgreSQL;
 }
 
 std::unique_ptr<OdbcDriver> OdbcDriver::connect(const QString& connectionText, const OdbcTarget& target) {
@@ -520,15 +534,7 @@ bool OdbcDriver::givesRowsThroughCursor(const CallText& call) {
 }
 
 void OdbcDriver::executeScript(const QString& sql) {
-    const OdbcHandle statement(SQL_HANDLE_STMT, connection_->connection.get());
-    SQLRETURN rc = SQLExecDirectW(statement.get(),
-                                  const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(sql.utf16())),
-                                  SQLINTEGER(sql.size()));
-    // Each statement's outcome is read, so that a failure of a later one is not missed.
-    do {
-        if (rc != SQL_NO_DATA)  // no data: a statement that changed no row
-            checkOdbc(rc, SQL_HANDLE_STMT, statement.get(), source_);
-    } while ((rc = SQLMoreResults(statement.get())) != SQL_NO_DATA);
+    executeDirect(*connection_, sql, source_);
 }
 
 void OdbcDriver::setAutoCommit(bool on) {

@@ -55,6 +55,15 @@ struct OdbcConnection {
     std::vector<IdleOdbcStatement> idleStatements;  // freed before the connection
     // The driver hands texts bound as SQL_C_CHAR over as UTF-8 (see OdbcDriver).
     bool textsAsUtf8 = false;
+    // The driver reads any column of any row of a fetched block with SQLGetData, in any order.
+    bool getDataOnAnyRow = false;
+    // The driver counts the rows changed by each set of an array of parameters.
+    bool rowCountsPerSet = false;
+    // The server plans each statement of an array of parameters that it is sent written out,
+    // as psqlODBC sends them (PostgreSQL), unless it runs one prepared on the server; and
+    // whether the connection's statement for arrays is prepared there now.
+    bool preparesArrays = false;
+    bool arrayStatementPrepared = false;
 };
 
 using SharedOdbcConnection = std::shared_ptr<OdbcConnection>;

@@ -1,23 +1,12 @@
 #pragma once
 
 #include "platform/sql/provider.h"
+#include "platform/sql/server_location.h"
 
 namespace pubs::sql {
 
-// The server providers of the suite, both through ODBC. A location is host[:port] (or
-// [IPv6 address][:port]); for PostgreSQL it may also be the folder of a Unix socket.
-
-// A location's parts as the providers read them; an empty port means the driver's default.
-struct ServerAddress {
-    QString host;
-    QString port;
-};
-// Splits a non-empty location; throws Error (from `source`) for one that is not host[:port]
-// with a port from 1 to 65535.
-ServerAddress parseServerLocation(const QString& location, const QString& source);
-// The location of `host` and `port` (empty: the default), an IPv6 address in brackets.
-// The reverse of parseServerLocation().
-QString serverLocation(const QString& host, const QString& port);
+// The server providers of the suite, both through ODBC, at locations as server_location.h reads
+// them.
 
 // "PostgreSQL": through psqlODBC ("PostgreSQL Unicode" in odbcinst.ini). The connection text
 // holds all but the password, which libpq is handed apart from it.

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QList>
 
+#include <span>
 #include <vector>
 
 namespace pubs::sql {
@@ -14,8 +15,10 @@ namespace pubs::sql {
 // block at a time into buffers bound once per execute, so reading a row allocates nothing
 // until a value is asked for; texts come as UTF-8 where the connection delivers it, so that
 // textBytes() hands them on as they are. A result with a long column (text, bytes) is read a
-// row at a time with SQLGetData instead. Output and return values are collected once every result
-// of the execute has been read.
+// row at a time with SQLGetData instead, and so are the columns left out of every row by
+// fetchWithEveryRow(), when asked for. Output and return values are collected once every
+// result of the execute has been read. executeEach() sends its sets as one array of
+// parameters where the driver counts the rows of each set.
 class OdbcStatement final : public Statement {
 public:
     OdbcStatement(SharedOdbcConnection connection, const QString& sql, const QString& source);
@@ -32,7 +35,9 @@ public:
     QString columnName(int column) const override;
     Value value(int column) const override;
     bool textBytes(std::span<const int> columns, std::string_view* bytes) const override;
+    void fetchWithEveryRow(std::span<const int> columns) override;
     qint64 rowsAffected() const override { return rowsAffected_; }
+    std::vector<qint64> executeEach(std::span<const QList<BoundValue>> sets) override;
     Value parameterValue(int index) const override;
 
     // Leaves the current result, read or not, for the next one that has columns; false when
@@ -41,6 +46,9 @@ public:
     bool nextResult();
 
 private:
+    std::vector<qint64> executeArrays(std::span<const QList<BoundValue>> sets);
+    std::vector<qint64> executePrepared(std::span<const QList<BoundValue>> sets,
+                                        const QString& numbered);
     struct Parameter {
         Value value;  // the input; after the results, an output or return value
         ParamType type = ParamType::Unknown;
@@ -56,19 +64,29 @@ private:
         QString name;
         Kind kind = Kind::Text;
         bool readByGetData = false;  // a long value, read after each fetch into a growing buffer
-        bool utf8 = false;           // a bound text as UTF-8, else as UTF-16
+        bool onDemand = false;       // not bound: read with SQLGetData when the row is asked for it
+        bool utf8 = false;           // a text as UTF-8, else as UTF-16
         SQLLEN width = 0;            // bytes of one row's value in `buffer`
-        QByteArray buffer;
-        std::vector<SQLLEN> indicators;
+        // A value read with SQLGetData is the first in `buffer`, its length the first indicator;
+        // one read on demand stays there for the rest of its row.
+        mutable QByteArray buffer;
+        mutable std::vector<SQLLEN> indicators;
+        mutable quint64 readInRow = 0;  // on demand: the row whose value `buffer` holds
     };
-
+    static SQLSMALLINT cType(const Column& column);
     SQLHSTMT handle() const { return statement_->get(); }
     SQLRETURN check(SQLRETURN rc) const;
     void bindParameters();
+    void executeArray(std::span<const QList<BoundValue>> sets, const std::vector<ParamType>& types,
+                      std::vector<qint64>& rows);
     QString tooLongColumn(int maxLength) const;
+    void startResults();
     void openResult();
     void describeColumns();
+    void bindColumns();
+    void readWithGetData(const Column& column, int index) const;
     void readGetDataColumns();
+    void readOnDemand(int column) const;
     void checkTruncation() const;
     void finishResults();
     void collectOutputs();
@@ -82,9 +100,18 @@ private:
     QList<Column> columns_;
     SQLULEN rowsFetched_ = 0;  // rows of the current block, written by the driver
     SQLULEN rowInBlock_ = 0;
+    SQLULEN blockRows_ = 1;
+    quint64 rowNumber_ = 0;  // counts the rows fetched, so that none is mistaken for another
+    mutable quint64 positionedRow_ = 0;  // the row SQLSetPos last stood the block on
+    bool fetchedFromResult_ = false;     // a fetch() has read from the current result
+    bool arraysBound_ = false;           // an array of parameters may still be bound to the handle
     bool hasRow_ = false;
     bool resultsPending_ = false;  // rows or further results not yet read
     qint64 rowsAffected_ = 0;
 };
+
+// Runs `sql`, statements without parameters or results, on a statement handle of its own; each
+// statement's outcome is read, so that a failure of a later one is not missed.
+void executeDirect(const OdbcConnection& connection, const QString& sql, const QString& source);
 
 }  // namespace pubs::sql

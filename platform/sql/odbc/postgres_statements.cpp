@@ -262,4 +262,25 @@ QStringList writtenColumns(QStringView sql) {
     return columns;
 }
 
+std::optional<QString> numberedMarkers(QStringView sql) {
+    if (sql.contains(u"--") || sql.contains(u"/*"))
+        return std::nullopt;
+    QString numbered;
+    qsizetype copied = 0;
+    int markers = 0;
+    Scanner scanner(sql, false);
+    while (const auto token = scanner.next()) {
+        if (token->kind == PostgresToken::Literal || token->kind == PostgresToken::Unended)
+            return std::nullopt;
+        if (token->kind != PostgresToken::Marker)
+            continue;
+        const qsizetype at = token->text.data() - sql.data();
+        numbered += sql.sliced(copied, at - copied);
+        numbered += u'$' + QString::number(++markers);
+        copied = at + 1;
+    }
+    numbered += sql.sliced(copied);
+    return numbered;
+}
+
 }  // namespace pubs::sql

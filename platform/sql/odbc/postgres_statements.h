@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <optional>
+
 namespace pubs::sql {
 
 // Whether PostgreSQL would read `sql` as more than one statement: a ';' outside literals,
@@ -29,5 +31,13 @@ bool holdsSeveralPostgresStatements(QStringView sql);
 //                                                        // {"au_lname", "City", ""}
 //   writtenColumns(u"update authors set au_lname = upper(?)")   // {}
 QStringList writtenColumns(QStringView sql);
+
+// `sql` with its markers numbered as PostgreSQL numbers parameters ($1, $2, ...), for a PREPARE
+// of it. None for a text with a literal, a comment or a '$', in which the markers that the
+// ODBC driver finds need not be the '?' tokens found here:
+//
+//   numberedMarkers(u"update t set \"a?\" = ? where k = ?")   // "update t set \"a?\" = $1 where k
+//   = $2" numberedMarkers(u"update t set a = '?' where k = ?")       // none
+std::optional<QString> numberedMarkers(QStringView sql);
 
 }  // namespace pubs::sql

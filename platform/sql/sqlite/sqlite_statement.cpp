@@ -3,6 +3,8 @@
 #include "platform/sql/currency.h"
 #include "platform/sql/sqlite/sqlite_error.h"
 
+#include <QStringEncoder>
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -88,6 +90,7 @@ SqliteStatement::SqliteStatement(sqlite3* db, const QString& sql,
     for (int c = 0; c < columns; ++c)
         columnKinds_.append(kindOf(sqlite3_column_decltype(stmt_, c)));
     parameters_.resize(sqlite3_bind_parameter_count(stmt_));
+    boundBytes_.resize(std::size_t(parameters_.size()));
 }
 
 void SqliteStatement::prepare() {
@@ -159,15 +162,20 @@ void SqliteStatement::bind(int index, const Value& value, ParamType type, ParamD
         } else if (type == ParamType::Double || id == QMetaType::Double) {
             rc = sqlite3_bind_double(stmt_, slot, value.toDouble());
         } else if (type == ParamType::Blob || id == QMetaType::QByteArray) {
-            const QByteArray bytes = value.toByteArray();
+            const QByteArray& bytes = boundBytes_[std::size_t(index)] = value.toByteArray();
             rc = sqlite3_bind_blob64(stmt_, slot, bytes.constData(), sqlite3_uint64(bytes.size()),
-                                     SQLITE_TRANSIENT);
+                                     SQLITE_STATIC);
         } else {
             // As UTF-8: SQLite reads a leading U+FEFF of UTF-16 input as a byte-order mark
-            // and drops it, but here it is a character of the value.
-            const QByteArray text = value.toString().toUtf8();
-            rc = sqlite3_bind_text64(stmt_, slot, text.constData(), sqlite3_uint64(text.size()),
-                                     SQLITE_TRANSIENT, SQLITE_UTF8);
+            // and drops it, but here it is a character of the value. Into the room of the text
+            // bound before: a batch binds the same markers again and again.
+            QByteArray& bytes = boundBytes_[std::size_t(index)];
+            const QString text = value.toString();
+            QStringEncoder toUtf8(QStringEncoder::Utf8);
+            bytes.resize(toUtf8.requiredSpace(text.size()));
+            bytes.truncate(toUtf8.appendToBuffer(bytes.data(), text) - bytes.constData());
+            rc = sqlite3_bind_text64(stmt_, slot, bytes.constData(), sqlite3_uint64(bytes.size()),
+                                     SQLITE_STATIC, SQLITE_UTF8);
         }
     }
     checkSqlite(db_, rc);
@@ -257,15 +265,20 @@ Value SqliteStatement::value(int column) const {
 bool SqliteStatement::textBytes(std::span<const int> columns, std::string_view* bytes) const {
     if (!hasRow_ || !rowShown_)
         return false;
+    // Held in locals: the engine's calls could change the members as far as the compiler knows,
+    // which would reload them for every column.
+    sqlite3_stmt* const stmt = stmt_;
+    const ColumnKind* const kinds = columnKinds_.constData();
+    const auto count = static_cast<std::size_t>(columnKinds_.size());
     for (const int column : columns) {
-        if (column < 0 || column >= columnKinds_.size())
+        if (static_cast<std::size_t>(column) >= count)
             return false;
-        if (columnKinds_[column] != ColumnKind::Text && sqlite3_column_type(stmt_, column) != SQLITE_TEXT)
+        if (kinds[column] != ColumnKind::Text && sqlite3_column_type(stmt, column) != SQLITE_TEXT)
             return false;
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
         if (!text)
             return false;
-        *bytes++ = std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+        *bytes++ = std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)));
     }
     return true;
 }

@@ -74,6 +74,9 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
     QList<ColumnKind> columnKinds_;
     QList<Value> parameters_;
+    // The bytes of the texts and blobs bound, which SQLite reads from here until they are bound
+    // again or cleared, rather than from a copy of its own.
+    std::vector<QByteArray> boundBytes_;
     bool hasRow_ = false;   // the last step produced a row not yet handed out by fetch()
     bool rowShown_ = false;  // fetch() made a row current
     bool stepped_ = false;

@@ -39,6 +39,9 @@ public:
     int columnCount() const override { return real_->columnCount(); }
     QString columnName(int column) const override { return real_->columnName(column); }
     sql::Value value(int column) const override { return real_->value(column); }
+    void fetchWithEveryRow(std::span<const int> columns) override {
+        real_->fetchWithEveryRow(columns);
+    }
     qint64 rowsAffected() const override { return real_->rowsAffected(); }
     sql::Value parameterValue(int index) const override { return real_->parameterValue(index); }
 
@@ -98,7 +101,20 @@ FaultInjectingDriver::FaultInjectingDriver(std::unique_ptr<sql::Driver> real,
 void FaultInjectingDriver::checkLink() const {
     if (faults_->drops_ != dropsAtOpen_) {
         ++faults_->thrown_;
+        endDroppedSession();
         throw lostLink(real_->source());
+    }
+}
+
+void FaultInjectingDriver::endDroppedSession() const {
+    if (sessionEnded_)
+        return;
+    sessionEnded_ = true;
+    inLostTransaction_ = real_->inTransaction();
+    try {
+        real_->rollback();
+    } catch (const sql::Error&) {
+        // the real session goes with this driver all the same
     }
 }
 
@@ -119,18 +135,28 @@ void FaultInjectingDriver::beginTransaction(sql::TransactionKind kind) {
 }
 
 void FaultInjectingDriver::commit() {
-    checkLink();
+    // An interception that drops the link makes this commit meet it.
     faults_->intercept(QStringLiteral("COMMIT"));
+    endTransactionLink();
     real_->commit();
 }
 
 void FaultInjectingDriver::rollback() {
-    checkLink();
+    endTransactionLink();
     real_->rollback();
 }
 
+void FaultInjectingDriver::endTransactionLink() {
+    try {
+        checkLink();
+    } catch (const sql::Error&) {
+        inLostTransaction_ = false;  // a commit or rollback ends it, whatever its outcome
+        throw;
+    }
+}
+
 bool FaultInjectingDriver::inTransaction() const {
-    return real_->inTransaction();
+    return sessionEnded_ ? inLostTransaction_ : real_->inTransaction();
 }
 
 }  // namespace pubs::testing

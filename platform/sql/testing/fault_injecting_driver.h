@@ -30,7 +30,9 @@ public:
     // program's work. A later call replaces it.
     void interceptStatements(const QRegularExpression& pattern, std::function<void()> action);
     // Drops every connection open now: its next call, and every call after it, fails as a lost
-    // link does. Connections opened afterwards work.
+    // link does, and its transaction is rolled back, as a server does when it ends a session
+    // (the link still counts as in it until commit or rollback, as an ODBC driver's does).
+    // Connections opened afterwards work.
     void dropConnections();
     // How many calls failed because of an armed fault.
     int thrown() const { return thrown_; }
@@ -88,9 +90,16 @@ public:
     void checkLink() const;
 
 private:
+    // Ends the real session's transaction once the link is found dropped.
+    void endDroppedSession() const;
+    // checkLink() for a commit or rollback, which ends the transaction even when it fails.
+    void endTransactionLink();
+
     std::unique_ptr<sql::Driver> real_;
     std::shared_ptr<Faults> faults_;
     int dropsAtOpen_;
+    mutable bool sessionEnded_ = false;
+    mutable bool inLostTransaction_ = false;  // dropped during a transaction not yet ended
 };
 
 }  // namespace pubs::testing

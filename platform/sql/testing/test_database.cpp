@@ -167,8 +167,9 @@ int TestDatabase::endSessions() const {
     if (engine_ == TestEngine::SQLite)
         return 0;
     int ended = 0;
+    // Each waits up to 5 s for its session's end, so the program's next call meets it.
     for (const QVariantList& row : query(QStringLiteral(
-             "select pg_terminate_backend(pid) from pg_stat_activity where datname = current_database() "
+             "select pg_terminate_backend(pid, 5000) from pg_stat_activity where datname = current_database() "
              "and pid <> pg_backend_pid() and backend_type = 'client backend'")))
         ended += row.first().toBool() ? 1 : 0;
     return ended;

@@ -33,6 +33,8 @@ private Q_SLOTS:
     void severalPostgresStatementsAreFound();
     void writtenColumnsOfAStatement_data();
     void writtenColumnsOfAStatement();
+    void markersNumberedForAPrepare_data();
+    void markersNumberedForAPrepare();
     void unloadableDriverLibraryIsNamed_data();
     void unloadableDriverLibraryIsNamed();
     void sqlServerThatDoesNotAnswerIsNamedInTime_data();
@@ -247,6 +249,32 @@ void TestOdbcConnect::writtenColumnsOfAStatement() {
     QFETCH(QString, sql);
     QFETCH(QStringList, columns);
     QCOMPARE(sql::writtenColumns(sql), columns);
+}
+
+// The statement of an array of parameters is prepared on the server with its markers
+// numbered; a text where the driver may find other markers than these is not.
+void TestOdbcConnect::markersNumberedForAPrepare_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("numbered");  // null: none
+    QTest::newRow("markers and quoted names")
+        << "UPDATE authors SET \"a?b\" = ?, city = ? WHERE au_id = ? AND zip IS NOT DISTINCT FROM ?"
+        << "UPDATE authors SET \"a?b\" = $1, city = $2 WHERE au_id = $3 AND zip IS NOT DISTINCT "
+           "FROM $4";
+    QTest::newRow("no marker") << "DELETE FROM authors"
+                               << "DELETE FROM authors";
+    QTest::newRow("a literal") << "UPDATE authors SET city = '?' WHERE au_id = ?" << QString();
+    QTest::newRow("a number") << "UPDATE titles SET royalty = 10 WHERE title_id = ?" << QString();
+    QTest::newRow("a parameter of its own")
+        << "UPDATE authors SET city = $1 WHERE au_id = ?" << QString();
+    QTest::newRow("a comment") << "UPDATE authors SET city = ? -- ?" << QString();
+    QTest::newRow("a quoted name that does not end")
+        << "UPDATE authors SET \"city = ?" << QString();
+}
+
+void TestOdbcConnect::markersNumberedForAPrepare() {
+    QFETCH(QString, sql);
+    QFETCH(QString, numbered);
+    QCOMPARE(sql::numberedMarkers(sql).value_or(QString()), numbered);
 }
 
 void TestOdbcConnect::unloadableDriverLibraryIsNamed_data() {

@@ -352,10 +352,8 @@ void TestOdbcDriver::droppedConnectionFailsCleanly() {
     });
     QCOMPARE(error.origin(), sql::Error::Origin::Provider);
     QCOMPARE(error.first().number, kFail);
-    // First what the user can do about it, then the server's word.
-    QVERIFY2(error.first().description.contains(QLatin1String("connection to the server was lost")) &&
-                 error.first().description.contains(QLatin1String("open it again")),
-             qPrintable(error.text()));
+    // First what happened in plain words, then the server's word.
+    QCOMPARE(error.first().description, QStringLiteral("The connection to the server was lost."));
     QVERIFY2(error.records().size() >= 2, qPrintable(error.text()));
     // The rollback cannot reach the server any more; it reports that, and the driver is out of
     // its transaction either way.
