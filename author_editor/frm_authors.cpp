@@ -12,7 +12,6 @@
 #include "platform/forms/list_view.h"
 #include "platform/forms/message_boxes.h"
 #include "platform/forms/standard_keys.h"
-#include "platform/sql/cursor/cursor.h"
 #include "platform/sql/error.h"
 
 #include <QCheckBox>

@@ -12,7 +12,6 @@
 #include "platform/forms/message_boxes.h"
 #include "platform/forms/modal_dialogs.h"
 #include "platform/forms/standard_keys.h"
-#include "platform/sql/cursor/cursor.h"
 #include "platform/sql/error.h"
 
 #include <QApplication>

@@ -383,12 +383,14 @@ void TestSheafsend::applyWritesTheEditsOfFewAuthorsAndOfVeryMany_data() {
 }
 
 // However many authors were edited, their edits and only theirs are written, and an edited one
-// deleted meanwhile is named.
+// deleted meanwhile is named in the conflict view, whose Take theirs lets the others go.
 void TestSheafsend::applyWritesTheEditsOfFewAuthorsAndOfVeryMany() {
     QFETCH(int, edits);
     PUBS_TEST_DATABASE(db);
     sql::embedded::addSyntheticAuthors(*db->openDriver(), edits);
     forms::MessageRecorder messages;
+    forms::ConflictResponder conflicts;
+    conflicts.queue(forms::ConflictAnswer::TakeTheirs);
     frmMain w;
     QVERIFY(start(w));
     QList<QStringList> expected = storedAuthors(*db);
@@ -406,9 +408,12 @@ void TestSheafsend::applyWritesTheEditsOfFewAuthorsAndOfVeryMany() {
 
     click(w.cmdApply);
     QCOMPARE(storedAuthors(*db), expected);
-    QCOMPARE(messages.requests().size(), 1);
-    QVERIFY2(messages.requests().first().text.contains(edited[1]),
-             qPrintable(messages.requests().first().text));
+    QVERIFY2(messages.requests().isEmpty(), qPrintable(messages.requests().value(0).text));
+    QCOMPARE(conflicts.shown().size(), 1);
+    const QList<QStringList>& lines = conflicts.shown()[0].lines;
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines[0].join(u' ').contains(edited[1]), qPrintable(lines[0].join(u' ')));
+    QCOMPARE(w.penroll->find(edited[1]), -1);  // theirs: the author is gone from the list too
 }
 
 void TestSheafsend::editsNeverAppliedNeverReachTheServer() {

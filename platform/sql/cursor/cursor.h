@@ -84,8 +84,6 @@ public:
     virtual void resyncUnderlyingValues();
 };
 
-// The refusal of an optimistic update of a row that changed or went since it was read.
-Error rowChangedError();
 // The error of a field read or edit without a current row.
 [[noreturn]] void throwNoCurrentRecord();
 // The error of an edit on a cursor that cannot write.

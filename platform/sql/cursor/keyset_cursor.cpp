@@ -547,6 +547,8 @@ void KeysetCursor::resyncUnderlyingValues() {
     for (int c = 0; c < columns_.size(); ++c)
         if (!edit_->changed[c])
             edit_->values[c] = stored[c];
+    // The next update checks against the row as stored now, which the view showed.
+    edit_->read = stored;
     row_ = stored;
     conflict_.reset();
 }
