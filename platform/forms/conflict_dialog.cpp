@@ -13,6 +13,7 @@
 #include <QItemSelection>
 #include <QLabel>
 #include <QPushButton>
+#include <QEvent>
 #include <QScreen>
 #include <QStyle>
 #include <QTableView>
@@ -80,8 +81,9 @@ ConflictDialog::ConflictDialog(const QString& refusal, const QList<ConflictRow>&
     tblFields->setTabKeyNavigation(false);  // Tab goes on to the buttons
     tblFields->setWordWrap(false);
     tblFields->verticalHeader()->hide();
+    // Each column as wide as its widest text, never less (fitColumns()).
     tblFields->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    tblFields->horizontalHeader()->setStretchLastSection(true);
+    tblFields->viewport()->installEventFilter(this);
     tblFields->horizontalHeader()->setHighlightSections(false);
     announceCurrentItemOnFocus(*tblFields);
 
@@ -128,6 +130,24 @@ ConflictDialog::ConflictDialog(const QString& refusal, const QList<ConflictRow>&
 }
 
 ConflictDialog::~ConflictDialog() = default;
+
+bool ConflictDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == tblFields->viewport() && event->type() == QEvent::Resize)
+        fitColumns();
+    return QDialog::eventFilter(watched, event);
+}
+
+// The last column takes the room the others leave, where there is room: a header stretching
+// its last section would cut it below its text where the screen is too narrow for every column,
+// and there the table scrolls instead.
+void ConflictDialog::fitColumns() {
+    QHeaderView& header = *tblFields->horizontalHeader();
+    const QAbstractItemView& view = *tblFields;  // where the width a column's cells want is public
+    int needed = 0;
+    for (int column = 0; column < header.count(); ++column)
+        needed += std::max(view.sizeHintForColumn(column), header.sectionSizeHint(column));
+    header.setStretchLastSection(needed <= tblFields->viewport()->width());
+}
 
 QList<Resolution> ConflictDialog::resolutions() const {
     QList<Resolution> decided;

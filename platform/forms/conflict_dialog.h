@@ -59,7 +59,11 @@ public:
     QPushButton* cmdTakeTheirs;
     QPushButton* cmdCancel;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void fitColumns();
     // The rows the two buttons decide for: the selected ones among several, else the one.
     QList<int> chosenRows() const;
     void decide(Resolution resolution);
