@@ -220,25 +220,16 @@ std::optional<QVariantList> frmAuthors::readAuthor(const QString& id) {
                  ado::adLockReadOnly);
     std::optional<QVariantList> row;
     if (!authors.Eof())  // at most one row: au_id is the key
-        row = rowOf(authors);
+        row = rowOf(authors, &ado::Field::Value);
     authors.Close();
     return row;
 }
 
-QVariantList frmAuthors::rowOf(const ado::Recordset& authors) const {
+QVariantList frmAuthors::rowOf(const ado::Recordset& authors, QVariant (ado::Field::*value)() const) const {
     QVariantList row;
     for (const BoxColumn& b : boxColumns_)
-        row.append(authors.Fields(b.column).Value());
-    row.append(authors.Fields(kContract).Value().toBool());
-    return row;
-}
-
-// The row as the server holds it now, beside the edit of a refused Update.
-QVariantList frmAuthors::storedRowOf(const ado::Recordset& authors) const {
-    QVariantList row;
-    for (const BoxColumn& b : boxColumns_)
-        row.append(authors.Fields(b.column).UnderlyingValue());
-    row.append(authors.Fields(kContract).UnderlyingValue().toBool());
+        row.append((authors.Fields(b.column).*value)());
+    row.append((authors.Fields(kContract).*value)().toBool());
     return row;
 }
 
@@ -372,7 +363,7 @@ std::optional<frmAuthors::Conflict> frmAuthors::updateByRecordset() {
     QVariantList row;
     try {
         // Reading au_id is where a row deleted by someone else shows: there is no current row.
-        row = rowOf(authors);
+        row = rowOf(authors, &ado::Field::Value);
     } catch (const sql::Error& error) {
         if (error.first().number != sql::status::kNoCurrentRecord)
             throw;
@@ -392,8 +383,10 @@ std::optional<frmAuthors::Conflict> frmAuthors::updateByRecordset() {
         const long status = authors.Status();
         if (!(status & ado::adRecConcurrencyViolation))
             throw;
+        if (status & ado::adRecDBDeleted)
+            return Conflict{ado::numberedErrorLines(mConnection, error), std::nullopt};
         return Conflict{ado::numberedErrorLines(mConnection, error),
-                        status & ado::adRecDBDeleted ? std::nullopt : std::optional(storedRowOf(authors))};
+                        rowOf(authors, &ado::Field::UnderlyingValue)};
     }
     authors.Close();
     return std::nullopt;

@@ -16,6 +16,7 @@ class QLineEdit;
 class QPushButton;
 
 namespace pubs::ado {
+class Field;
 class Recordset;
 }
 namespace pubs::sql {
@@ -126,8 +127,9 @@ private:
     std::optional<Conflict> updateByStatement();
     bool resolveConflict(const Conflict& conflict, bool byStatement);
     std::optional<QVariantList> readAuthor(const QString& id);
-    QVariantList rowOf(const ado::Recordset& authors) const;
-    QVariantList storedRowOf(const ado::Recordset& authors) const;
+    // The current row of `authors` in the boxes' order, then the contract; as read, or with
+    // UnderlyingValue the row as the server holds it now, beside the edit of a refused Update.
+    QVariantList rowOf(const ado::Recordset& authors, QVariant (ado::Field::*value)() const) const;
     QVariantList boxValues() const;
     QString caption(int field) const;
     bool changedSinceShown(const QVariantList& row) const;
