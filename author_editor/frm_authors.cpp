@@ -7,6 +7,7 @@
 #include "contracts/ado/recordset.h"
 #include "contracts/ado/variant_text.h"
 #include "contracts/settings.h"
+#include "platform/forms/conflict_dialog.h"
 #include "platform/forms/layout.h"
 #include "platform/forms/list_view.h"
 #include "platform/forms/message_boxes.h"
@@ -198,9 +199,8 @@ void frmAuthors::loadAuthor(int item) {
         return;
     }
 
-    for (int i = 0; i < boxColumns_.size(); ++i)
-        boxColumns_[i].box->setText(ado::textOf((*row)[i]));
-    chkContract->setChecked(row->last().toBool());
+    for (int f = 0; f < row->size(); ++f)
+        setField(f, (*row)[f]);
     author_list::setAuthorItem(*penroll, item, txtLastName->text(), txtFirstName->text(),
                                txtAddress->text(), txtCity->text(), txtState->text(),
                                txtZip->text());
@@ -220,16 +220,16 @@ std::optional<QVariantList> frmAuthors::readAuthor(const QString& id) {
                  ado::adLockReadOnly);
     std::optional<QVariantList> row;
     if (!authors.Eof())  // at most one row: au_id is the key
-        row = rowOf(authors);
+        row = rowOf(authors, &ado::Field::Value);
     authors.Close();
     return row;
 }
 
-QVariantList frmAuthors::rowOf(const ado::Recordset& authors) const {
+QVariantList frmAuthors::rowOf(const ado::Recordset& authors, QVariant (ado::Field::*value)() const) const {
     QVariantList row;
     for (const BoxColumn& b : boxColumns_)
-        row.append(authors.Fields(b.column).Value());
-    row.append(authors.Fields(kContract).Value().toBool());
+        row.append((authors.Fields(b.column).*value)());
+    row.append((authors.Fields(kContract).*value)().toBool());
     return row;
 }
 
@@ -242,17 +242,38 @@ QVariantList frmAuthors::boxValues() const {
     return values;
 }
 
-// The captions of the fields in which `row` differs from the row as it was shown. NULL equals
-// only NULL (a save writes an empty box as an empty text); other values compare as the text
-// the boxes show.
-QStringList frmAuthors::changedSinceShown(const QVariantList& row) const {
-    QStringList fields;
-    for (int i = 0; i < row.size(); ++i) {
-        const QVariant& now = row[i];
-        const QVariant& shown = shownRow_.value(i);
+// A field of rowOf()'s order as the window names it.
+QString frmAuthors::caption(int field) const {
+    return field < boxColumns_.size() ? boxColumns_[field].label->text() : chkContract->text();
+}
+
+void frmAuthors::setField(int field, const QVariant& value) {
+    if (field < boxColumns_.size())
+        boxColumns_[field].box->setText(ado::textOf(value));
+    else
+        chkContract->setChecked(value.toBool());
+}
+
+// Whether `row` differs from the row as it was shown. NULL equals only NULL (a save writes an
+// empty box as an empty text); other values compare as the text the boxes show.
+bool frmAuthors::changedSinceShown(const QVariantList& row) const {
+    for (int f = 0; f < row.size(); ++f) {
+        const QVariant& now = row[f];
+        const QVariant& shown = shownRow_.value(f);
         if (now.isValid() != shown.isValid() || ado::textOf(now) != ado::textOf(shown))
-            fields.append(i < boxColumns_.size() ? boxColumns_[i].label->text() : chkContract->text());
+            return true;
     }
+    return false;
+}
+
+// The fields the user changed: their boxes no longer show the row as it was shown (a NULL
+// shows as an empty box).
+QList<int> frmAuthors::editedFields() const {
+    const QVariantList boxes = boxValues();
+    QList<int> fields;
+    for (int f = 0; f < boxes.size(); ++f)
+        if (ado::textOf(boxes[f]) != ado::textOf(shownRow_.value(f)))
+            fields.append(f);
     return fields;
 }
 
@@ -299,10 +320,8 @@ bool frmAuthors::SaveAuthor() {
         ShowErrors(error);
         return false;
     }
-    if (conflict) {
-        showConflict(*conflict);
-        return false;
-    }
+    if (conflict)
+        return resolveConflict(*conflict, byStatement);
     if (mbNewAuthor)
         afterInsert();
     else
@@ -341,17 +360,34 @@ std::optional<frmAuthors::Conflict> frmAuthors::updateByRecordset() {
     ado::Recordset authors;
     authors.Open(ado::boundCommand(mConnection, kSelectAuthor, {msCurrentId}), ado::adOpenKeyset,
                  ado::adLockOptimistic);
-    // Reading au_id is where a row deleted by someone else shows: there is no current row.
-    const QVariantList row = rowOf(authors);
-    if (QStringList changed = changedSinceShown(row); !changed.isEmpty())
-        return Conflict{std::move(changed)};
+    QVariantList row;
+    try {
+        // Reading au_id is where a row deleted by someone else shows: there is no current row.
+        row = rowOf(authors, &ado::Field::Value);
+    } catch (const sql::Error& error) {
+        if (error.first().number != sql::status::kNoCurrentRecord)
+            throw;
+        return Conflict{ado::numberedErrorLines(mConnection, error), std::nullopt};
+    }
+    if (changedSinceShown(row))
+        return Conflict{ado::numberedErrorLines(mConnection, sql::rowChangedError()), row};
     if (txtId->text() != ado::textOf(row.front()))
         authors.Fields(boxColumns_.front().column).SetValue(txtId->text());
     for (const BoxColumn& b : boxColumns_.sliced(1))
         authors.Fields(b.column).SetValue(b.box->text());
     authors.Fields(kContract).SetValue(chkContract->isChecked());
-    // Optimistic: a change by someone else since the row was read above makes it fail.
-    authors.Update();
+    try {
+        // Optimistic: a change by someone else since the row was read above makes it fail.
+        authors.Update();
+    } catch (const sql::Error& error) {
+        const long status = authors.Status();
+        if (!(status & ado::adRecConcurrencyViolation))
+            throw;
+        if (status & ado::adRecDBDeleted)
+            return Conflict{ado::numberedErrorLines(mConnection, error), std::nullopt};
+        return Conflict{ado::numberedErrorLines(mConnection, error),
+                        rowOf(authors, &ado::Field::UnderlyingValue)};
+    }
     authors.Close();
     return std::nullopt;
 }
@@ -381,16 +417,38 @@ std::optional<frmAuthors::Conflict> frmAuthors::updateByStatement() {
     ado::boundCommand(mConnection, text, values).Execute(&rowsAffected);
     if (rowsAffected > 0)
         return std::nullopt;
-    const std::optional<QVariantList> row = readAuthor(msCurrentId);
-    if (!row)
-        return Conflict{{}, true};
-    return Conflict{changedSinceShown(*row)};
+    // The statement's refusal is the one an optimistic recordset gives.
+    return Conflict{ado::numberedErrorLines(mConnection, sql::rowChangedError()), readAuthor(msCurrentId)};
 }
 
-// Nothing was written because another user changed or deleted the author first; the edits
-// stay in the boxes either way.
-void frmAuthors::showConflict(const Conflict& conflict) {
-    if (conflict.deleted) {
+// Nothing was written because another user changed or deleted the author first: the conflict
+// view decides. Returns whether nothing is left to save: the edits were written over the stored
+// row (Keep mine), or dropped for it (Take theirs); Cancel keeps them in the boxes.
+bool frmAuthors::resolveConflict(const Conflict& conflict, bool byStatement) {
+    const QVariantList yours = boxValues();
+    const QList<int> edited = editedFields();
+    forms::ConflictRow row{{}, !conflict.stored, {}};
+    for (const int f : edited)
+        row.fields.append({caption(f), ado::textOf(shownRow_.value(f)), ado::textOf(yours[f]),
+                           conflict.stored ? ado::textOf(conflict.stored->value(f)) : QString()});
+    const std::optional<forms::Resolution> decided = forms::resolveConflict(this, conflict.refusal, row);
+    if (decided == forms::Resolution::KeepMine) {
+        // Only the edits go over the stored row: the fields the user left take its values. The
+        // row is written only while it still holds them.
+        for (int f = 0; f < conflict.stored->size(); ++f)
+            if (!edited.contains(f))
+                setField(f, (*conflict.stored)[f]);
+        shownRow_ = *conflict.stored;
+        outdated_ = false;
+        return SaveAuthor();
+    }
+    if (decided == forms::Resolution::TakeTheirs) {
+        dropEdits();
+        return !mbDirty;
+    }
+    if (conflict.stored) {
+        outdated_ = true;
+    } else if (byStatement) {
         // The item stands for a row that is gone. The edits become a new author, as if New had
         // been pressed and the boxes typed, so the next save adds the author again.
         if (const int item = penroll->find(msCurrentId); item >= 0)
@@ -398,20 +456,8 @@ void frmAuthors::showConflict(const Conflict& conflict) {
         penroll->setSelectedItem(-1);
         mbNewAuthor = true;
         cmdDelete->setEnabled(false);
-        forms::showMessage(this, tr("This author no longer exists: another user deleted it "
-                                    "or changed its Id. Nothing was saved.\n\n"
-                                    "Your edits are kept as a new author: Update adds it "
-                                    "again, New drops it."));
-        return;
     }
-    outdated_ = true;
-    QString text = tr("Another user changed this author after it was shown");
-    if (!conflict.changedFields.isEmpty())
-        text += QStringLiteral(" (%1)").arg(conflict.changedFields.join(QStringLiteral(", ")));
-    text +=
-        tr(". Nothing was saved, and your edits are still in the boxes.\n\n"
-           "Select the author in the list to see the other user's values.");
-    forms::showMessage(this, text);
+    return false;
 }
 
 // The server took the id, so an item that still holds it stands for a row that someone else has

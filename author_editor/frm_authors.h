@@ -16,6 +16,7 @@ class QLineEdit;
 class QPushButton;
 
 namespace pubs::ado {
+class Field;
 class Recordset;
 }
 namespace pubs::sql {
@@ -43,7 +44,10 @@ namespace pubs::author_editor {
 // clears the mark after filling the boxes.
 //
 // An update writes only over the row as it was shown: when another user has changed or deleted
-// it since, nothing is written, the user is told, and the edits stay in the boxes.
+// it since, nothing is written and the conflict view shows the fields the user changed as they
+// were shown, as typed and as stored now. Keep mine writes the edits over the stored row (the
+// fields not edited take the stored values), again only while it holds what the view showed;
+// Take theirs shows the stored row; Cancel keeps the edits in the boxes.
 //
 // Escape drops the edits not yet saved, or the new author not yet added, and shows the current
 // author as the server holds it: the way back from a save that cannot succeed, since selecting
@@ -99,11 +103,11 @@ private:
         QString column;
     };
 
-    // Why an update wrote nothing: another user changed the author's row after it was shown
-    // (the captions of the fields that differ), or deleted it.
+    // Why an update wrote nothing: another user changed the author's row after it was shown, or
+    // deleted it. `refusal` is the message of the refusal, in ShowErrors' lines.
     struct Conflict {
-        QStringList changedFields;
-        bool deleted = false;
+        QString refusal;
+        std::optional<QVariantList> stored;  // the row as the server holds it now, in rowOf()'s order
     };
 
     void unload();
@@ -121,11 +125,16 @@ private:
     void insertByStatement();
     std::optional<Conflict> updateByRecordset();
     std::optional<Conflict> updateByStatement();
-    void showConflict(const Conflict& conflict);
+    bool resolveConflict(const Conflict& conflict, bool byStatement);
     std::optional<QVariantList> readAuthor(const QString& id);
-    QVariantList rowOf(const ado::Recordset& authors) const;
+    // The current row of `authors` in the boxes' order, then the contract; as read, or with
+    // UnderlyingValue the row as the server holds it now, beside the edit of a refused Update.
+    QVariantList rowOf(const ado::Recordset& authors, QVariant (ado::Field::*value)() const) const;
     QVariantList boxValues() const;
-    QStringList changedSinceShown(const QVariantList& row) const;
+    QString caption(int field) const;
+    bool changedSinceShown(const QVariantList& row) const;
+    QList<int> editedFields() const;
+    void setField(int field, const QVariant& value);
     void deleteByRecordset();
     void deleteByStatement();
     void dropStaleItem(const QString& id, int keep);

@@ -6,6 +6,7 @@
 #include "contracts/ado/recordset.h"
 #include "contracts/ado/variant_text.h"
 #include "contracts/settings.h"
+#include "platform/forms/conflict_dialog.h"
 #include "platform/forms/layout.h"
 #include "platform/forms/list_view.h"
 #include "platform/forms/message_boxes.h"
@@ -19,6 +20,8 @@
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSet>
 
 #include <algorithm>
 #include <optional>
@@ -255,88 +258,178 @@ void frmMain::openEditedAuthors(ado::Recordset& authors, const QStringList& keys
 
 bool frmMain::applyChanges() {
     if (mBaseline.isEmpty())
-        return true;   // nothing edited, nothing to send
-    QStringList sent;  // the edited authors the batch reached
-    std::optional<sql::Error> failure;
+        return true;  // nothing edited, nothing to send
     mApplying = true;
-    {
-        const QStringList keys = mBaseline.keys();
-        ApplyProgress progress(this,
-                               keys.size() > kMostKeysRead ? penroll->count() : int(keys.size()));
-        try {
-            ado::Recordset authors;
-            openEditedAuthors(authors, keys);
-            const ado::Field id = authors.Fields(QStringLiteral("au_id"));
-            const ado::FieldTexts idBytes({&id, 1});
-            std::vector<ado::Field> values;
-            for (const QString& column : kColumns) values.push_back(authors.Fields(column));
-            // The edited authors by their key as UTF-8, the bytes the recordset holds it in:
-            // the rows of all the others pass without a text made of their key.
-            QHash<QByteArray, QString> edited;
-            for (auto it = mBaseline.cbegin(); it != mBaseline.cend(); ++it)
-                edited.insert(it.key().toUtf8(), it.key());
-            const auto editedKey = [&]() -> std::optional<QString> {
-                std::string_view bytes;
-                if (!idBytes.read(&bytes)) {
-                    QString key = ado::textOf(id.Value());
-                    return mBaseline.contains(key) ? std::optional(std::move(key)) : std::nullopt;
-                }
-                const auto found = edited.constFind(
-                    QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())));
-                return found == edited.cend() ? std::nullopt : std::optional(*found);
-            };
-            while (!authors.Eof()) {
-                // Only the values the user changed are set: an author not edited is not
-                // written, and someone else's change to another value survives.
-                if (const std::optional<QString> key = editedKey()) {
-                    const AuthorTexts& baseline = *mBaseline.constFind(*key);
-                    const int item = penroll->find(*key);
-                    if (item >= 0) {
-                        const AuthorTexts now = itemTexts(item);
-                        for (std::size_t c = 0; c < now.size(); ++c)
-                            if (now[c] != baseline[c])
-                                values[c].SetValue(now[c]);
-                        sent.append(*key);
-                    }
-                }
-                authors.MoveNext();
-                progress.rowDone();
-            }
-            progress.sending();
-            authors.UpdateBatch(ado::adAffectAll);
-            authors.Close();
-        } catch (const sql::Error& error) {
-            // The recordset has gone with what it held: nothing is written, the edits stay.
-            failure = error;
+    const auto applied = qScopeGuard([this] { mApplying = false; });
+    // A row another user changes between the walk's read and the batch's write makes the batch
+    // refuse it; the walk reads the authors again, so that what it compares with the list is
+    // what the table holds, a few times before it gives up.
+    constexpr int kRereads = 3;
+    for (int rereads = 0;;) {
+        const Batch batch = sendBatch();
+        if (batch.failure) {
+            const bool changedMeanwhile = batch.failure->origin() == sql::Error::Origin::Layer &&
+                                          batch.failure->first().number == sql::status::kCantLocateRow;
+            if (changedMeanwhile && rereads++ < kRereads)
+                continue;
+            ShowErrors(*batch.failure);
+            return false;
         }
+        if (!batch.conflicts.isEmpty()) {
+            if (!resolveConflicts(batch.conflicts))
+                return false;
+            if (mBaseline.isEmpty())
+                return true;  // the user took theirs of every author: nothing is left to send
+            continue;  // the batch goes again, with what the user decided
+        }
+        // What was sent is the new baseline: Apply again writes nothing.
+        for (const QString& key : batch.sent) mBaseline.remove(key);
+        return true;
     }
-    mApplying = false;
-    if (failure) {
-        ShowErrors(*failure);
+}
+
+// The columns of the author `key` (edited) whose list value differs from its baseline.
+QList<int> frmMain::editedColumns(const QString& key) const {
+    const AuthorTexts& baseline = mBaseline[key];
+    const AuthorTexts now = itemTexts(penroll->find(key));
+    QList<int> columns;
+    for (int c = 0; c < int(now.size()); ++c)
+        if (now[std::size_t(c)] != baseline[std::size_t(c)])
+            columns.append(c);
+    return columns;
+}
+
+// One read of the edited authors: each one's changed values are set and the batch is sent,
+// unless an edited author meets a conflict; then nothing is.
+frmMain::Batch frmMain::sendBatch() {
+    Batch batch;
+    QSet<QString> met;
+    const QStringList keys = mBaseline.keys();
+    ApplyProgress progress(this, keys.size() > kMostKeysRead ? penroll->count() : int(keys.size()));
+    try {
+        ado::Recordset authors;
+        openEditedAuthors(authors, keys);
+        const ado::Field id = authors.Fields(QStringLiteral("au_id"));
+        const ado::FieldTexts idBytes({&id, 1});
+        std::vector<ado::Field> values;
+        for (const QString& column : kColumns) values.push_back(authors.Fields(column));
+        // The edited authors by their key as UTF-8, the bytes the recordset holds it in: the
+        // rows of all the others (the whole table, past kMostKeysRead) pass without a text made
+        // of their key.
+        QHash<QByteArray, QString> edited;
+        for (const QString& key : keys) edited.insert(key.toUtf8(), key);
+        const auto editedKey = [&]() -> std::optional<QString> {
+            std::string_view bytes;
+            if (!idBytes.read(&bytes)) {
+                QString key = ado::textOf(id.Value());
+                return mBaseline.contains(key) ? std::optional(std::move(key)) : std::nullopt;
+            }
+            const auto found = edited.constFind(QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())));
+            return found == edited.cend() ? std::nullopt : std::optional(*found);
+        };
+        while (!authors.Eof()) {
+            // Only the values the user changed are set: an author not edited is not
+            // written, and someone else's change to another value survives.
+            const std::optional<QString> key = editedKey();
+            const int item = key ? penroll->find(*key) : -1;
+            if (item >= 0) {
+                met.insert(*key);
+                const AuthorTexts& baseline = *mBaseline.constFind(*key);
+                const AuthorTexts now = itemTexts(item);
+                AuthorTexts stored;
+                for (std::size_t c = 0; c < stored.size(); ++c) stored[c] = ado::textOf(values[c].Value());
+                const QList<int> changed = editedColumns(*key);
+                // A value both users changed, to different values, since the list was read.
+                const bool conflict = std::any_of(changed.begin(), changed.end(), [&](int c) {
+                    const std::size_t at = std::size_t(c);
+                    return stored[at] != baseline[at] && stored[at] != now[at];
+                });
+                if (conflict) {
+                    batch.conflicts.append({*key, stored});
+                } else {
+                    for (const int c : changed)
+                        values[std::size_t(c)].SetValue(now[std::size_t(c)]);
+                    batch.sent.append(*key);
+                }
+            }
+            authors.MoveNext();
+            progress.rowDone();
+        }
+        // Edited authors the table no longer has: deleted after the list was read.
+        for (const QString& key : keys)
+            if (!met.contains(key) && !editedColumns(key).isEmpty())
+                batch.conflicts.append({key, std::nullopt});
+        if (!batch.conflicts.isEmpty())
+            return batch;  // the recordset goes with its changes: nothing is sent
+        progress.sending();
+        authors.UpdateBatch(ado::adAffectAll);
+        authors.Close();
+    } catch (const sql::Error& error) {
+        // The recordset has gone with what it held: nothing is written, the edits stay.
+        batch.failure = error;
+    }
+    return batch;
+}
+
+// The conflict view over the authors the batch could not send, in the list's order. Keep mine
+// takes the values stored now as the author's baseline, and into the list where the user
+// changed nothing, so that the next batch writes the user's changes over what the view showed,
+// and only those; Take theirs puts the stored values into the list, or takes a deleted
+// author's item out of it. Cancel, false, leaves everything as it was.
+bool frmMain::resolveConflicts(const QList<AuthorConflict>& conflicts) {
+    QList<AuthorConflict> ordered = conflicts;
+    std::sort(ordered.begin(), ordered.end(), [this](const AuthorConflict& a, const AuthorConflict& b) {
+        return penroll->find(a.key) < penroll->find(b.key);
+    });
+    QList<forms::ConflictRow> rows;
+    for (const AuthorConflict& conflict : ordered) {
+        const int item = penroll->find(conflict.key);
+        const AuthorTexts& baseline = mBaseline[conflict.key];
+        const AuthorTexts now = itemTexts(item);
+        forms::ConflictRow row{QStringLiteral("%1, %2 (%3)").arg(now[0], now[1], conflict.key),
+                               !conflict.stored,
+                               {}};
+        for (const int c : editedColumns(conflict.key)) {
+            const std::size_t at = std::size_t(c);
+            row.fields.append({penroll->columnHeader(c), baseline[at], now[at],
+                               conflict.stored ? (*conflict.stored)[at] : QString()});
+        }
+        rows.append(row);
+    }
+    const QString refusal =
+        ado::errorLines(mConnection, sql::rowChangedError()) + u' ' +
+        tr("Another user changed or deleted %n of the authors you changed since the list was read; "
+           "no change of the batch was written.",
+           nullptr, int(rows.size()));
+    const std::optional<QList<forms::Resolution>> decided =
+        forms::resolveConflicts(this, refusal, rows, tr("Author"));
+    if (!decided)
         return false;
+    for (int r = 0; r < ordered.size(); ++r) {
+        const AuthorConflict& conflict = ordered[r];
+        const int item = penroll->find(conflict.key);
+        if ((*decided)[r] == forms::Resolution::TakeTheirs) {
+            mBaseline.remove(conflict.key);
+            if (conflict.stored)
+                setItemTexts(item, *conflict.stored);
+            else
+                penroll->remove(item);
+            continue;
+        }
+        const QList<int> edited = editedColumns(conflict.key);
+        AuthorTexts merged = *conflict.stored;
+        const AuthorTexts now = itemTexts(item);
+        for (const int c : edited) merged[std::size_t(c)] = now[std::size_t(c)];
+        setItemTexts(item, merged);
+        mBaseline[conflict.key] = *conflict.stored;
     }
-    // What was sent is the new baseline: Apply again writes nothing.
-    for (const QString& key : sent) mBaseline.remove(key);
-    reportUnsent();
     return true;
 }
 
-void frmMain::reportUnsent() {
-    // Edited authors the table no longer has: deleted after the list was loaded.
-    if (mBaseline.isEmpty())
-        return;
-    QList<int> items;
-    for (auto it = mBaseline.cbegin(); it != mBaseline.cend(); ++it) items.append(penroll->find(it.key()));
-    std::sort(items.begin(), items.end());
-    QStringList lines;
-    for (const int item : items)
-        lines.append(QStringLiteral("%1, %2 (%3)").arg(penroll->text(item), penroll->subItem(item, 1),
-                                                       penroll->key(item)));
-    forms::showMessage(this,
-                       tr("The changes to these authors could not be sent: they were "
-                          "deleted from the database after the list was loaded.\n\n") +
-                           lines.join(u'\n'),
-                       forms::Buttons::Ok, forms::Icon::Warning);
+void frmMain::setItemTexts(int item, const AuthorTexts& texts) {
+    penroll->setText(item, texts[0]);
+    for (int column = 1; column < int(texts.size()); ++column)
+        penroll->setSubItem(item, column, texts[std::size_t(column)]);
 }
 
 void frmMain::ShowErrors(const sql::Error& error) {

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "contracts/ado/connection.h"
+#include "platform/sql/error.h"
 
 #include <QHash>
 #include <QWidget>
 
 #include <array>
+#include <optional>
 
 class QPushButton;
 
@@ -14,9 +16,6 @@ class Recordset;
 }
 namespace pubs::forms {
 class ListView;
-}
-namespace pubs::sql {
-class Error;
 }
 
 namespace pubs::batch_update {
@@ -30,9 +29,12 @@ class frmDetails;
 // Apply reads the authors the user edited through a batch-optimistic recordset, by their keys
 // (the whole table when they are very many), and writes, of each, only the values the user
 // changed since the list was loaded (or last applied): a change someone else made to any
-// other value survives. The batch lands whole or not at all; a failed one is shown and leaves
-// the list, and the user's edits, as they were. A connection the server lost connects anew at
-// the next Apply, and closing the window with edits not yet sent asks first.
+// other value survives. Where someone else changed one of those same values, or deleted the
+// author, nothing is sent and the conflict view lists those authors; the batch goes again with
+// what the user decided for each, Keep mine written over the values shown, Take theirs taken
+// into the list. The batch lands whole or not at all; a failed one is shown and leaves the
+// list, and the user's edits, as they were. A connection the server lost connects anew at the
+// next Apply, and closing the window with edits not yet sent asks first.
 class frmMain : public QWidget {
     Q_OBJECT
 
@@ -56,6 +58,18 @@ protected:
 private:
     // An author's six values as the list shows them, in the order of its columns.
     using AuthorTexts = std::array<QString, 6>;
+    // An edited author whose values the batch cannot send: someone else changed a value the user
+    // changed since it was read, or deleted the author.
+    struct AuthorConflict {
+        QString key;
+        std::optional<AuthorTexts> stored;  // as the table holds it now; none when it is gone
+    };
+    // What one walk of the table came to.
+    struct Batch {
+        QList<AuthorConflict> conflicts;  // when any, nothing was sent
+        QStringList sent;                 // the edited authors the batch wrote
+        std::optional<sql::Error> failure;
+    };
 
     void unload();
     bool mayClose();
@@ -63,16 +77,19 @@ private:
     void cmdApplyClick();
     // Apply: returns whether the batch was sent.
     bool applyChanges();
+    Batch sendBatch();
+    bool resolveConflicts(const QList<AuthorConflict>& conflicts);
     // Opens `authors` over the authors with these keys: read by their keys, so that Apply's
     // work follows the edits and not the size of the table, up to kMostKeysRead of them (SQL
     // Server takes 2,100 parameters at most); over the whole table past that.
     void openEditedAuthors(ado::Recordset& authors, const QStringList& keys);
     int unsentAuthors() const;
+    QList<int> editedColumns(const QString& key) const;
 
     frmDetails& details();
     AuthorTexts itemTexts(int item) const;
+    void setItemTexts(int item, const AuthorTexts& texts);
     void ShowErrors(const sql::Error& error);
-    void reportUnsent();
 
     ado::Connection mConnection;
     frmDetails* mDetails = nullptr;

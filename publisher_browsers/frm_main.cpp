@@ -2,9 +2,11 @@
 
 #include "contracts/rdo/rdo_engine.h"
 #include "platform/forms/combo_boxes.h"
+#include "platform/forms/conflict_dialog.h"
 #include "platform/forms/item_views.h"
 #include "platform/forms/layout.h"
 #include "platform/forms/navigation.h"
+#include "platform/forms/resultset_rows.h"
 #include "platform/forms/tool_bar.h"
 #include "platform/forms/twips.h"
 
@@ -130,6 +132,35 @@ void FMain::tbButtonClick(const QString& key) {
         else if (key == kLast)
             MoveLastPublisher();
     });
+}
+
+// The edit stays in the result set after a refused Update, with the row as it is stored now
+// beside it: the view shows the boxes' columns that the edit changed.
+bool FMain::resolveConflict(const QString& report) {
+    if (!mPublishers || mPublishers->EditMode() != rdo::rdEditInProgress)
+        return false;
+    forms::ResultsetRows rows(*mPublishers);
+    QList<forms::ShownField> fields;
+    for (std::size_t i = 0; i < kColumns.size(); ++i)
+        fields.append({lbl[i]->text(), kColumns[i]});
+    const bool gone = rows.storedRowGone();
+    attempt([&] {
+        const std::optional<forms::Resolution> decided =
+            forms::resolveRowConflict(this, report, rows, fields, [&] { mPublishers->Update(); });
+        if (decided == forms::Resolution::KeepMine) {
+            // The row holds the edit and, in the other columns, the other user's values, which
+            // the boxes show, so that the next save does not write the old ones back.
+            ShowPublisher();
+            mEditState = esClean;
+        } else if (decided == forms::Resolution::TakeTheirs && gone) {
+            mPublishers->CancelUpdate();
+            mEditState = esClean;
+            MovePreviousPublisher();  // as after a delete
+        } else if (decided == forms::Resolution::TakeTheirs) {
+            UndoPublisher();
+        }
+    });
+    return true;
 }
 
 void FMain::mnuDataSaveClick() {

@@ -37,7 +37,10 @@ enum EditState : qint32 {
 //
 // A failed save or delete shows "number CR LF description" and keeps the state and the
 // boxes, so the next save or move tries again; after a lost connection that try connects
-// anew, and the result set goes on over it. Escape, from any box, drops what was typed and
+// anew, and the result set goes on over it. A save refused because another user changed or
+// deleted the row since it was shown shows that text in the conflict view, whose Keep mine
+// writes the edit over the row as stored now, Take theirs shows the stored row (or the row
+// before a deleted one), and Cancel keeps the edit. Escape, from any box, drops what was typed and
 // shows the current row as the server holds it now: the way on from a save that cannot
 // succeed, such as one over a row another user changed meanwhile. The two programs differ only in where the
 // state codes come from: `stateCodesSource` is a statement (Inkhouse) or the name of a
@@ -63,6 +66,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool resolveConflict(const QString& report) override;
 
 private:
     void tbButtonClick(const QString& key);

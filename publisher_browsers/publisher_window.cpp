@@ -38,7 +38,9 @@ bool PublisherWindow::attempt(const std::function<void()>& steps,
         steps();
         return true;
     } catch (const sql::Error& error) {
-        forms::showMessage(this, report(error));
+        const QString text = report(error);
+        if (error.first().number != sql::status::kCantLocateRow || !resolveConflict(text))
+            forms::showMessage(this, text);
         return false;
     }
 }

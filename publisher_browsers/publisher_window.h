@@ -42,9 +42,16 @@ protected:
 
     // The error path of a command: runs its steps; when one fails, the rest are skipped and
     // `report` of the failure (the error message unless said otherwise) is shown in a message
-    // box with only OK. Returns whether every step ran.
+    // box with only OK, or, for a save refused because another user changed or deleted the
+    // row since it was read, the conflict view with it as its first text. Returns whether every
+    // step ran.
     bool attempt(const std::function<void()>& steps,
                  const std::function<QString(const sql::Error&)>& report = forms::errorMessage);
+    // Shows the conflict view for the shown row, whose save was refused because another user
+    // changed or deleted it (sql::status::kCantLocateRow), with `report` as its first text, and
+    // carries out the decision; false when no save of the row stands refused (the refusal of a
+    // delete), so the report goes into a message box.
+    virtual bool resolveConflict(const QString& report) = 0;
 };
 
 }  // namespace pubs::publisher_browsers

@@ -216,26 +216,6 @@
         <source>Authors</source>
         <translation>Autoren</translation>
     </message>
-    <message>
-        <source>This author no longer exists: another user deleted it or changed its Id. Nothing was saved.
-
-Your edits are kept as a new author: Update adds it again, New drops it.</source>
-        <translation>Diesen Autor gibt es nicht mehr: Ein anderer Benutzer hat ihn gelöscht oder seine ID geändert. Es wurde nichts gespeichert.
-
-Ihre Eingaben bleiben als neuer Autor erhalten: „Aktualisieren“ fügt ihn wieder hinzu, „Neu“ verwirft ihn.</translation>
-    </message>
-    <message>
-        <source>Another user changed this author after it was shown</source>
-        <translation>Ein anderer Benutzer hat diesen Autor geändert, nachdem er angezeigt wurde</translation>
-    </message>
-    <message>
-        <source>. Nothing was saved, and your edits are still in the boxes.
-
-Select the author in the list to see the other user&apos;s values.</source>
-        <translation>. Es wurde nichts gespeichert, und Ihre Eingaben stehen noch in den Feldern.
-
-Wählen Sie den Autor in der Liste aus, um die Werte des anderen Benutzers zu sehen.</translation>
-    </message>
 </context>
 <context>
     <name>pubs::author_list::frmAuthors</name>
@@ -356,13 +336,16 @@ Wählen Sie den Autor in der Liste aus, um die Werte des anderen Benutzers zu se
         <source>Save sends them now, as Apply Changes does; Discard closes the window without them.</source>
         <translation>„Speichern“ sendet sie jetzt, wie es „Änderungen übernehmen“ tut; „Verwerfen“ schließt das Fenster ohne sie.</translation>
     </message>
+    <message numerus="yes">
+        <source>Another user changed or deleted %n of the authors you changed since the list was read; no change of the batch was written.</source>
+        <translation>
+            <numerusform>Ein anderer Benutzer hat %n der Autoren, die Sie geändert haben, geändert oder gelöscht, seit die Liste gelesen wurde; keine Änderung des Stapels wurde geschrieben.</numerusform>
+            <numerusform>Ein anderer Benutzer hat %n der Autoren, die Sie geändert haben, geändert oder gelöscht, seit die Liste gelesen wurde; keine Änderung des Stapels wurde geschrieben.</numerusform>
+        </translation>
+    </message>
     <message>
-        <source>The changes to these authors could not be sent: they were deleted from the database after the list was loaded.
-
-</source>
-        <translation>Die Änderungen an diesen Autoren konnten nicht gesendet werden: Sie wurden aus der Datenbank gelöscht, nachdem die Liste geladen worden war.
-
-</translation>
+        <source>Author</source>
+        <translation>Autor</translation>
     </message>
 </context>
 <context>
@@ -440,6 +423,45 @@ Codepickdemo liest CodeValues.mdb aus seinem eigenen Ordner. „pubs-admin creat
     <message>
         <source>The code type &apos;%1&apos; has more values than the list can hold (%2); it holds the first %2.</source>
         <translation>Der Codetyp „%1“ hat mehr Werte, als die Liste fassen kann (%2); sie enthält die ersten %2.</translation>
+    </message>
+</context>
+<context>
+    <name>pubs::forms::ConflictDialog</name>
+    <message>
+        <source>Someone else changed or deleted each of these since it was read. Keep mine and Take theirs decide for what is selected in the table, at first everything; select one to decide it alone. Keep mine passes over what was deleted. Nothing is written before everything is decided.</source>
+        <translation>Jemand anderes hat jeden dieser Einträge geändert oder gelöscht, seit er gelesen wurde. „Meine behalten“ und „Gespeicherte übernehmen“ entscheiden für das, was in der Tabelle ausgewählt ist, zu Beginn alles; wählen Sie einen Eintrag aus, um ihn allein zu entscheiden. „Meine behalten“ übergeht, was gelöscht wurde. Geschrieben wird erst, wenn alles entschieden ist.</translation>
+    </message>
+    <message>
+        <source>Someone else deleted this since it was read, so there is nothing stored to write your values over. Take theirs drops your changes; Cancel writes nothing and keeps them.</source>
+        <translation>Jemand anderes hat dies gelöscht, seit es gelesen wurde; es ist also nichts gespeichert, worüber Ihre Werte geschrieben werden könnten. „Gespeicherte übernehmen“ verwirft Ihre Änderungen; „Abbrechen“ schreibt nichts und behält sie.</translation>
+    </message>
+    <message>
+        <source>Someone else changed this since it was read. Keep mine writes your values over the ones stored now; Take theirs shows the stored values and drops your changes; Cancel writes nothing and keeps your changes.</source>
+        <translation>Jemand anderes hat dies geändert, seit es gelesen wurde. „Meine behalten“ schreibt Ihre Werte über die jetzt gespeicherten; „Gespeicherte übernehmen“ zeigt die gespeicherten Werte und verwirft Ihre Änderungen; „Abbrechen“ schreibt nichts und behält Ihre Änderungen.</translation>
+    </message>
+    <message>
+        <source>&amp;Values:</source>
+        <translation>&amp;Werte:</translation>
+    </message>
+    <message>
+        <source>&amp;Keep mine</source>
+        <translation>&amp;Meine behalten</translation>
+    </message>
+    <message>
+        <source>&amp;Take theirs</source>
+        <translation>&amp;Gespeicherte übernehmen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Values</source>
+        <translation>Werte</translation>
+    </message>
+    <message>
+        <source>Keep mine passes over what was deleted: there is nothing stored to write your values over.</source>
+        <translation>„Meine behalten“ übergeht, was gelöscht wurde: Es ist nichts gespeichert, worüber Ihre Werte geschrieben werden könnten.</translation>
     </message>
 </context>
 <context>
@@ -531,6 +553,49 @@ Codepickdemo liest CodeValues.mdb aus seinem eigenen Ordner. „pubs-admin creat
     <message>
         <source>The help page %1 could not be opened: the desktop has no browser for it. Open the file in a browser yourself.</source>
         <translation>Die Hilfeseite %1 konnte nicht geöffnet werden: Die Arbeitsumgebung hat keinen Browser dafür. Öffnen Sie die Datei selbst in einem Browser.</translation>
+    </message>
+</context>
+<context>
+    <name>pubs::forms::detail::ConflictModel</name>
+    <message>
+        <source>Keep mine</source>
+        <translation>Meine behalten</translation>
+    </message>
+    <message>
+        <source>Take theirs</source>
+        <translation>Gespeicherte übernehmen</translation>
+    </message>
+    <message>
+        <source>(deleted)</source>
+        <translation>(gelöscht)</translation>
+    </message>
+    <message>
+        <source>not decided</source>
+        <translation>nicht entschieden</translation>
+    </message>
+    <message>
+        <source>empty</source>
+        <translation>leer</translation>
+    </message>
+    <message>
+        <source>Field</source>
+        <translation>Feld</translation>
+    </message>
+    <message>
+        <source>When read</source>
+        <translation>Beim Lesen</translation>
+    </message>
+    <message>
+        <source>Yours</source>
+        <translation>Ihre</translation>
+    </message>
+    <message>
+        <source>Stored now</source>
+        <translation>Jetzt gespeichert</translation>
+    </message>
+    <message>
+        <source>Decision</source>
+        <translation>Entscheidung</translation>
     </message>
 </context>
 <context>

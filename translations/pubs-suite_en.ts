@@ -10,6 +10,13 @@
             <numerusform>The changes to %n authors have not been sent to the database.</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>Another user changed or deleted %n of the authors you changed since the list was read; no change of the batch was written.</source>
+        <translation>
+            <numerusform>Another user changed or deleted %n of the authors you changed since the list was read; no change of the batch was written.</numerusform>
+            <numerusform>Another user changed or deleted %n of the authors you changed since the list was read; no change of the batch was written.</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>pubs::launcher::SettingsDialog</name>

@@ -1,6 +1,7 @@
 #include "author_editor/frm_authors.h"
 #include "platform/forms/list_view.h"
 #include "platform/forms/program.h"
+#include "platform/forms/testing/conflict_responder.h"
 #include "platform/forms/testing/form_checks.h"
 #include "platform/forms/testing/message_recorder.h"
 #include "platform/forms/testing/user_input.h"
@@ -137,6 +138,9 @@ private Q_SLOTS:
     void clickAfterASaveThatDropsAStaleItem();
     void changeElsewhereSinceShownIsKept_data();
     void changeElsewhereSinceShownIsKept();
+    void conflictViewDecides_data();
+    void conflictViewDecides();
+    void refusedRecordsetUpdateShowsTheRowStoredThen();
     void awkwardValuesRoundTrip_data();
     void awkwardValuesRoundTrip();
     void noAuthorToShow();
@@ -682,22 +686,23 @@ void TestQuillbench::twoProviderErrorsGiveTwoLines() {
 void TestQuillbench::rowDeletedElsewhere_data() {
     QTest::addColumn<bool>("useExecute");
     QTest::addColumn<bool>("deleting");
-    QTest::addColumn<QString>("message");  // how the one message shown starts; empty for none
+    QTest::addColumn<QString>("refusal");  // how the conflict view's text starts; empty for none
     QTest::addColumn<QString>("to");
     QTest::addColumn<QString>("shownId");
     QTest::addColumn<bool>("itemKept");
 
     // The recordset finds no row and reading its au_id fails in the object model itself: the
-    // connection's collection is empty, so the message is that failure's own.
+    // connection's collection is empty, so the refusal is that failure's own. Cancelled, the
+    // edits stay.
     QTest::newRow("update, recordset")
         << false << false
         << QStringLiteral("-2146825267 - Either BOF or EOF is True, or the current record has been "
                           "deleted. Requested operation requires a current record.\r\n")
         << QStringLiteral("Editing") << kWhitcombe << true;
-    // The statement changes no row: the editor says so, drops the item and keeps the edits as a
-    // new author.
+    // The statement changes no row, which is the optimistic recordset's refusal. Cancelled, the
+    // item goes and the edits stay as a new author.
     QTest::newRow("update, statement")
-        << true << false << QStringLiteral("This author no longer exists")
+        << true << false << QStringLiteral("-2147217864 - Row cannot be located for updating.")
         << QStringLiteral("Adding") << kWhitcombe << false;
     QTest::newRow("delete, recordset") << false << true << QString() << QStringLiteral("Viewing")
                                        << kYellowhorse << false;
@@ -708,12 +713,13 @@ void TestQuillbench::rowDeletedElsewhere_data() {
 void TestQuillbench::rowDeletedElsewhere() {
     QFETCH(bool, useExecute);
     QFETCH(bool, deleting);
-    QFETCH(QString, message);
+    QFETCH(QString, refusal);
     QFETCH(QString, to);
     QFETCH(QString, shownId);
     QFETCH(bool, itemKept);
     PUBS_TEST_DATABASE(db);
     forms::MessageRecorder messages;
+    forms::ConflictResponder conflicts;
     frmAuthors w;
     QVERIFY(start(w));
     if (useExecute)
@@ -725,12 +731,14 @@ void TestQuillbench::rowDeletedElsewhere() {
     db->execute(QStringLiteral("delete from authors where au_id = '378-23-4479'"));
 
     click(deleting ? w.cmdDelete : w.cmdUpdate);
-    if (message.isEmpty()) {
-        QVERIFY(messages.requests().isEmpty());
+    QVERIFY(messages.requests().isEmpty());
+    if (refusal.isEmpty()) {
+        QVERIFY(conflicts.shown().isEmpty());
     } else {
-        QCOMPARE(messages.requests().size(), 1);
-        QVERIFY2(messages.requests()[0].text.startsWith(message),
-                 qPrintable(messages.requests()[0].text));
+        QCOMPARE(conflicts.shown().size(), 1);
+        QVERIFY2(conflicts.shown()[0].refusal.startsWith(refusal), qPrintable(conflicts.shown()[0].refusal));
+        QCOMPARE(conflicts.shown()[0].lines,
+                 (QList<QStringList>{{"City", "Cambridge", "Boston", "(deleted)"}}));
     }
     QCOMPARE(stateOf(w), to);
     QCOMPARE(w.txtId->text(), shownId);
@@ -742,7 +750,8 @@ void TestQuillbench::rowDeletedElsewhere() {
         QCOMPARE(w.txtCity->text(), QStringLiteral("Boston"));
         QCOMPARE(w.penroll->selectedItem(), -1);
         click(w.cmdUpdate);
-        QCOMPARE(messages.requests().size(), 1);
+        QVERIFY(messages.requests().isEmpty());
+        QCOMPARE(conflicts.shown().size(), 1);
         QCOMPARE(stateOf(w), QStringLiteral("Viewing"));
         QCOMPARE(authorRow(*db, kWhitcombe).value("city").toString(), QStringLiteral("Boston"));
         QCOMPARE(w.penroll->key(w.penroll->selectedItem()), kWhitcombe);
@@ -833,41 +842,42 @@ void TestQuillbench::clickAfterASaveThatDropsAStaleItem() {
 }
 
 // Another user changes the shown author's row before this user saves: the save writes nothing,
-// names the fields, keeps the edits, and selecting the author again shows the other's values.
+// the conflict view shows the user's edit beside the row as stored now, Cancel keeps the edits,
+// and selecting the author again shows the other's values.
 void TestQuillbench::changeElsewhereSinceShownIsKept_data() {
     QTest::addColumn<bool>("useExecute");
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("otherChange");  // the other user's SET list; empty for none
-    QTest::addColumn<QString>("fields");       // what the message names; empty: the save works
+    QTest::addColumn<bool>("refused");
 
     const QString fairweather = QStringLiteral("189-21-9052");  // no address (NULL)
     const struct {
         const char* name;
         QString id;
         const char* otherChange;
-        const char* fields;
+        bool refused;
     } cases[] = {
-        {"phone", kWhitcombe, "phone = '617 555-0000'", "Phone"},
-        {"contract", kWhitcombe, "contract = not contract", "Contract"},
-        {"address to NULL", kWhitcombe, "address = null", "Address"},
-        {"city and phone", kWhitcombe, "city = 'Salem', phone = '617 555-0000'", "City, Phone"},
-        {"same values written", kWhitcombe, "phone = phone, city = city", ""},
-        {"NULL address, no change", fairweather, "", ""},
+        {"phone", kWhitcombe, "phone = '617 555-0000'", true},
+        {"contract", kWhitcombe, "contract = not contract", true},
+        {"address to NULL", kWhitcombe, "address = null", true},
+        {"city and phone", kWhitcombe, "city = 'Salem', phone = '617 555-0000'", true},
+        {"same values written", kWhitcombe, "phone = phone, city = city", false},
+        {"NULL address, no change", fairweather, "", false},
     };
     for (bool useExecute : {false, true})
         for (const auto& c : cases)
             QTest::addRow("%s, %s", c.name, useExecute ? "statement" : "recordset")
-                << useExecute << c.id << QString::fromLatin1(c.otherChange)
-                << QString::fromLatin1(c.fields);
+                << useExecute << c.id << QString::fromLatin1(c.otherChange) << c.refused;
 }
 
 void TestQuillbench::changeElsewhereSinceShownIsKept() {
     QFETCH(bool, useExecute);
     QFETCH(QString, id);
     QFETCH(QString, otherChange);
-    QFETCH(QString, fields);
+    QFETCH(bool, refused);
     PUBS_TEST_DATABASE(db);
     forms::MessageRecorder messages;
+    forms::ConflictResponder conflicts;
     frmAuthors w;
     QVERIFY(start(w));
     if (useExecute)
@@ -879,21 +889,23 @@ void TestQuillbench::changeElsewhereSinceShownIsKept() {
         db->execute(QStringLiteral("update authors set %1 where au_id = '%2'").arg(otherChange, id));
     const QVariantMap theirs = authorRow(*db, id);
 
+    const QString cityRead = w.penroll->subItem(w.penroll->selectedItem(), 2);
     click(w.cmdUpdate);
-    if (fields.isEmpty()) {
-        QVERIFY(messages.requests().isEmpty());
+    QVERIFY(messages.requests().isEmpty());
+    if (!refused) {
+        QVERIFY(conflicts.shown().isEmpty());
         QCOMPARE(stateOf(w), QStringLiteral("Viewing"));
         QCOMPARE(authorRow(*db, id).value("city").toString(), QStringLiteral("Boston"));
         // The row as written is the one the next save expects.
         retype(w.txtZip, QStringLiteral("02101"));
         click(w.cmdUpdate);
-        QVERIFY(messages.requests().isEmpty());
+        QVERIFY(conflicts.shown().isEmpty());
         QCOMPARE(authorRow(*db, id).value("zip").toString(), QStringLiteral("02101"));
         return;
     }
-    QCOMPARE(messages.requests().size(), 1);
-    QVERIFY2(messages.requests()[0].text.contains(u'(' + fields + u')'),
-             qPrintable(messages.requests()[0].text));
+    QCOMPARE(conflicts.shown().size(), 1);
+    QCOMPARE(conflicts.shown()[0].lines,
+             (QList<QStringList>{{"City", cityRead, "Boston", theirs.value("city").toString()}}));
     QCOMPARE(authorRow(*db, id), theirs);
     QCOMPARE(boxTexts(w), edits);
     QCOMPARE(stateOf(w), QStringLiteral("Editing"));
@@ -904,7 +916,7 @@ void TestQuillbench::changeElsewhereSinceShownIsKept() {
         QTest::keyClick(w.penroll, Qt::Key_Space);
     else
         clickItem(w, id);
-    QCOMPARE(messages.requests().size(), 1);
+    QCOMPARE(conflicts.shown().size(), 1);
     QCOMPARE(stateOf(w), QStringLiteral("Viewing"));
     QCOMPARE(w.txtCity->text(), theirs.value("city").toString());
     QCOMPARE(w.txtPhone->text(), theirs.value("phone").toString());
@@ -912,9 +924,130 @@ void TestQuillbench::changeElsewhereSinceShownIsKept() {
     QCOMPARE(w.chkContract->isChecked(), theirs.value("contract").toBool());
     retype(w.txtCity, QStringLiteral("Boston"));
     click(w.cmdUpdate);
-    QCOMPARE(messages.requests().size(), 1);
+    QCOMPARE(conflicts.shown().size(), 1);
+    QVERIFY(messages.requests().isEmpty());
     QCOMPARE(authorRow(*db, id).value("city").toString(), QStringLiteral("Boston"));
     QCOMPARE(authorRow(*db, id).value("phone"), theirs.value("phone"));
+}
+
+// Another user changes or deletes the author between the selection and Update, which edited the
+// city: what the conflict view shows for the city, and what each answer writes and shows. A
+// third change while the view is up is refused again, and the view comes back with it.
+void TestQuillbench::conflictViewDecides_data() {
+    QTest::addColumn<bool>("useExecute");
+    QTest::addColumn<QString>("theirs");           // the other user's SET list, or "delete"
+    QTest::addColumn<QStringList>("answers");      // keep, keep after a third change, take, cancel
+    QTest::addColumn<QList<QStringList>>("shown");  // the city's line in each view
+    QTest::addColumn<QStringList>("stored");       // city and phone as stored at the end
+    QTest::addColumn<QString>("boxCity");
+    QTest::addColumn<QString>("state");
+
+    const QStringList salem{"City", "Cambridge", "Boston", "Salem"};
+    const QStringList theirCity = {"city = 'Salem'"};
+    const QString theirPhone = QStringLiteral("phone = '617 555-0000'");
+    for (const bool useExecute : {false, true}) {
+        const char* way = useExecute ? "statement" : "recordset";
+        QTest::addRow("keep mine over their city, %s", way)
+            << useExecute << theirCity[0] << QStringList{"keep"} << QList<QStringList>{salem}
+            << QStringList{"Boston", "617 555-0188"} << "Boston" << "Viewing";
+        QTest::addRow("keep mine over their phone, %s", way)
+            << useExecute << theirPhone << QStringList{"keep"}
+            << QList<QStringList>{{"City", "Cambridge", "Boston", "Cambridge"}}
+            << QStringList{"Boston", "617 555-0000"} << "Boston" << "Viewing";
+        QTest::addRow("keep mine after a third change, %s", way)
+            << useExecute << theirCity[0] << QStringList{"keep after a third change", "keep"}
+            << QList<QStringList>{salem, {"City", "Salem", "Boston", "Lynn"}}
+            << QStringList{"Boston", "617 555-0188"} << "Boston" << "Viewing";
+        QTest::addRow("take theirs, %s", way)
+            << useExecute << theirCity[0] << QStringList{"take"} << QList<QStringList>{salem}
+            << QStringList{"Salem", "617 555-0188"} << "Salem" << "Viewing";
+        QTest::addRow("cancel, %s", way)
+            << useExecute << theirCity[0] << QStringList{"cancel"} << QList<QStringList>{salem}
+            << QStringList{"Salem", "617 555-0188"} << "Boston" << "Editing";
+        QTest::addRow("take theirs of a deleted author, %s", way)
+            << useExecute << "delete" << QStringList{"take"}
+            << QList<QStringList>{{"City", "Cambridge", "Boston", "(deleted)"}} << QStringList{} << ""
+            << "NoAuthor";
+    }
+}
+
+void TestQuillbench::conflictViewDecides() {
+    QFETCH(bool, useExecute);
+    QFETCH(QString, theirs);
+    QFETCH(QStringList, answers);
+    QFETCH(QList<QStringList>, shown);
+    QFETCH(QStringList, stored);
+    QFETCH(QString, boxCity);
+    QFETCH(QString, state);
+    PUBS_TEST_DATABASE(db);
+    forms::MessageRecorder messages;
+    forms::ConflictResponder conflicts;
+    const auto city = [&] { return authorRow(*db, kWhitcombe).value("city").toString(); };
+    QStringList storedWhileAsked;  // the city as stored while each view is up
+    conflicts.queueAnswers(
+        answers, [&] { db->execute(QStringLiteral("update authors set city = 'Lynn' where au_id = '378-23-4479'")); },
+        [&] { storedWhileAsked.append(city()); });
+    frmAuthors w;
+    QVERIFY(start(w));
+    if (useExecute)
+        click(w.chkExecute);
+    clickItem(w, kWhitcombe);
+    retype(w.txtCity, QStringLiteral("Boston"));
+    db->execute(theirs == u"delete" ? QStringLiteral("delete from authors where au_id = '378-23-4479'")
+                                    : QStringLiteral("update authors set %1 where au_id = '378-23-4479'").arg(theirs));
+
+    click(w.cmdUpdate);
+    QVERIFY(messages.requests().isEmpty());
+    QCOMPARE(conflicts.linesOf(QStringLiteral("City")), shown);
+    for (const forms::ShownConflict& view : conflicts.shown())
+        QCOMPARE(view.lines.size(), 1);  // the city alone was edited
+    if (theirs != u"delete")
+        QCOMPARE(conflicts.shown()[0].refusal,
+                 QStringLiteral("-2147217864 - Row cannot be located for updating. Some values may have "
+                                "been changed since it was last read.\r\n"));
+    // Nothing of the user's was written while a view was up.
+    for (const QString& asked : storedWhileAsked)
+        QVERIFY2(asked != u"Boston", qPrintable(asked));
+    const QVariantMap row = authorRow(*db, kWhitcombe);
+    const QStringList storedNow =
+        row.isEmpty() ? QStringList() : QStringList{row.value("city").toString(), row.value("phone").toString()};
+    QCOMPARE(storedNow, stored);
+    QCOMPARE(w.txtCity->text(), boxCity);
+    QCOMPARE(stateOf(w), state);
+    if (state == u"Viewing") {
+        // The phone box shows what was written, and the list the author as the boxes show it.
+        QCOMPARE(w.txtPhone->text(), stored[1]);
+        QCOMPARE(w.penroll->subItem(w.penroll->find(kWhitcombe), 2), boxCity);
+    }
+    if (state == u"NoAuthor")
+        QCOMPARE(w.penroll->find(kWhitcombe), -1);
+}
+
+// The recordset way reads the row and finds it as shown; another user's change comes before its
+// Update, which the object model refuses: the view shows the row as the refusal found it stored.
+void TestQuillbench::refusedRecordsetUpdateShowsTheRowStoredThen() {
+    PUBS_TEST_DATABASE(db);
+    auto faults = testing::FaultInjectingDriver::install(*db);
+    forms::MessageRecorder messages;
+    forms::ConflictResponder conflicts;
+    conflicts.queue(forms::ConflictAnswer::KeepMine);
+    frmAuthors w;
+    QVERIFY(start(w));
+    clickItem(w, kWhitcombe);
+    retype(w.txtCity, QStringLiteral("Boston"));
+    bool changed = false;
+    faults->interceptStatements(QRegularExpression(QStringLiteral("^UPDATE authors SET")), [&] {
+        if (!std::exchange(changed, true))
+            db->execute(QStringLiteral("update authors set city = 'Salem', phone = '617 555-0000' "
+                                       "where au_id = '378-23-4479'"));
+    });
+    click(w.cmdUpdate);
+    QVERIFY(messages.requests().isEmpty());
+    QCOMPARE(conflicts.shown().size(), 1);
+    QCOMPARE(conflicts.shown()[0].lines, (QList<QStringList>{{"City", "Cambridge", "Boston", "Salem"}}));
+    QCOMPARE(stateOf(w), QStringLiteral("Viewing"));
+    QCOMPARE(authorRow(*db, kWhitcombe).value("city").toString(), QStringLiteral("Boston"));
+    QCOMPARE(authorRow(*db, kWhitcombe).value("phone").toString(), QStringLiteral("617 555-0000"));
 }
 
 void TestQuillbench::awkwardValuesRoundTrip_data() {
@@ -1122,7 +1255,7 @@ void TestQuillbench::escapeDropsWhatIsNotSaved_data() {
     QTest::newRow("edits") << "edits" << "Viewing";
     // A new author with no id cannot be saved, so a selection, which saves first, cannot leave it.
     QTest::newRow("new author") << "new author" << "Viewing";
-    // The recordset way cannot update a row another user deleted, and says so on every try.
+    // The recordset way cannot update a row another user deleted, and shows so on every try.
     QTest::newRow("edits of a deleted author") << "deleted" << "NoAuthor";
 }
 
@@ -1133,11 +1266,13 @@ void TestQuillbench::escapeDropsWhatIsNotSaved() {
     QFETCH(QString, to);
     PUBS_TEST_DATABASE(db);
     forms::MessageRecorder messages;
+    forms::ConflictResponder conflicts;
     frmAuthors w;
     QVERIFY(start(w));
     clickItem(w, kWhitcombe);
     const QStringList stored = boxTexts(w);
     const int authors = authorCount(*db);
+    const auto shownSoFar = [&] { return messages.requests().size() + conflicts.shown().size(); };
     if (pending == QStringLiteral("new author")) {
         click(w.cmdNew);
         QTest::keyClicks(w.txtLastName, QStringLiteral("Nobody"));
@@ -1149,12 +1284,12 @@ void TestQuillbench::escapeDropsWhatIsNotSaved() {
             click(w.cmdUpdate);
         }
     }
-    const qsizetype shown = messages.requests().size();
+    const qsizetype shown = shownSoFar();
     QCOMPARE(shown, pending == QStringLiteral("edits") ? 0 : 1);
 
     QTest::keyClick(w.txtCity, Qt::Key_Escape);
     QCOMPARE(stateOf(w), to);
-    QCOMPARE(messages.requests().size(), shown);
+    QCOMPARE(shownSoFar(), shown);
     if (to == QStringLiteral("Viewing")) {
         QCOMPARE(boxTexts(w), stored);
         QCOMPARE(w.penroll->key(w.penroll->selectedItem()), kWhitcombe);
@@ -1165,7 +1300,7 @@ void TestQuillbench::escapeDropsWhatIsNotSaved() {
     QCOMPARE(authorCount(*db), authors - (pending == QStringLiteral("deleted") ? 1 : 0));
 
     clickItem(w, kYellowhorse);
-    QCOMPARE(messages.requests().size(), shown);
+    QCOMPARE(shownSoFar(), shown);
     QCOMPARE(w.txtId->text(), kYellowhorse);
     QCOMPARE(stateOf(w), QStringLiteral("Viewing"));
 }

@@ -2,6 +2,7 @@
 #include "batch_update/frm_main.h"
 #include "platform/forms/list_view.h"
 #include "platform/forms/program.h"
+#include "platform/forms/testing/conflict_responder.h"
 #include "platform/forms/testing/dialog_responder.h"
 #include "platform/forms/testing/form_checks.h"
 #include "platform/forms/testing/list_texts.h"
@@ -136,6 +137,8 @@ private Q_SLOTS:
     void changesMadeElsewhereSurviveApply();
     void authorDeletedElsewhereIsNotWrittenBack_data();
     void authorDeletedElsewhereIsNotWrittenBack();
+    void conflictViewDecidesForEachAuthor_data();
+    void conflictViewDecidesForEachAuthor();
     void failedBatchWritesNothingAndKeepsTheEdits_data();
     void failedBatchWritesNothingAndKeepsTheEdits();
     void valuesRoundTripAsTyped_data();
@@ -380,12 +383,14 @@ void TestSheafsend::applyWritesTheEditsOfFewAuthorsAndOfVeryMany_data() {
 }
 
 // However many authors were edited, their edits and only theirs are written, and an edited one
-// deleted meanwhile is named.
+// deleted meanwhile is named in the conflict view, whose Take theirs lets the others go.
 void TestSheafsend::applyWritesTheEditsOfFewAuthorsAndOfVeryMany() {
     QFETCH(int, edits);
     PUBS_TEST_DATABASE(db);
     sql::embedded::addSyntheticAuthors(*db->openDriver(), edits);
     forms::MessageRecorder messages;
+    forms::ConflictResponder conflicts;
+    conflicts.queue(forms::ConflictAnswer::TakeTheirs);
     frmMain w;
     QVERIFY(start(w));
     QList<QStringList> expected = storedAuthors(*db);
@@ -403,9 +408,12 @@ void TestSheafsend::applyWritesTheEditsOfFewAuthorsAndOfVeryMany() {
 
     click(w.cmdApply);
     QCOMPARE(storedAuthors(*db), expected);
-    QCOMPARE(messages.requests().size(), 1);
-    QVERIFY2(messages.requests().first().text.contains(edited[1]),
-             qPrintable(messages.requests().first().text));
+    QVERIFY2(messages.requests().isEmpty(), qPrintable(messages.requests().value(0).text));
+    QCOMPARE(conflicts.shown().size(), 1);
+    const QList<QStringList>& lines = conflicts.shown()[0].lines;
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines[0].join(u' ').contains(edited[1]), qPrintable(lines[0].join(u' ')));
+    QCOMPARE(w.penroll->find(edited[1]), -1);  // theirs: the author is gone from the list too
 }
 
 void TestSheafsend::editsNeverAppliedNeverReachTheServer() {
@@ -429,6 +437,8 @@ void TestSheafsend::editsNeverAppliedNeverReachTheServer() {
 void TestSheafsend::changesMadeElsewhereSurviveApply() {
     PUBS_TEST_DATABASE(db);
     forms::MessageRecorder messages;
+    forms::ConflictResponder conflicts;
+    conflicts.queue(forms::ConflictAnswer::KeepMine);
     frmMain w;
     QVERIFY(start(w));
     const QStringList ashby = storedAuthor(*db, kAshby);
@@ -438,7 +448,8 @@ void TestSheafsend::changesMadeElsewhereSurviveApply() {
     edit(w, kYellowhorse, typed({{3, QStringLiteral("Tucson")}}));
 
     // Behind the window's back: a value of an author the user did not edit, another value of
-    // an edited one, the very value the user edited, and a new author.
+    // an edited one, the very value the user edited (which the conflict view shows, and the
+    // user keeps), and a new author.
     db->execute(QStringLiteral("update authors set city = 'Elsewhere' where au_id = '118-62-3004'"));
     db->execute(QStringLiteral("update authors set zip = '94710' where au_id = '102-45-7731'"));
     db->execute(QStringLiteral("update authors set city = 'Mesa' where au_id = '389-67-2230'"));
@@ -447,6 +458,9 @@ void TestSheafsend::changesMadeElsewhereSurviveApply() {
 
     click(w.cmdApply);
     QCOMPARE(messages.requests().size(), 0);
+    QCOMPARE(conflicts.shown().size(), 1);
+    QCOMPARE(conflicts.shown()[0].lines,
+             (QList<QStringList>{{"Yellowhorse, Dana (389-67-2230)", "City", "Phoenix", "Tucson", "Mesa", ""}}));
     QCOMPARE(storedAuthor(*db, kBrennan), with(brennan, {{3, QStringLiteral("Elsewhere")}}));
     QCOMPARE(storedAuthor(*db, kAshby),
              with(ashby, {{3, QStringLiteral("Albany")}, {5, QStringLiteral("94710")}}));
@@ -458,6 +472,7 @@ void TestSheafsend::changesMadeElsewhereSurviveApply() {
     db->execute(QStringLiteral("update authors set city = 'Later' where au_id = '102-45-7731'"));
     click(w.cmdApply);
     QCOMPARE(messages.requests().size(), 0);
+    QCOMPARE(conflicts.shown().size(), 1);
     QCOMPARE(storedAuthor(*db, kAshby)[4], QStringLiteral("Later"));
 }
 
@@ -467,10 +482,14 @@ void TestSheafsend::authorDeletedElsewhereIsNotWrittenBack_data() {
     QTest::newRow("not edited") << false;
 }
 
+// An author another user deleted is not written back; when the user edited it, the conflict
+// view shows it deleted, and Take theirs takes its item out of the list.
 void TestSheafsend::authorDeletedElsewhereIsNotWrittenBack() {
     QFETCH(bool, edited);
     PUBS_TEST_DATABASE(db);
     forms::MessageRecorder messages;
+    forms::ConflictResponder conflicts;
+    conflicts.queue(forms::ConflictAnswer::TakeTheirs);
     frmMain w;
     QVERIFY(start(w));
     const QStringList ashby = storedAuthor(*db, kAshby);
@@ -482,15 +501,119 @@ void TestSheafsend::authorDeletedElsewhereIsNotWrittenBack() {
     click(w.cmdApply);
     QCOMPARE(storedAuthor(*db, kAshby), with(ashby, {{3, QStringLiteral("Albany")}}));
     QCOMPARE(storedAuthor(*db, kWhitcombe), QStringList());
-    QVERIFY(w.penroll->find(kWhitcombe) >= 0);  // its item stays
-    QCOMPARE(messages.requests().size(), edited ? 1 : 0);
-    if (edited) {
-        const forms::MessageRequest& shown = messages.requests().first();
-        QVERIFY2(shown.text.contains(QStringLiteral("could not be sent")), qPrintable(shown.text));
-        QVERIFY2(shown.text.contains(QStringLiteral("Whitcombe, Alaric (378-23-4479)")), qPrintable(shown.text));
-        QVERIFY2(!shown.text.contains(kAshby), qPrintable(shown.text));
-        QCOMPARE(shown.title, QStringLiteral("Sheafsend"));
+    QCOMPARE(w.penroll->find(kWhitcombe) >= 0, !edited);  // an item not edited stays
+    QVERIFY(messages.requests().isEmpty());
+    QCOMPARE(conflicts.shown().size(), edited ? 1 : 0);
+    if (edited)
+        QCOMPARE(conflicts.shown()[0].lines,
+                 (QList<QStringList>{{"Whitcombe, Alaric (378-23-4479)", "City", "Cambridge", "Somerville",
+                                      "(deleted)", ""}}));
+}
+
+// The user changes Ashby's city to Albany, Yellowhorse's state to NM and Whitcombe's zip to
+// 02139; meanwhile another user changes Ashby's city to Oakland and his zip, Yellowhorse's zip,
+// and deletes Whitcombe. Apply sends nothing and the conflict view lists Ashby and Whitcombe (a value
+// of Yellowhorse's that the user left is no conflict); each view takes the next answer, a list
+// of clicks (keep, take, or "select N", a line), and after "third" another user changes Ashby's
+// city to Salem while the view is up. With `meanwhile` Ashby's city is left alone until the
+// batch's write begins. `stored` is Ashby's and Yellowhorse's city, state and zip
+// at the end; `ashbyItem` Ashby's city in the list; `whitcombeItem` whether his item stays.
+void TestSheafsend::conflictViewDecidesForEachAuthor_data() {
+    QTest::addColumn<bool>("meanwhile");  // Ashby's city changes between the read and the write
+    QTest::addColumn<QList<QStringList>>("answers");
+    QTest::addColumn<QList<QStringList>>("ashbyLines");  // Ashby's line in each view
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QString>("ashbyItem");
+    QTest::addColumn<bool>("whitcombeItem");
+    const QStringList oakland{"Ashby, Miriam (102-45-7731)", "City", "Berkeley", "Albany", "Oakland", ""};
+    // Their zip of Ashby's, which the user left, stays whatever the user decides.
+    const QStringList sent{"Albany", "CA", "94710", "Phoenix", "NM", "85005"};
+    const QStringList unsent{"Oakland", "CA", "94710", "Phoenix", "AZ", "85005"};
+    QTest::newRow("keep mine, take the deleted")
+        << false << QList<QStringList>{{"keep", "take"}} << QList<QStringList>{oakland} << sent << "Albany" << false;
+    QTest::newRow("take theirs for all")
+        << false << QList<QStringList>{{"take"}} << QList<QStringList>{oakland}
+        << QStringList{"Oakland", "CA", "94710", "Phoenix", "NM", "85005"} << "Oakland" << false;
+    QTest::newRow("take the deleted alone, then keep mine")
+        << false << QList<QStringList>{{"select 1", "take", "keep"}} << QList<QStringList>{oakland} << sent
+        << "Albany" << false;
+    QTest::newRow("cancel") << false << QList<QStringList>{{"cancel"}} << QList<QStringList>{oakland} << unsent
+                            << "Albany" << true;
+    QTest::newRow("keep mine after a third change")
+        << false << QList<QStringList>{{"third", "keep", "take"}, {"keep"}}
+        << QList<QStringList>{oakland, {"Ashby, Miriam (102-45-7731)", "City", "Oakland", "Albany", "Salem", ""}}
+        << sent << "Albany" << false;
+    // Ashby's city is Lynn as the batch that follows the first view begins: the batch is refused
+    // and the table read again, and the second view shows it.
+    QTest::newRow("changed between the read and the write")
+        << true << QList<QStringList>{{"take"}, {"keep"}}
+        << QList<QStringList>{{"Ashby, Miriam (102-45-7731)", "City", "Berkeley", "Albany", "Lynn", ""}}
+        << QStringList{"Albany", "CA", "94705", "Phoenix", "NM", "85005"} << "Albany" << false;
+}
+
+void TestSheafsend::conflictViewDecidesForEachAuthor() {
+    QFETCH(bool, meanwhile);
+    QFETCH(QList<QStringList>, answers);
+    QFETCH(QList<QStringList>, ashbyLines);
+    QFETCH(QStringList, stored);
+    QFETCH(QString, ashbyItem);
+    QFETCH(bool, whitcombeItem);
+    PUBS_TEST_DATABASE(db);
+    const auto faults = testing::FaultInjectingDriver::install(*db);
+    forms::MessageRecorder messages;
+    forms::ConflictResponder conflicts;
+    const auto ashbyAndYellowhorse = [&] {
+        return storedAuthor(*db, kAshby).mid(4) + storedAuthor(*db, kYellowhorse).mid(4);
+    };
+    QList<QStringList> storedWhileAsked;
+    for (const QStringList& clicks : answers)
+        conflicts.queue([&, clicks](forms::ConflictDialog& dialog) {
+            storedWhileAsked.append(ashbyAndYellowhorse());
+            for (const QString& step : clicks) {
+                if (step == u"third")
+                    db->execute(QStringLiteral("update authors set city = 'Salem' where au_id = '102-45-7731'"));
+                else if (step.startsWith(QStringLiteral("select ")))
+                    QTest::mouseClick(dialog.tblFields->viewport(), Qt::LeftButton, {},
+                                      dialog.tblFields->visualRect(dialog.tblFields->model()->index(step.mid(7).toInt(), 1)).center());
+                else
+                    click(step == u"keep" ? dialog.cmdKeepMine : step == u"take" ? dialog.cmdTakeTheirs : dialog.cmdCancel);
+            }
+        });
+    frmMain w;
+    QVERIFY(start(w));
+    edit(w, kAshby, typed({{3, QStringLiteral("Albany")}}));
+    edit(w, kYellowhorse, typed({{4, QStringLiteral("NM")}}));
+    edit(w, kWhitcombe, typed({{5, QStringLiteral("02139")}}));
+    db->execute(QStringLiteral("update authors set zip = '85005' where au_id = '389-67-2230'"));
+    db->execute(QStringLiteral("delete from authors where au_id = '378-23-4479'"));
+    if (meanwhile) {
+        // After the walk, before the batch's transaction, which on SQLite holds the file.
+        bool changed = false;
+        faults->interceptStatements(QRegularExpression(QStringLiteral("^BEGIN$")), [&, changed]() mutable {
+            if (!std::exchange(changed, true))
+                db->execute(QStringLiteral("update authors set city = 'Lynn' where au_id = '102-45-7731'"));
+        });
+    } else {
+        db->execute(QStringLiteral("update authors set city = 'Oakland', zip = '94710' where au_id = '102-45-7731'"));
     }
+
+    click(w.cmdApply);
+    QVERIFY2(messages.requests().isEmpty(), qPrintable(messages.requests().value(0).text));
+    QCOMPARE(conflicts.shown().size(), answers.size());
+    QVERIFY2(conflicts.shown()[0].refusal.startsWith(QStringLiteral("Row cannot be located for updating.")),
+             qPrintable(conflicts.shown()[0].refusal));
+    QCOMPARE(conflicts.shown()[0].linesWith(QStringLiteral("Author"), QStringLiteral("Whitcombe, Alaric (378-23-4479)")),
+             (QList<QStringList>{{"Whitcombe, Alaric (378-23-4479)", "Zip", "02138", "02139", "(deleted)", ""}}));
+    QList<QStringList> shownAshby;
+    for (const forms::ShownConflict& view : conflicts.shown())
+        shownAshby.append(view.linesWith(QStringLiteral("Author"), QStringLiteral("Ashby, Miriam (102-45-7731)")));
+    QCOMPARE(shownAshby, ashbyLines);
+    // Nothing is sent while a view is up: Yellowhorse's state waits with the rest.
+    for (const QStringList& asked : storedWhileAsked)
+        QCOMPARE(asked[4], QStringLiteral("AZ"));
+    QCOMPARE(ashbyAndYellowhorse(), stored);
+    QCOMPARE(w.penroll->subItem(w.penroll->find(kAshby), 3), ashbyItem);
+    QCOMPARE(w.penroll->find(kWhitcombe) >= 0, whitcombeItem);
 }
 
 void TestSheafsend::failedBatchWritesNothingAndKeepsTheEdits_data() {
@@ -694,7 +817,7 @@ void TestSheafsend::applyAfterALostConnectionConnectsAnew_data() {
 // that the next try connects anew, and the edits stay; the next Apply connects anew (asking
 // for a password that was typed, which is not kept) and sends them, with the batch's check of
 // every value it read: a row another user changed between the read and the write is not
-// overwritten, and is named. The embedded database has no server to lose; its variant checks
+// overwritten, but read again, and the edit lands beside the other user's change. The embedded database has no server to lose; its variant checks
 // the question before closing instead, and the fault-injecting driver's lost link.
 void TestSheafsend::applyAfterALostConnectionConnectsAnew() {
     QFETCH(bool, changedMeanwhile);
@@ -753,12 +876,8 @@ void TestSheafsend::applyAfterALostConnectionConnectsAnew() {
         QCOMPARE(storedAuthor(*db, kAshby), with(ashby, {{3, QStringLiteral("Albany")}}));
         return;
     }
-    QCOMPARE(messages.requests().size(), 2);
-    const QString conflict = messages.requests()[1].text;
-    QVERIFY2(conflict.contains(QLatin1String("au_id '102-45-7731' was changed or deleted by another user")),
-             qPrintable(conflict));
-    QCOMPARE(storedAuthor(*db, kAshby), with(ashby, {{5, QStringLiteral("94710")}}));
-    QCOMPARE(forms::itemsByKey(*w.penroll), itemsEdited);
+    QVERIFY2(messages.requests().size() == 1, qPrintable(messages.requests().last().text));
+    QCOMPARE(storedAuthor(*db, kAshby), with(ashby, {{3, QStringLiteral("Albany")}, {5, QStringLiteral("94710")}}));
 }
 
 void TestSheafsend::batchCutByALostConnectionIsSentWholeNextTime_data() {

@@ -3,6 +3,7 @@
 #include "platform/com/com_error.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/font_object.h"
+#include "platform/forms/testing/conflict_responder.h"
 #include "platform/forms/testing/form_checks.h"
 #include "platform/forms/testing/message_recorder.h"
 #include "platform/forms/testing/user_input.h"
@@ -135,10 +136,12 @@ void verifyCombosRefuseChanges(frmTestBoundCombo& window) {
     }
 }
 
-// A loaded window on the test's own copy of the sample, shown.
+// A loaded window on the test's own copy of the sample, shown. Its conflict views are
+// cancelled unless a test queues other answers.
 struct LoadedWindow {
     ProgramFolder folder;
     forms::MessageRecorder messages;
+    forms::ConflictResponder conflicts;
     frmTestBoundCombo window{folder.path()};
 
     LoadedWindow() {
@@ -167,6 +170,8 @@ private Q_SLOTS:
     void closingStoresTheChangedSuspect();
     void aChangeByAnotherProgramIsKept();
     void escapeAfterAConflictShowsTheStoredSuspect();
+    void conflictViewDecides_data();
+    void conflictViewDecides();
     void fileProblemsAreReportedAndNothingIsWritten_data();
     void fileProblemsAreReportedAndNothingIsWritten();
     void aListThatCannotBeReadLeavesTheOthers();
@@ -416,10 +421,9 @@ void TestCodepickdemo::aChangeByAnotherProgramIsKept() {
         .Execute(QStringLiteral("UPDATE Subject SET LastName = 'Abbot' WHERE SuspectId = 1"));
     forms::retype(window.txtAlias, QStringLiteral("Owl"));
     move(window, Navigation::Next);
-    QCOMPARE(loaded.messages.requests().size(), 1);
-    QVERIFY(loaded.messages.requests().first().text.contains(
-        QStringLiteral("changed since it was last read")));
-    QCOMPARE(loaded.messages.requests().first().icon, forms::Icon::Warning);
+    QVERIFY(loaded.messages.requests().isEmpty());
+    QCOMPARE(loaded.conflicts.shown().size(), 1);
+    QVERIFY(loaded.conflicts.shown().first().refusal.contains(QStringLiteral("changed since it was last read")));
     QCOMPARE(shown(window).mid(0, 5), (QStringList{"1", "Abbott", "Clara", "June", "Owl"}));
     QCOMPARE(storedField(loaded.folder.database(), 1, QStringLiteral("LastName")),
              QVariant(QStringLiteral("Abbot")));
@@ -427,11 +431,12 @@ void TestCodepickdemo::aChangeByAnotherProgramIsKept() {
              QVariant(QStringLiteral("The Librarian")));
 }
 
-// Two instances on one file: the one that writes second is refused and told how to go on;
-// Escape shows what the first stored, and its next change is written.
+// Two instances on one file: the one that writes second is refused, and cancels the conflict
+// view; Escape shows what the first stored, and its next change is written.
 void TestCodepickdemo::escapeAfterAConflictShowsTheStoredSuspect() {
     ProgramFolder folder;
     forms::MessageRecorder messages;
+    forms::ConflictResponder conflicts;
     frmTestBoundCombo first(folder.path());
     frmTestBoundCombo second(folder.path());
     for (frmTestBoundCombo* window : {&first, &second}) {
@@ -447,14 +452,13 @@ void TestCodepickdemo::escapeAfterAConflictShowsTheStoredSuspect() {
     QVERIFY(QTest::qWaitForWindowActive(&second));
     choose(second.usrEyeBound, QStringLiteral("Green"));
     move(second, Navigation::Next);
-    QCOMPARE(messages.requests().size(), 1);
-    const QString refusal = messages.requests().first().text;
-    QVERIFY2(
-        refusal.startsWith(QStringLiteral("Row cannot be located for updating. Some values may "
-                                          "have been changed since it was last read.")),
-        qPrintable(refusal));
-    QVERIFY2(refusal.contains(QStringLiteral("Press Escape to show the values now stored")),
-             qPrintable(refusal));
+    QVERIFY(messages.requests().isEmpty());
+    QCOMPARE(conflicts.shown().size(), 1);
+    QCOMPARE(conflicts.shown().first().refusal,
+             QStringLiteral("Row cannot be located for updating. Some values may have been changed since "
+                            "it was last read."));
+    QCOMPARE(conflicts.linesOf(QStringLiteral("Eye Color")),
+             (QList<QStringList>{{"Eye Color", "Grey", "Green", "Blue"}}));
     QCOMPARE(shown(second).mid(0, 6),
              (QStringList{"1", "Abbott", "Clara", "June", "The Librarian", "Green"}));
 
@@ -463,23 +467,92 @@ void TestCodepickdemo::escapeAfterAConflictShowsTheStoredSuspect() {
              (QStringList{"1", "Abbott", "Clara", "June", "The Librarian", "Blue"}));
     forms::retype(second.txtAlias, QStringLiteral("Owl"));
     move(second, Navigation::Next);
-    QCOMPARE(messages.requests().size(), 1);
+    QCOMPARE(conflicts.shown().size(), 1);
     QCOMPARE(second.txtSuspectId->text(), QStringLiteral("2"));
     QCOMPARE(storedField(folder.database(), 1, QStringLiteral("EyeColor")),
              QVariant(QStringLiteral("Blue")));
     QCOMPARE(storedField(folder.database(), 1, QStringLiteral("Alias")),
              QVariant(QStringLiteral("Owl")));
 
-    // Refused as the window closes, the change is reported without the advice: the window goes.
+    // Refused as the window closes, the change shows in the conflict view, cancelled: the
+    // window goes all the same.
     forms::retype(first.txtAlias, QStringLiteral("Wren"));
     move(first, Navigation::Previous);
     forms::retype(second.txtAlias, QStringLiteral("Lark"));
     second.close();
-    QCOMPARE(messages.requests().size(), 2);
-    QVERIFY2(!messages.requests().last().text.contains(QStringLiteral("Escape")),
-             qPrintable(messages.requests().last().text));
+    QVERIFY(messages.requests().isEmpty());
+    QCOMPARE(conflicts.linesOf(QStringLiteral("Alias")).last(), (QStringList{"Alias", "Fingers", "Lark", "Wren"}));
+    QVERIFY(!second.isVisible());
     QCOMPARE(storedField(folder.database(), 2, QStringLiteral("Alias")),
              QVariant(QStringLiteral("Wren")));
+}
+
+// Another program changes or deletes the first suspect while the user changes its alias to Owl;
+// the move to the next suspect writes the record left, which is refused, and the conflict view
+// shows the alias as read, as typed and as stored now. Each view takes the next answer; the
+// third change, while the view is up, sets the alias to Third.
+void TestCodepickdemo::conflictViewDecides_data() {
+    QTest::addColumn<QString>("theirs");  // a statement on suspect 1
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<QList<QStringList>>("views");
+    QTest::addColumn<QStringList>("stored");  // the last name and alias at the end
+    QTest::addColumn<QStringList>("boxes");   // the suspect shown: id, last name and alias
+    QTest::addColumn<bool>("pending");
+    const QString theirAlias = QStringLiteral("UPDATE Subject SET Alias = 'Theirs' WHERE SuspectId = 1");
+    const QStringList theirs{"Alias", "The Librarian", "Owl", "Theirs"};
+    QTest::newRow("keep mine over their alias")
+        << theirAlias << QStringList{"keep"} << QList<QStringList>{theirs} << QStringList{"Abbott", "Owl"}
+        << QStringList{"1", "Abbott", "Owl"} << false;
+    QTest::newRow("keep mine over their last name")
+        << QStringLiteral("UPDATE Subject SET LastName = 'Abbot' WHERE SuspectId = 1") << QStringList{"keep"}
+        << QList<QStringList>{{"Alias", "The Librarian", "Owl", "The Librarian"}} << QStringList{"Abbot", "Owl"}
+        << QStringList{"1", "Abbot", "Owl"} << false;
+    QTest::newRow("keep mine after a third change")
+        << theirAlias << QStringList{"keep after a third change", "keep"}
+        << QList<QStringList>{theirs, {"Alias", "Theirs", "Owl", "Third"}} << QStringList{"Abbott", "Owl"}
+        << QStringList{"1", "Abbott", "Owl"} << false;
+    QTest::newRow("take theirs") << theirAlias << QStringList{"take"} << QList<QStringList>{theirs}
+                                 << QStringList{"Abbott", "Theirs"} << QStringList{"1", "Abbott", "Theirs"} << false;
+    QTest::newRow("cancel") << theirAlias << QStringList{"cancel"} << QList<QStringList>{theirs}
+                            << QStringList{"Abbott", "Theirs"} << QStringList{"1", "Abbott", "Owl"} << true;
+    QTest::newRow("take theirs of a deleted suspect")
+        << QStringLiteral("DELETE FROM Subject WHERE SuspectId = 1") << QStringList{"take"}
+        << QList<QStringList>{{"Alias", "The Librarian", "Owl", "(deleted)"}} << QStringList{}
+        << QStringList{"2", "Bianchi", "Fingers"} << false;
+}
+
+void TestCodepickdemo::conflictViewDecides() {
+    QFETCH(QString, theirs);
+    QFETCH(QStringList, answers);
+    QFETCH(QList<QStringList>, views);
+    QFETCH(QStringList, stored);
+    QFETCH(QStringList, boxes);
+    QFETCH(bool, pending);
+    LoadedWindow loaded;
+    frmTestBoundCombo& window = loaded.window;
+    const QString file = loaded.folder.database();
+    const auto storedNow = [&] {
+        dao::Recordset first = dao::OpenDatabase(file, true).OpenRecordset(
+            QStringLiteral("SELECT LastName, Alias FROM Subject WHERE SuspectId = 1"), dao::dbOpenSnapshot);
+        return first.Eof() ? QStringList()
+                           : QStringList{first.Fields(0).Value().toString(), first.Fields(1).Value().toString()};
+    };
+    QStringList storedWhileAsked;
+    loaded.conflicts.queueAnswers(
+        answers,
+        [&] { dao::OpenDatabase(file).Execute(QStringLiteral("UPDATE Subject SET Alias = 'Third' WHERE SuspectId = 1")); },
+        [&] { storedWhileAsked.append(storedNow().value(1)); });
+    forms::retype(window.txtAlias, QStringLiteral("Owl"));
+    dao::OpenDatabase(file).Execute(theirs);
+
+    move(window, Navigation::Next);
+    QVERIFY2(loaded.messages.requests().isEmpty(), qPrintable(loaded.messages.requests().value(0).text));
+    QCOMPARE(loaded.conflicts.linesOf(QStringLiteral("Alias")), views);
+    QVERIFY(!storedWhileAsked.contains(QStringLiteral("Owl")));
+    QCOMPARE(storedNow(), stored);
+    const QStringList suspect = shown(window);
+    QCOMPARE((QStringList{suspect[0], suspect[1], suspect[4]}), boxes);
+    QCOMPARE(window.dtaSuspects->recordSource()->editMode() == forms::RowEditMode::Editing, pending);
 }
 
 void TestCodepickdemo::fileProblemsAreReportedAndNothingIsWritten_data() {

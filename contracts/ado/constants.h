@@ -35,6 +35,12 @@ enum CursorLocationEnum : int { adUseServer = 2, adUseClient = 3 };
 enum AffectEnum : int { adAffectCurrent = 1, adAffectGroup = 2, adAffectAll = 3 };
 
 enum ObjectStateEnum : int { adStateClosed = 0, adStateOpen = 1 };
+// The flags of Recordset.Status that the object model reports.
+enum RecordStatusEnum : int {
+    adRecOK = 0,
+    adRecConcurrencyViolation = 0x800,  // an optimistic update was refused: the row changed or went
+    adRecDBDeleted = 0x40000,           // and it went: the database holds it no more
+};
 
 enum DataTypeEnum : int {
     adEmpty = 0,

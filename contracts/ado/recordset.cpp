@@ -107,6 +107,20 @@ void Field::SetValue(const QVariant& value) {
     state_->run([&] { state_->openCursor().setValue(column_, value); });
 }
 
+QVariant Field::OriginalValue() const {
+    return state_->run([&] { return state_->openCursor().originalValue(column_); });
+}
+
+QVariant Field::UnderlyingValue() const {
+    return state_->run([&] {
+        const sql::Cursor& cursor = state_->openCursor();
+        const sql::RowConflict* conflict = cursor.conflict();
+        if (!conflict)
+            return cursor.originalValue(column_);
+        return conflict->stored ? conflict->stored->value(column_) : sql::nullValue();
+    });
+}
+
 Recordset::Recordset() : state_(std::make_shared<detail::RecordsetState>()) {}
 
 void Recordset::SetCursorLocation(CursorLocationEnum location) {
@@ -214,6 +228,13 @@ void Recordset::UpdateBatch(AffectEnum affectRecords) {
                                     detail::kRecordsetSource);
         state_->openCursor().updateBatch();
     });
+}
+
+long Recordset::Status() const {
+    const sql::RowConflict* conflict = state_->openCursor().conflict();
+    if (!conflict)
+        return adRecOK;
+    return conflict->stored ? adRecConcurrencyViolation : adRecConcurrencyViolation | adRecDBDeleted;
 }
 
 Connection Recordset::ActiveConnection() const {

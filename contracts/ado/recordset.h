@@ -27,6 +27,12 @@ public:
     QVariant Value() const;
     // Sets the value in the row being edited or added (updatable cursors only).
     void SetValue(const QVariant& value);
+    // The current row's value as it was read, before the edit that Value() shows.
+    QVariant OriginalValue() const;
+    // The value the database holds now, as far as the recordset knows: after an Update refused
+    // because someone else changed the row since it was read, the row read again at the refusal
+    // (NULL when it was deleted, which Status() tells); otherwise OriginalValue().
+    QVariant UnderlyingValue() const;
 
 private:
     friend class Recordset;
@@ -108,6 +114,10 @@ public:
     void CancelUpdate();
     void Delete(AffectEnum affectRecords = adAffectCurrent);
     void UpdateBatch(AffectEnum affectRecords = adAffectAll);
+    // adRecOK, or after an Update refused because someone else changed or deleted the row since
+    // it was read, adRecConcurrencyViolation, with adRecDBDeleted when the row is gone. The
+    // refused edit stays, to be updated again or cancelled.
+    long Status() const;
 
     Connection ActiveConnection() const;
 

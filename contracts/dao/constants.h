@@ -22,5 +22,12 @@ enum EditModeEnum : int {
     dbEditInProgress = 1,  // after Edit
     dbEditAdd = 2,         // after AddNew
 };
+// The current record's status, as Recordset.RecordStatus reports it.
+enum RecordStatusEnum : int {
+    dbRecordUnmodified = 0,
+    dbRecordModified = 1,   // being edited, not yet written
+    dbRecordNew = 2,        // being added, not yet written
+    dbRecordDBDeleted = 4,  // an Update was refused because another program deleted the record
+};
 
 }  // namespace pubs::dao

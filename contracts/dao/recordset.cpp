@@ -77,6 +77,16 @@ void Field::SetValue(const QVariant& value) {
     state_->run([&] { state_->openCursor().setValue(column_, value); });
 }
 
+QVariant Field::OriginalValue() const {
+    state_->requireCurrentRecord();
+    return state_->run([&] { return state_->openCursor().originalValue(column_); });
+}
+
+QVariant Field::VisibleValue() const {
+    const sql::RowConflict* conflict = state_->openCursor().conflict();
+    return conflict && conflict->stored ? conflict->stored->value(column_) : QVariant();
+}
+
 Recordset::Recordset() : state_(std::make_shared<detail::RecordsetState>()) {}
 
 bool Recordset::Bof() const {
@@ -182,6 +192,26 @@ void Recordset::Delete() {
 EditModeEnum Recordset::EditMode() const {
     state_->openCursor();
     return state_->editMode;
+}
+
+RecordStatusEnum Recordset::RecordStatus() const {
+    const sql::RowConflict* conflict = state_->openCursor().conflict();
+    if (conflict && !conflict->stored)
+        return dbRecordDBDeleted;
+    switch (state_->editMode) {
+    case dbEditInProgress:
+        return dbRecordModified;
+    case dbEditAdd:
+        return dbRecordNew;
+    case dbEditNone:
+        break;
+    }
+    return dbRecordUnmodified;
+}
+
+void Recordset::ResyncUnderlyingValues() {
+    state_->requireEditing();
+    state_->run([&] { state_->openCursor().resyncUnderlyingValues(); });
 }
 
 bool Recordset::Updatable() const {

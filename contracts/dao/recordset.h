@@ -23,6 +23,12 @@ public:
     QVariant Value() const;
     // Sets the value in the record being edited (after Edit) or added (after AddNew).
     void SetValue(const QVariant& value);
+    // The current record's value as it was read, before the edit that Value() shows.
+    QVariant OriginalValue() const;
+    // After an Update refused because another program changed the record since it was read:
+    // the value the file holds now, read again at the refusal. Null otherwise, and when the
+    // record was deleted (RecordStatus() tells).
+    QVariant VisibleValue() const;
 
 private:
     friend class Recordset;
@@ -47,7 +53,9 @@ private:
 //
 // A move, or Close, drops an edit or AddNew that was not updated. Dynasets and tables are
 // updatable when their rows have a primary key and the database can be written; an update
-// of a record that another program changed since it was read fails and writes nothing.
+// of a record that another program changed since it was read fails, writes nothing and keeps
+// the edit, with each field's OriginalValue, Value (the edit) and VisibleValue (the record now
+// stored) to decide on.
 // Snapshots, forward-only and read-only recordsets refuse edits. Forward-only ones only move
 // forward. Bof() and Eof() are the object model's BOF and EOF, named so because EOF is a macro
 // of the C library.
@@ -79,6 +87,13 @@ public:
     void CancelUpdate();
     void Delete();
     EditModeEnum EditMode() const;
+    RecordStatusEnum RecordStatus() const;
+    // Not of the object model, which leaves a refused record to its caller: after an Update
+    // refused because another program changed the record since it was read, keeps the edit and
+    // takes the record as VisibleValue() shows it as the one the next Update is checked against,
+    // so that Update writes the edited fields over it, unless it changes again first. Fails when
+    // the record was deleted, or no Update was refused.
+    void ResyncUnderlyingValues();
     bool Updatable() const;
     // Not of the object model: why the records cannot be changed ("The table Subject has no
     // primary key, ..."), for the caller to tell the user; empty when they can.

@@ -31,5 +31,12 @@ enum EditModeConstants : int {
     rdEditInProgress = 1,
     rdEditAdd = 2,
 };
+// The current row's status, as rdoResultset.Status reports it.
+enum RowStatusConstants : int {
+    rdRowUnmodified = 0,
+    rdRowModified = 1,   // being edited, not yet written
+    rdRowNew = 2,        // being added, not yet written
+    rdRowDBDeleted = 4,  // an Update was refused because someone else deleted the row
+};
 
 }  // namespace pubs::rdo

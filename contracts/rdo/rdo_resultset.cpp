@@ -85,6 +85,15 @@ void rdoColumn::SetValue(const QVariant& value) {
     });
 }
 
+QVariant rdoColumn::OriginalValue() const {
+    return detail::run([&] { return state_->openCursor().originalValue(column_); });
+}
+
+QVariant rdoColumn::BatchConflictValue() const {
+    const sql::RowConflict* conflict = detail::run([&] { return state_->openCursor().conflict(); });
+    return conflict && conflict->stored ? conflict->stored->value(column_) : QVariant();
+}
+
 rdoColumn rdoResultset::rdoColumns(const QString& name) const {
     return detail::run(state_->connection, [&] { return rdoColumn(state_, state_->columnIndex(name)); });
 }
@@ -166,6 +175,25 @@ void rdoResultset::Delete() {
 
 EditModeConstants rdoResultset::EditMode() const {
     return state_->editMode;
+}
+
+RowStatusConstants rdoResultset::Status() const {
+    const sql::RowConflict* conflict = detail::run([&] { return state_->openCursor().conflict(); });
+    if (conflict && !conflict->stored)
+        return rdRowDBDeleted;
+    switch (state_->editMode) {
+    case rdEditInProgress:
+        return rdRowModified;
+    case rdEditAdd:
+        return rdRowNew;
+    case rdEditNone:
+        break;
+    }
+    return rdRowUnmodified;
+}
+
+void rdoResultset::ResyncUnderlyingValues() {
+    detail::run([&] { state_->openCursor().resyncUnderlyingValues(); });
 }
 
 void rdoResultset::Close() {

@@ -22,6 +22,12 @@ public:
     QVariant Value() const;
     // Holds `value` in the row being edited or added; needs Edit or AddNew first.
     void SetValue(const QVariant& value);
+    // The current row's value as it was read, before the edit that Value() shows.
+    QVariant OriginalValue() const;
+    // After an Update refused because someone else changed the row since it was read: the value
+    // the database holds now, read again at the refusal. Null otherwise, and when the row was
+    // deleted (Status() tells).
+    QVariant BatchConflictValue() const;
 
 private:
     friend class rdoResultset;
@@ -46,7 +52,8 @@ private:
 // Moves pass over rows deleted here or by someone else. A move, AddNew or Edit drops changes
 // not yet written by Update, as CancelUpdate does. With rdConcurValues, Update writes only
 // the columns that were set, and only while the row still holds the values it was read with;
-// otherwise it fails, writes nothing and the row stays in edit mode.
+// otherwise it fails, writes nothing and the row stays in edit mode, with each column's
+// OriginalValue, Value (the edit) and BatchConflictValue (the row now stored) to decide on.
 //
 // Eof() is the object model's EOF, which is a macro of the C library.
 class rdoResultset {
@@ -72,6 +79,13 @@ public:
     void CancelUpdate();
     void Delete();
     EditModeConstants EditMode() const;
+    RowStatusConstants Status() const;
+    // Not of the object model, which leaves a refused row to its caller: after an Update refused
+    // because someone else changed the row since it was read, keeps the edit and takes the row
+    // as BatchConflictValue() shows it as the one the next Update is checked against, so that
+    // Update writes the edited columns over it, unless it changes again first. Fails when the
+    // row was deleted, or no Update was refused.
+    void ResyncUnderlyingValues();
 
     void Close();
 

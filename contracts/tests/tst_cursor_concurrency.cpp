@@ -125,6 +125,10 @@ private Q_SLOTS:
     void batchSentWhileAnotherIsWalked();
     void resultSetsByValues_data();
     void resultSetsByValues();
+    void refusedUpdateShowsReadEditedAndStoredValues_data();
+    void refusedUpdateShowsReadEditedAndStoredValues();
+    void refusedEditResyncedIsWrittenOverTheStoredRow_data();
+    void refusedEditResyncedIsWrittenOverTheStoredRow();
     void pessimisticRecordsets_data();
     void pessimisticRecordsets();
 };
@@ -284,6 +288,119 @@ void TestCursorConcurrency::resultSetsByValues() {
         QCOMPARE(publisherColumn(*db, secondPublisher, QStringLiteral("city")), QStringLiteral("Second"));
     }
     record(QStringLiteral("Two result sets by values"), *db);
+}
+
+// What another user did to the row between this recordset's read and its Update, and what the
+// refused Update then leaves to decide on: the city as read, as edited and as stored now, and
+// the zip, which the edit left alone.
+void TestCursorConcurrency::refusedUpdateShowsReadEditedAndStoredValues_data() {
+    QTest::addColumn<QString>("theirs");  // a statement on the author's row
+    QTest::addColumn<long>("status");
+    QTest::addColumn<QVariant>("storedCity");
+    QTest::addColumn<QVariant>("storedZip");
+    const long refused = ado::adRecConcurrencyViolation;
+    QTest::newRow("the edited value changed")
+        << QStringLiteral("update authors set city = 'Theirs' where au_id = ?") << refused
+        << QVariant(QStringLiteral("Theirs")) << QVariant(QStringLiteral("85004"));
+    QTest::newRow("another value changed")
+        << QStringLiteral("update authors set zip = '99999' where au_id = ?") << refused
+        << QVariant(QStringLiteral("Phoenix")) << QVariant(QStringLiteral("99999"));
+    QTest::newRow("the row deleted") << QStringLiteral("delete from authors where au_id = ?")
+                                     << long(refused | ado::adRecDBDeleted) << QVariant() << QVariant();
+}
+
+void TestCursorConcurrency::refusedUpdateShowsReadEditedAndStoredValues() {
+    QFETCH(QString, theirs);
+    QFETCH(long, status);
+    QFETCH(QVariant, storedCity);
+    QFETCH(QVariant, storedZip);
+    PUBS_TEST_DATABASE(db);
+    ado::Connection one = open(*db);
+    ado::Connection two = open(*db);
+    ado::Recordset mine = authorById(one, kYellowhorse);
+    QCOMPARE(mine.Status(), long(ado::adRecOK));
+    mine.Fields(QStringLiteral("city")).SetValue(QStringLiteral("Mine"));
+    ado::boundCommand(two, theirs, {kYellowhorse}).Execute();
+
+    QVERIFY(failureOf([&] { mine.Update(); }));
+    QCOMPARE(mine.Status(), status);
+    const ado::Field city = mine.Fields(QStringLiteral("city"));
+    const ado::Field zip = mine.Fields(QStringLiteral("zip"));
+    QCOMPARE(city.OriginalValue(), QVariant(QStringLiteral("Phoenix")));
+    QCOMPARE(city.Value(), QVariant(QStringLiteral("Mine")));
+    QCOMPARE(city.UnderlyingValue(), storedCity);
+    QCOMPARE(zip.OriginalValue(), QVariant(QStringLiteral("85004")));
+    QCOMPARE(zip.UnderlyingValue(), storedZip);
+
+    // Dropped, the edit takes the conflict with it.
+    mine.CancelUpdate();
+    QCOMPARE(mine.Status(), long(ado::adRecOK));
+}
+
+// A result set's refused edit, resynced to the row as the refusal found it stored, is written
+// over that row: the other user's change to a column the edit left alone survives. A change
+// that comes after the refusal is refused again, and shows.
+void TestCursorConcurrency::refusedEditResyncedIsWrittenOverTheStoredRow_data() {
+    QTest::addColumn<QString>("theirs");  // the other user's SET list
+    QTest::addColumn<QString>("storedCity");
+    QTest::addColumn<QString>("storedCountry");
+    QTest::newRow("the edited value") << QStringLiteral("city = 'Theirs'") << QStringLiteral("Theirs")
+                                      << QStringLiteral("USA");
+    QTest::newRow("another value") << QStringLiteral("country = 'Theirland'") << QStringLiteral("New York")
+                                   << QStringLiteral("Theirland");
+}
+
+void TestCursorConcurrency::refusedEditResyncedIsWrittenOverTheStoredRow() {
+    QFETCH(QString, theirs);
+    QFETCH(QString, storedCity);
+    QFETCH(QString, storedCountry);
+    PUBS_TEST_DATABASE(db);
+    db->defineDataSource();
+    rdo::rdoConnection cn = rdo::engine().rdoEnvironments(0).OpenConnection(QStringLiteral("pubs"));
+    rdo::rdoResultset mine = cn.OpenResultset(
+        QStringLiteral("SELECT pub_id, pub_name, city, state, country FROM publishers WHERE pub_id = '9952'"),
+        rdo::rdOpenKeyset, rdo::rdConcurValues);
+    const auto editCity = [&] {
+        mine.Edit();
+        mine.rdoColumns(QStringLiteral("city")).SetValue(QStringLiteral("Mine"));
+    };
+    const auto change = [&](const QString& set) {
+        db->execute(QStringLiteral("update publishers set %1 where pub_id = '9952'").arg(set));
+    };
+    editCity();
+    change(theirs);
+    QVERIFY(failureOf([&] { mine.Update(); }));
+    const rdo::rdoColumn city = mine.rdoColumns(QStringLiteral("city"));
+    const rdo::rdoColumn country = mine.rdoColumns(QStringLiteral("country"));
+    QCOMPARE(mine.Status(), rdo::rdRowModified);
+    QCOMPARE(city.OriginalValue(), QVariant(QStringLiteral("New York")));
+    QCOMPARE(city.Value(), QVariant(QStringLiteral("Mine")));
+    QCOMPARE(city.BatchConflictValue(), QVariant(storedCity));
+    QCOMPARE(country.BatchConflictValue(), QVariant(storedCountry));
+
+    // A third change after the refusal: resynced to what the refusal showed, the edit is
+    // refused again, and the newest row is what it shows now.
+    mine.ResyncUnderlyingValues();
+    change(QStringLiteral("pub_name = 'Third'"));
+    QVERIFY(failureOf([&] { mine.Update(); }));
+    QCOMPARE(city.OriginalValue(), QVariant(storedCity));
+    QCOMPARE(mine.rdoColumns(QStringLiteral("pub_name")).BatchConflictValue(), QVariant(QStringLiteral("Third")));
+    QCOMPARE(publisherColumn(*db, kScriveners, QStringLiteral("city")), storedCity);
+
+    mine.ResyncUnderlyingValues();
+    mine.Update();
+    QCOMPARE(mine.EditMode(), rdo::rdEditNone);
+    QCOMPARE(publisherColumn(*db, kScriveners, QStringLiteral("city")), QStringLiteral("Mine"));
+    QCOMPARE(publisherColumn(*db, kScriveners, QStringLiteral("country")), storedCountry);
+    QCOMPARE(publisherColumn(*db, kScriveners, QStringLiteral("pub_name")), QStringLiteral("Third"));
+
+    // A deleted row has nothing to be written over.
+    editCity();
+    db->execute(QStringLiteral("delete from publishers where pub_id = '9952'"));
+    QVERIFY(failureOf([&] { mine.Update(); }));
+    QCOMPARE(mine.Status(), rdo::rdRowDBDeleted);
+    QVERIFY(!city.BatchConflictValue().isValid());
+    QCOMPARE(failureOf([&] { mine.ResyncUnderlyingValues(); })->first().number, sql::status::kCantLocateRow);
 }
 
 void TestCursorConcurrency::pessimisticRecordsets_data() {

@@ -2,12 +2,21 @@
 
 #include "platform/com/com_error.h"
 #include "platform/com/property_binding.h"
+#include "platform/forms/control_site.h"
 #include "platform/sql/error.h"
 
 #include <QLineEdit>
 #include <QScopedValueRollback>
 
 namespace pubs::forms {
+
+QString BoundControl::caption() const {
+    const QWidget* shown = widget();
+    QString name = shown ? shown->accessibleName() : QString();
+    if (name.endsWith(u':'))
+        name.chop(1);
+    return name.isEmpty() ? dataField_ : name;
+}
 
 BoundTextBox::BoundTextBox(QLineEdit* box, QString dataField, QObject* parent)
     : BoundControl(std::move(dataField), parent), box_(box) {
@@ -36,6 +45,10 @@ void BoundTextBox::setValue(const QVariant& value) {
 void BoundTextBox::setEditable(bool editable) {
     if (box_)
         box_->setReadOnly(!editable);
+}
+
+const QWidget* BoundTextBox::widget() const {
+    return box_;
 }
 
 namespace {
@@ -78,6 +91,11 @@ void BoundProperty::clearChanged() {
 void BoundProperty::setEditable(bool editable) {
     if (binding_)
         binding_->setEditable(editable);
+}
+
+const QWidget* BoundProperty::widget() const {
+    const auto* site = binding_ ? qobject_cast<const ControlSite*>(binding_->parent()) : nullptr;
+    return site ? site->window() : nullptr;
 }
 
 }  // namespace pubs::forms

@@ -6,6 +6,7 @@
 #include <QVariant>
 
 class QLineEdit;
+class QWidget;
 
 namespace pubs::com {
 class PropertyBinding;
@@ -27,6 +28,9 @@ public:
         : QObject(parent), dataField_(std::move(dataField)) {}
 
     const QString& dataField() const { return dataField_; }
+    // How the window names the control to its user: its label's caption, which is the
+    // control's accessible name, without a closing colon; the data field without one.
+    QString caption() const;
 
     virtual QVariant value() const = 0;
     // Shows the field's value, NULL as an empty text. This is no change of the user's: it
@@ -37,6 +41,10 @@ public:
     virtual void clearChanged() = 0;
     // Whether the user may change the control: not while there is no row it could be written to.
     virtual void setEditable(bool editable) = 0;
+
+protected:
+    // The widget the user sees, for its name; null when it has gone.
+    virtual const QWidget* widget() const = 0;
 
 Q_SIGNALS:
     // The control was changed by anyone but the data control: the user, or the window's code.
@@ -61,6 +69,9 @@ public:
     void clearChanged() override { changed_ = false; }
     void setEditable(bool editable) override;
 
+protected:
+    const QWidget* widget() const override;
+
 private:
     QPointer<QLineEdit> box_;  // the window may destroy its box before the data control
     bool changed_ = false;
@@ -68,8 +79,9 @@ private:
 };
 
 // A placed control's property bound to a field, through the control hosting's
-// com::PropertyBinding, which the window keeps; the control's own failures come as sql::Error
-// with the control's status code, description and source.
+// com::PropertyBinding, which the window keeps, made a child of the control's site (whose name
+// is the control's); the control's own failures come as sql::Error with the control's status
+// code, description and source.
 class BoundProperty final : public BoundControl {
     Q_OBJECT
 
@@ -81,6 +93,9 @@ public:
     bool isChanged() const override;
     void clearChanged() override;
     void setEditable(bool editable) override;
+
+protected:
+    const QWidget* widget() const override;
 
 private:
     QPointer<com::PropertyBinding> binding_;

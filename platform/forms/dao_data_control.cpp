@@ -46,6 +46,14 @@ public:
         if (!recordset_.Bof() && !recordset_.Eof())
             recordset_.Move(0);  // another program's change, which the write may have run into
     }
+    QVariant originalValue(const QString& field) const override {
+        return recordset_.Fields(field).OriginalValue();
+    }
+    QVariant storedValue(const QString& field) const override {
+        return recordset_.Fields(field).VisibleValue();
+    }
+    bool storedRowGone() const override { return recordset_.RecordStatus() == dao::dbRecordDBDeleted; }
+    void resyncUnderlyingValues() override { recordset_.ResyncUnderlyingValues(); }
 
 private:
     dao::Recordset recordset_;
@@ -94,9 +102,12 @@ dao::Database DaoDataControl::Database() const {
 }
 
 void DaoDataControl::reportError(const sql::Error& error) {
+    const bool rowChanged = error.first().number == sql::status::kCantLocateRow;
+    if (rowChanged && resolveConflict(error.text()))
+        return;
     QString text = error.text();
     // A record another program changed fails again on every try until it is read again.
-    if (error.first().number == sql::status::kCantLocateRow)
+    if (rowChanged)
         text += QStringLiteral("\n\n") +
                 tr("Press Escape to show the values now stored, then make your "
                    "changes again.");
@@ -108,8 +119,7 @@ bool DaoDataControl::eventFilter(QObject* watched, QEvent* event) {
         try {
             saveRow();
         } catch (const sql::Error& error) {
-            // Without the way on that reportError() gives: the window goes all the same.
-            showMessage(this, error.text(), Buttons::Ok, Icon::Warning);
+            reportError(error);  // the window goes all the same
         }
         close();
     }

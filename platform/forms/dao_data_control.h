@@ -29,16 +29,14 @@ namespace pubs::forms {
 //   Database       the open database, for what else of the window reads it; a closed one
 //                  (every call of it fails) while the control is closed
 //   moving on      a changed record is written first (see data_control.h)
-//   its window     a changed record is written, as a move would; a failure is reported (with
-//   closes         no advice to press Escape) and the window still closes. The database is
-//                  closed.
+//   its window     a changed record is written, as a move would; a failure is reported as on
+//   closes         a move, and the window still closes. The database is closed.
 //
 // Exclusive use is refused at Refresh: the suite's programs share their desktop databases.
 // Failures of its own work (a move, the write on a move, the edit a typed change starts) are
-// shown in a message box with their description, and the record and its edit stay. A record
-// another program changed meanwhile is refused on every write until it is read again: its
-// message says that Escape, which drops the edit and reads the record again, shows the values
-// now stored.
+// shown in a message box with their description, and the record and its edit stay. A write
+// refused because another program changed or deleted the record meanwhile shows the conflict
+// view instead (see DataControl::resolveConflict), on a move and when the window closes.
 class DaoDataControl final : public DataControl {
     Q_OBJECT
 

@@ -1,6 +1,7 @@
 #include "platform/forms/data_control.h"
 
 #include "platform/forms/bound_control.h"
+#include "platform/forms/conflict_dialog.h"
 #include "platform/forms/detail/navigation_icon.h"
 #include "platform/forms/error_message.h"
 #include "platform/forms/message_boxes.h"
@@ -146,6 +147,31 @@ void DataControl::cancelRow() {
     showRow();
 }
 
+bool DataControl::resolveConflict(const QString& refusal) {
+    if (!source_ || source_->editMode() != RowEditMode::Editing)
+        return false;
+    QList<ShownField> fields;
+    for (const BoundControl* control : bound_)
+        fields.append({control->caption(), control->dataField()});
+    const bool gone = source_->storedRowGone();
+    std::optional<Resolution> decided;
+    try {
+        const QScopedValueRollback driving(driving_, true);
+        decided = resolveRowConflict(this, refusal, *source_, fields, [this] { writeRow(); });
+    } catch (const sql::Error& error) {
+        reportError(error);  // the row and its edit stay
+        return true;
+    }
+    if (decided == Resolution::TakeTheirs) {
+        cancelRow();
+        if (gone)
+            navigate(Navigation::Previous);
+    } else if (decided == Resolution::KeepMine) {
+        showRow();
+    }
+    return true;
+}
+
 bool DataControl::isRowChanged() const {
     return std::any_of(bound_.begin(), bound_.end(), [](const BoundControl* c) { return c->isChanged(); });
 }
@@ -161,7 +187,9 @@ void DataControl::rowAboutToBeWritten() {
 }
 
 void DataControl::reportError(const sql::Error& error) {
-    showMessage(this, errorMessage(error));
+    const QString message = errorMessage(error);
+    if (error.first().number != sql::status::kCantLocateRow || !resolveConflict(message))
+        showMessage(this, message);
 }
 
 QSize DataControl::sizeHint() const {

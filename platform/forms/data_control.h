@@ -91,6 +91,19 @@ public:
     // any control of the window): the way on from a write the database refuses, such as a row
     // another user changed meanwhile. The controls show the row as the database holds it.
     void cancelRow();
+    // After a write of the current row was refused because someone else changed or deleted the
+    // row since it was read (sql::status::kCantLocateRow), while its edit stays: shows the
+    // conflict view over it, with `refusal`, the report of that failure, as its first text.
+    //
+    //   Keep mine     the edit is written over the row as it is stored now, and the view comes
+    //                 back with the newest values as long as the row changes again first
+    //   Take theirs   the edit is dropped and the row shown as stored now; a row that is gone
+    //                 gives way to the row before it, as after a delete
+    //   Cancel        the row, its edit and the controls stay as they are
+    //
+    // Returns false, and does nothing, when no edit of the row stands refused, for the caller to
+    // report the failure as any other.
+    bool resolveConflict(const QString& refusal);
     // Whether a bound control was changed since the row was shown or written.
     bool isRowChanged() const;
     // The controls bound so far, in the order they were bound.

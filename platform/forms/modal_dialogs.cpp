@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <utility>
+
 namespace pubs::forms {
 
 namespace {
@@ -30,8 +32,8 @@ int execModal(QDialog* dialog) {
     return result;
 }
 
-void setDialogResponder(std::function<int(QDialog*)> responder) {
-    pubs::forms::responder() = std::move(responder);
+std::function<int(QDialog*)> setDialogResponder(std::function<int(QDialog*)> responder) {
+    return std::exchange(pubs::forms::responder(), std::move(responder));
 }
 
 }  // namespace pubs::forms

@@ -15,7 +15,8 @@ namespace pubs::forms {
 // that answer. Tests answer dialogs this way (see testing/dialog_responder.h).
 int execModal(QDialog* dialog);
 
-// An empty function removes the responder.
-void setDialogResponder(std::function<int(QDialog*)> responder);
+// An empty function removes the responder. Returns the one installed before, for whoever
+// installs one for a while to put back.
+std::function<int(QDialog*)> setDialogResponder(std::function<int(QDialog*)> responder);
 
 }  // namespace pubs::forms

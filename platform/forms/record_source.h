@@ -48,6 +48,16 @@ public:
     // Drops the edit or addition that update() has not written; where the object model can, the
     // current row is read again, so it shows what the database holds now.
     virtual void cancelUpdate() = 0;
+
+    // After update() was refused because someone else changed or deleted the row since it was
+    // read (sql::status::kCantLocateRow), while the edit stays: the field's value as it was read,
+    // and as the database holds it now (invalid when the row is gone, as storedRowGone() says).
+    virtual QVariant originalValue(const QString& field) const = 0;
+    virtual QVariant storedValue(const QString& field) const = 0;
+    virtual bool storedRowGone() const = 0;
+    // Keeps that edit and checks the next update() against the row as it is stored now, so
+    // that the edit is written over it unless it changes again first.
+    virtual void resyncUnderlyingValues() = 0;
 };
 
 }  // namespace pubs::forms

@@ -1,6 +1,7 @@
 #include "platform/forms/remote_data_control.h"
 
 #include "contracts/rdo/rdo_engine.h"
+#include "platform/forms/resultset_rows.h"
 #include "platform/sql/error.h"
 
 #include <QEvent>
@@ -13,50 +14,16 @@ namespace {
 
 // The control's result set as the rows of its data control. The window's own calls on the
 // result set reach the data control through the result set's two notices.
-class ResultsetRows final : public RecordSource {
+class ControlRows final : public ResultsetRows {
 public:
-    ResultsetRows(rdo::rdoResultset resultset, DataControl& control) : resultset_(std::move(resultset)) {
-        resultset_.setRowCurrencyChange([&control] { control.currentRowChanged(); });
-        resultset_.setBeforeUpdate([&control] { control.rowAboutToBeWritten(); });
+    ControlRows(rdo::rdoResultset rows, DataControl& control) : ResultsetRows(std::move(rows)) {
+        resultset().setRowCurrencyChange([&control] { control.currentRowChanged(); });
+        resultset().setBeforeUpdate([&control] { control.rowAboutToBeWritten(); });
     }
-    ~ResultsetRows() override {
-        resultset_.setRowCurrencyChange({});
-        resultset_.setBeforeUpdate({});
+    ~ControlRows() override {
+        resultset().setRowCurrencyChange({});
+        resultset().setBeforeUpdate({});
     }
-
-    bool atStart() const override { return resultset_.BOF(); }
-    bool atEnd() const override { return resultset_.Eof(); }
-    void moveFirst() override { resultset_.MoveFirst(); }
-    void movePrevious() override { resultset_.MovePrevious(); }
-    void moveNext() override { resultset_.MoveNext(); }
-    void moveLast() override { resultset_.MoveLast(); }
-    QVariant value(const QString& field) const override { return resultset_.rdoColumns(field).Value(); }
-    void setValue(const QString& field, const QVariant& value) override {
-        resultset_.rdoColumns(field).SetValue(value);
-    }
-    // rdConcurValues opens nothing but updatable result sets.
-    bool updatable() const override { return true; }
-    RowEditMode editMode() const override {
-        switch (resultset_.EditMode()) {
-        case rdo::rdEditNone:
-            break;
-        case rdo::rdEditInProgress:
-            return RowEditMode::Editing;
-        case rdo::rdEditAdd:
-            return RowEditMode::Adding;
-        }
-        return RowEditMode::None;
-    }
-    void edit() override { resultset_.Edit(); }
-    void update() override { resultset_.Update(); }
-    void cancelUpdate() override {
-        resultset_.CancelUpdate();
-        if (!resultset_.BOF() && !resultset_.Eof())
-            resultset_.Move(0);  // another user's change, which the write may have run into
-    }
-
-private:
-    rdo::rdoResultset resultset_;
 };
 
 }  // namespace
@@ -125,7 +92,7 @@ void RemoteDataControl::open() {
         rdo::rdoResultset resultset = connection.OpenResultset(settings_.SQL, rdo::rdOpenKeyset, rdo::rdConcurValues);
         connection_ = std::move(connection);
         resultset_ = resultset;
-        setRecordSource(std::make_unique<ResultsetRows>(std::move(resultset), *this));
+        setRecordSource(std::make_unique<ControlRows>(std::move(resultset), *this));
     } catch (const sql::Error& error) {
         reportError(error);  // a connection opened before the failure is closed by now
     }

@@ -88,4 +88,8 @@ constexpr qint32 kTooLong = static_cast<qint32>(0x80040E57);           // value 
 constexpr qint32 kLocked = static_cast<qint32>(0x80004005);            // same code as kFail
 }  // namespace status
 
+// The refusal of an optimistic update of a row that changed or went since it was read, as the
+// recordsets give it; the programs that check rows themselves report that refusal too.
+Error rowChangedError();
+
 }  // namespace pubs::sql

@@ -112,7 +112,13 @@ void FMain::mnuDataDeleteClick() {
 // The handler leaves CancelDisplay as it came; the event's own number and description stand in
 // only for an empty error collection.
 void FMain::rdcError(forms::RemoteDataControl::ErrorEvent& event) {
-    forms::showMessage(this, remoteErrorText(rdo::engine().rdoErrors(), {event.Number, event.Description}));
+    const QString text = remoteErrorText(rdo::engine().rdoErrors(), {event.Number, event.Description});
+    if (event.Number != sql::status::kCantLocateRow || !resolveConflict(text))
+        forms::showMessage(this, text);
+}
+
+bool FMain::resolveConflict(const QString& report) {
+    return rdc->resolveConflict(report);
 }
 
 void FMain::SavePublisher() {

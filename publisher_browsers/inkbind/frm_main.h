@@ -31,6 +31,8 @@ namespace pubs::publisher_browsers::inkbind {
 //
 // Save, Delete and the control's Error event report the remote error text, one line per
 // message of rdoErrors; New and the close report the error message, number CR LF description.
+// A save refused because another user changed or deleted the row since it was read (by Save, a
+// move or the close) shows the conflict view of rdc, with the report as its first text.
 class FMain : public PublisherWindow {
     Q_OBJECT
 
@@ -46,6 +48,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool resolveConflict(const QString& report) override;
 
 private:
     void mnuDataSaveClick();

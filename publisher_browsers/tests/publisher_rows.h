@@ -1,13 +1,20 @@
 #pragma once
 
+#include "platform/forms/testing/conflict_responder.h"
+#include "platform/forms/testing/message_recorder.h"
+#include "platform/forms/testing/user_input.h"
 #include "platform/sql/testing/test_database.h"
 
 #include <QDir>
+#include <QList>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QTest>
 
-// What the tests of the publisher windows share: the publishers as the server holds them, and
-// what an error message looks like.
+#include <functional>
+
+// What the tests of the publisher windows share: the publishers as the server holds them, what
+// an error message looks like, and the cases of the conflict view.
 namespace pubs::publisher_browsers::publisher_rows {
 
 inline const QString kSelectPublishers =
@@ -46,6 +53,101 @@ inline QStringList shown(const pubs::testing::TestDatabase& db, const QString& i
     QStringList texts = publisherRow(db, id);
     texts.replaceInStrings(QStringLiteral("<Null>"), QString());
     return texts;
+}
+
+// The cases of the conflict view that both windows show alike, on Five Rivers, whose city the
+// user changes to "Here" while another user does `theirs` to its row; then the save runs (by
+// Save, or by a move to the next row) and each view shown takes the next answer: keep, keep
+// after a third change (another user sets the city to "Third" while the view is up), take or
+// cancel. `views` is the city's line of each view, `stored` the city and country stored at the
+// end (none for a deleted row), `boxes` the city and country shown, `pending` whether the edit
+// still waits, and `shownId` the row shown.
+inline void addConflictCases() {
+    QTest::addColumn<QString>("theirs");  // the SET list, or "delete"
+    QTest::addColumn<bool>("byMove");
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<QList<QStringList>>("views");
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<bool>("pending");
+    QTest::addColumn<QString>("shownId");
+    const QString theirCity = QStringLiteral("city = 'Elsewhere'");
+    const QStringList elsewhere{"City", "Chicago", "Here", "Elsewhere"};
+    QTest::newRow("keep mine over their city")
+        << theirCity << false << QStringList{"keep"} << QList<QStringList>{elsewhere}
+        << QStringList{"Here", "USA"} << QStringList{"Here", "USA"} << false << kFiveRivers;
+    QTest::newRow("keep mine over their city, by a move")
+        << theirCity << true << QStringList{"keep"} << QList<QStringList>{elsewhere}
+        << QStringList{"Here", "USA"} << QStringList{"Here", "USA"} << false << kFiveRivers;
+    QTest::newRow("keep mine over their country")
+        << QStringLiteral("country = 'Canada'") << false << QStringList{"keep"}
+        << QList<QStringList>{{"City", "Chicago", "Here", "Chicago"}} << QStringList{"Here", "Canada"}
+        << QStringList{"Here", "Canada"} << false << kFiveRivers;
+    QTest::newRow("keep mine after a third change")
+        << theirCity << false << QStringList{"keep after a third change", "keep"}
+        << QList<QStringList>{elsewhere, {"City", "Elsewhere", "Here", "Third"}} << QStringList{"Here", "USA"}
+        << QStringList{"Here", "USA"} << false << kFiveRivers;
+    QTest::newRow("take theirs") << theirCity << false << QStringList{"take"} << QList<QStringList>{elsewhere}
+                                 << QStringList{"Elsewhere", "USA"} << QStringList{"Elsewhere", "USA"} << false
+                                 << kFiveRivers;
+    QTest::newRow("cancel") << theirCity << true << QStringList{"cancel"} << QList<QStringList>{elsewhere}
+                            << QStringList{"Elsewhere", "USA"} << QStringList{"Here", "USA"} << true << kFiveRivers;
+    // Five Rivers follows Algorithmic Orchard in the sample.
+    QTest::newRow("take theirs of a deleted row")
+        << QStringLiteral("delete") << false << QStringList{"take"}
+        << QList<QStringList>{{"City", "Chicago", "Here", "(deleted)"}} << QStringList{}
+        << QStringList{"Berkeley", "USA"} << false << QStringLiteral("1389");
+}
+
+// The city and country of a publisherRow(); none of none.
+inline QStringList cityAndCountry(const QStringList& row) {
+    return row.isEmpty() ? QStringList() : QStringList{row[2], row[4]};
+}
+
+// Runs `theirs` of addConflictCases() on Five Rivers.
+inline void changeFiveRivers(const pubs::testing::TestDatabase& db, const QString& theirs) {
+    db.execute(theirs == u"delete" ? QStringLiteral("DELETE FROM publishers WHERE pub_id = '1622'")
+                                   : QStringLiteral("UPDATE publishers SET %1 WHERE pub_id = '1622'").arg(theirs));
+}
+
+// Runs the case of addConflictCases() that the test stands at on a publisher window shown on
+// `db`'s first row: its report of the refusal has the form `refusal`; `next` moves to the next
+// row; `editPending` tells whether the edit still waits.
+template <class Window>
+void checkConflictCase(const pubs::testing::TestDatabase& db, Window& w, const QRegularExpression& refusal,
+                       const std::function<void()>& next, const std::function<bool()>& editPending) {
+    QFETCH(QString, theirs);
+    QFETCH(bool, byMove);
+    QFETCH(QStringList, answers);
+    QFETCH(QList<QStringList>, views);
+    QFETCH(QStringList, stored);
+    QFETCH(QStringList, boxes);
+    QFETCH(bool, pending);
+    QFETCH(QString, shownId);
+    forms::MessageRecorder messages;
+    forms::ConflictResponder conflicts;
+    QStringList storedWhileAsked;
+    conflicts.queueAnswers(
+        answers, [&] { changeFiveRivers(db, QStringLiteral("city = 'Third'")); },
+        [&] { storedWhileAsked.append(publisherRow(db, kFiveRivers).value(2)); });
+    for (int rows = 0; w.txtID->text() != kFiveRivers && rows < 100; ++rows)
+        next();
+    forms::retype(w.txtCity, QStringLiteral("Here"));
+    changeFiveRivers(db, theirs);
+
+    if (byMove)
+        next();
+    else
+        w.mnuDataSave->trigger();
+    QVERIFY2(messages.requests().isEmpty(), qPrintable(messages.requests().value(0).text));
+    QCOMPARE(conflicts.linesOf(QStringLiteral("City")), views);
+    QVERIFY2(refusal.match(conflicts.shown()[0].refusal).hasMatch(), qPrintable(conflicts.shown()[0].refusal));
+    QVERIFY(conflicts.shown()[0].refusal.contains(QStringLiteral("Row cannot be located for updating")));
+    QVERIFY(!storedWhileAsked.contains(QStringLiteral("Here")));  // nothing written while asked
+    QCOMPARE(cityAndCountry(publisherRow(db, kFiveRivers)), stored);
+    QCOMPARE(w.txtID->text(), shownId);
+    QCOMPARE((QStringList{w.txtCity->text(), w.txtCountry->text()}), boxes);
+    QCOMPARE(editPending(), pending);
 }
 
 // On PostgreSQL Inkhall calls a function of the test database when the server has none of

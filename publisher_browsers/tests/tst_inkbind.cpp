@@ -1,6 +1,7 @@
 #include "contracts/rdo/rdo_engine.h"
 #include "platform/forms/login_dialog.h"
 #include "platform/forms/program.h"
+#include "platform/forms/testing/conflict_responder.h"
 #include "platform/forms/testing/form_checks.h"
 #include "platform/forms/testing/message_recorder.h"
 #include "platform/forms/testing/user_input.h"
@@ -80,6 +81,8 @@ private Q_SLOTS:
     void deleteOfANewRowRemovesNothing();
     void failedDeleteKeepsTheRow();
     void escapeAfterAConflictShowsTheOtherUsersRow();
+    void conflictViewDecides_data();
+    void conflictViewDecides();
     void serverMessagesAreOneLineEachInOneBox_data();
     void serverMessagesAreOneLineEachInOneBox();
     void closingStoresWhatIsPending_data();
@@ -341,12 +344,14 @@ void TestInkbind::escapeAfterAConflictShowsTheOtherUsersRow() {
     db->defineDataSource();
     const QStringList ids = publisherIds(*db);
     forms::MessageRecorder messages;
+    forms::ConflictResponder conflicts;  // Cancel: the edit stays
     FMain w;
     QVERIFY(start(w));
     retype(w.txtCity, QStringLiteral("Here"));
     db->execute(QStringLiteral("UPDATE publishers SET city = 'Elsewhere' WHERE pub_id = '%1'").arg(ids[0]));
     click(w, Navigation::Next);
-    QCOMPARE(messages.requests().size(), 1);
+    QCOMPARE(conflicts.shown().size(), 1);
+    QVERIFY(messages.requests().isEmpty());
     QCOMPARE(w.txtID->text(), ids[0]);
     QCOMPARE(w.txtCity->text(), QStringLiteral("Here"));
 
@@ -354,9 +359,25 @@ void TestInkbind::escapeAfterAConflictShowsTheOtherUsersRow() {
     QCOMPARE(w.txtCity->text(), QStringLiteral("Elsewhere"));
     QCOMPARE(editMode(w), rdo::rdEditNone);
     click(w, Navigation::Next);
-    QCOMPARE(messages.requests().size(), 1);
+    QCOMPARE(conflicts.shown().size(), 1);
+    QVERIFY(messages.requests().isEmpty());
     QCOMPARE(boxTexts(w), shown(*db, ids[1]));
     QCOMPARE(publisherRow(*db, ids[0]).value(2), QStringLiteral("Elsewhere"));
+}
+
+void TestInkbind::conflictViewDecides_data() {
+    addConflictCases();
+}
+
+// The conflict view where a save (by Save, or by the control on a move) meets a publisher
+// another user changed or deleted since it was shown; its first text is the remote error text.
+void TestInkbind::conflictViewDecides() {
+    PUBS_TEST_DATABASE(db);
+    db->defineDataSource();
+    FMain w;
+    QVERIFY(start(w));
+    checkConflictCase(*db, w, kRemoteErrorText, [&] { click(w, Navigation::Next); },
+                      [&] { return editMode(w) == rdo::rdEditInProgress; });
 }
 
 void TestInkbind::serverMessagesAreOneLineEachInOneBox_data() {

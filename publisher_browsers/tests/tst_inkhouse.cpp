@@ -1,4 +1,5 @@
 #include "platform/forms/program.h"
+#include "platform/forms/testing/conflict_responder.h"
 #include "platform/forms/testing/form_checks.h"
 #include "platform/forms/testing/message_recorder.h"
 #include "platform/forms/testing/user_input.h"
@@ -75,6 +76,8 @@ private Q_SLOTS:
     void failedSaveKeepsTheState_data();
     void failedSaveKeepsTheState();
     void failedNavigationKeepsTheRowAndTheEdits();
+    void conflictViewDecides_data();
+    void conflictViewDecides();
     void escapeDropsASaveThatCannotSucceed_data();
     void escapeDropsASaveThatCannotSucceed();
     void failedDeleteKeepsTheRow();
@@ -582,6 +585,21 @@ void TestInkhouse::failedNavigationKeepsTheRowAndTheEdits() {
     QCOMPARE(w.txtID->text(), ids[1]);
 }
 
+void TestInkhouse::conflictViewDecides_data() {
+    addConflictCases();
+}
+
+// The conflict view where a save meets a publisher another user changed or deleted since it was
+// shown; its first text is the error message of the refusal.
+void TestInkhouse::conflictViewDecides() {
+    PUBS_TEST_DATABASE(db);
+    db->defineDataSource();
+    FMain w(kInkhouse);
+    QVERIFY(start(w));
+    checkConflictCase(*db, w, kErrorMessage, [&] { click(w, QStringLiteral("Next")); },
+                      [&] { return w.editState() == publisher_browsers::esDirty; });
+}
+
 void TestInkhouse::escapeDropsASaveThatCannotSucceed_data() {
     QTest::addColumn<bool>("adding");
     QTest::addColumn<QString>("otherUser");  // what another user does to the first publisher
@@ -610,6 +628,8 @@ void TestInkhouse::escapeDropsASaveThatCannotSucceed() {
     }
     const QStringList secondBefore = publisherRow(*db, ids[1]);
     forms::MessageRecorder messages;
+    forms::ConflictResponder conflicts;  // Cancel: the edit stays
+    const auto reported = [&] { return messages.requests().size() + conflicts.shown().size(); };
     FMain w(kInkhouse);
     QVERIFY(start(w));
     if (adding) {
@@ -622,17 +642,18 @@ void TestInkhouse::escapeDropsASaveThatCannotSucceed() {
     db->execute(otherUser.arg(ids[0]));
     click(w, QStringLiteral("Next"));
     click(w, QStringLiteral("Next"));
-    QCOMPARE(messages.requests().size(), 2);
+    QCOMPARE(reported(), 2);
+    QCOMPARE(conflicts.shown().size(), adding ? 0 : 2);
 
     QTest::keyClick(w.txtCity, Qt::Key_Escape);
     const bool gone = publisherRow(*db, ids[0]).isEmpty();
-    QCOMPARE(messages.requests().size(), gone ? 3 : 2);
+    QCOMPARE(reported(), gone ? 3 : 2);
     QCOMPARE(w.editState(), publisher_browsers::esClean);
     QCOMPARE(w.txtCity->text(), shownAfter[0]);
     if (!gone)
         QCOMPARE(boxTexts(w), shown(*db, ids[0]));
     click(w, QStringLiteral("Next"));
-    QCOMPARE(messages.requests().size(), gone ? 3 : 2);
+    QCOMPARE(reported(), gone ? 3 : 2);
     QCOMPARE(boxTexts(w), shown(*db, ids[1]));
     QCOMPARE(publisherRow(*db, ids[1]), secondBefore);
     if (!gone)

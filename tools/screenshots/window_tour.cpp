@@ -13,6 +13,7 @@
 #include "platform/forms/list_view.h"
 #include "platform/forms/masked_edit.h"
 #include "platform/forms/program.h"
+#include "platform/forms/testing/dialog_responder.h"
 #include "platform/forms/testing/user_input.h"
 #include "platform/sql/error.h"
 #include "platform/sql/provider.h"
@@ -25,6 +26,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPalette>
 #include <QPushButton>
@@ -81,7 +83,7 @@ void authorWindows(WindowTour& tour) {
     tour.take(sheafsend.get(), QStringLiteral("sheafsend"));
     forms::clickItem(*sheafsend->penroll, 1);
     tour.takeModal(QStringLiteral("sheafsend-edit-author"),
-                     [&] { forms::doubleClickItem(*sheafsend->penroll, 1); });
+                   [&] { forms::doubleClickItem(*sheafsend->penroll, 1); });
 }
 
 void transactionWindows(WindowTour& tour) {
@@ -150,6 +152,36 @@ void codepickdemoWindows(WindowTour& tour) {
     tour.take(&window, QStringLiteral("codepickdemo"));
 }
 
+// The conflict views, after the other windows: another user's changes stay in the data.
+void conflictWindows(WindowTour& tour) {
+    const auto other = sql::openDriver(settings::configuredConnectInfo());
+    tour.program(QStringLiteral("Quillbench"));
+    const auto quillbench = loaded<author_editor::frmAuthors>();
+    quillbench->show();
+    // Another user changes the shown author's city while this one types a new one: Update
+    // shows the conflict view, which Escape cancels, so nothing of this user's is written.
+    forms::retype(quillbench->txtCity, QStringLiteral("Oakland"));
+    other->prepare(QStringLiteral("update authors set city = 'Albany' where au_id = '102-45-7731'"))->execute();
+    tour.takeModal(QStringLiteral("quillbench-conflict"), [&] { forms::click(quillbench->cmdUpdate); });
+
+    tour.program(QStringLiteral("Sheafsend"));
+    const auto sheafsend = loaded<batch_update::frmMain>();
+    sheafsend->show();
+    // Two authors edited while another user changes one of the same values and deletes the
+    // other author: Apply shows the conflict view, which Escape cancels.
+    const std::pair<const char*, const char*> edits[] = {{"102-45-7731", "Alameda"}, {"378-23-4479", "Somerville"}};
+    for (const auto& [id, city] : edits) {
+        forms::DialogResponder details([city = city](QDialog& dialog) {
+            forms::retype(dialog.findChild<QLineEdit*>(QStringLiteral("txtCity")), QLatin1String(city));
+            forms::click(dialog.findChild<QPushButton*>(QStringLiteral("cmdOK")));
+        });
+        forms::doubleClickItem(*sheafsend->penroll, sheafsend->penroll->find(QLatin1String(id)));
+    }
+    other->prepare(QStringLiteral("update authors set city = 'Oakland' where au_id = '102-45-7731'"))->execute();
+    other->prepare(QStringLiteral("delete from authors where au_id = '378-23-4479'"))->execute();
+    tour.takeModal(QStringLiteral("sheafsend-conflict"), [&] { forms::click(sheafsend->cmdApply); });
+}
+
 // The suite's login dialog, as a program shows it when the database refuses its login. Last:
 // the sample login sa is given a password for it, which the connection is then opened without.
 void loginWindow(WindowTour& tour) {
@@ -176,6 +208,7 @@ void WindowTour::run() {
     publisherWindows(*this);
     passwordWindows(*this);
     codepickdemoWindows(*this);
+    conflictWindows(*this);
     loginWindow(*this);
 }
 

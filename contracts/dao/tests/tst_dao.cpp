@@ -121,6 +121,8 @@ private Q_SLOTS:
     void editAddNewAndDeleteWriteByKey();
     void editNeedsEditAndIsDroppedByAMove();
     void updateOfARowChangedElsewhereWritesNothing();
+    void refusedUpdateShowsTheRecordStoredAndResyncs_data();
+    void refusedUpdateShowsTheRecordStoredAndResyncs();
     void readOnlyRecordsetsRefuseEdits_data();
     void readOnlyRecordsetsRefuseEdits();
     void closingTheDatabaseClosesItsRecordsets();
@@ -447,6 +449,49 @@ void TestDao::updateOfARowChangedElsewhereWritesNothing() {
     rs.Fields(QStringLiteral("Alias")).SetValue(QStringLiteral("Mine"));
     rs.Update();
     QCOMPARE(file.open().OpenRecordset(QStringLiteral("Subject")).Fields(QStringLiteral("Alias")).Value(),
+             QVariant(QStringLiteral("Mine")));
+}
+
+// What the refused Update leaves: the alias as read, as edited and as the file holds it now;
+// resynced to that record, the edit is written over it and the other program's change to the
+// last name survives. A deleted record has nothing to be written over.
+void TestDao::refusedUpdateShowsTheRecordStoredAndResyncs_data() {
+    QTest::addColumn<QString>("theirs");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QVariant>("storedAlias");
+    QTest::newRow("changed") << QStringLiteral("UPDATE Subject SET Alias = 'Theirs', LastName = 'Them' WHERE SuspectId = 2")
+                             << int(dbRecordModified) << QVariant(QStringLiteral("Theirs"));
+    QTest::newRow("deleted") << QStringLiteral("DELETE FROM Subject WHERE SuspectId = 2") << int(dbRecordDBDeleted)
+                             << QVariant();
+}
+
+void TestDao::refusedUpdateShowsTheRecordStoredAndResyncs() {
+    QFETCH(QString, theirs);
+    QFETCH(int, status);
+    QFETCH(QVariant, storedAlias);
+    const DesktopFile file;
+    Recordset rs = file.open().OpenRecordset(QStringLiteral("Subject"), dbOpenDynaset);
+    rs.MoveNext();
+    QCOMPARE(rs.RecordStatus(), dbRecordUnmodified);
+    rs.Edit();
+    rs.Fields(QStringLiteral("Alias")).SetValue(QStringLiteral("Mine"));
+    file.open().Execute(theirs);
+    QCOMPARE(failureOf([&] { rs.Update(); }).number, sql::status::kCantLocateRow);
+
+    const Field alias = rs.Fields(QStringLiteral("Alias"));
+    QCOMPARE(int(rs.RecordStatus()), status);
+    QCOMPARE(alias.OriginalValue(), QVariant(QStringLiteral("Owl")));
+    QCOMPARE(alias.Value(), QVariant(QStringLiteral("Mine")));
+    QCOMPARE(alias.VisibleValue(), storedAlias);
+    if (!storedAlias.isValid()) {
+        QCOMPARE(failureOf([&] { rs.ResyncUnderlyingValues(); }).number, sql::status::kCantLocateRow);
+        return;
+    }
+    rs.ResyncUnderlyingValues();
+    rs.Update();
+    QCOMPARE(rs.RecordStatus(), dbRecordUnmodified);
+    QCOMPARE(storedNames(file)[1], QStringLiteral("Them"));
+    QCOMPARE(file.open().OpenRecordset(QStringLiteral("SELECT Alias FROM Subject WHERE SuspectId = 2")).Fields(0).Value(),
              QVariant(QStringLiteral("Mine")));
 }
 

@@ -81,6 +81,11 @@ public:
         mode_ = RowEditMode::None;
         edited_ = {};
     }
+    // No one else writes these rows, so no update meets a row changed since it was read.
+    QVariant originalValue(const QString& field) const override { return value(field); }
+    QVariant storedValue(const QString&) const override { return {}; }
+    bool storedRowGone() const override { return false; }
+    void resyncUnderlyingValues() override {}
 
     // What a window's code does through the object model, which tells the data control.
     void addNew() {

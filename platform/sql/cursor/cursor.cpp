@@ -53,4 +53,10 @@ void Cursor::update() { throwReadOnlyCursor(); }
 void Cursor::deleteCurrent() { throwReadOnlyCursor(); }
 void Cursor::updateBatch() { throwReadOnlyCursor(); }
 
+void Cursor::resyncUnderlyingValues() {
+    throw Error::layer(status::kNotSupported,
+                       QStringLiteral("There is no refused update of the current row to resync."),
+                       kCursorSource);
+}
+
 }  // namespace pubs::sql

@@ -1,13 +1,26 @@
 #pragma once
 
+#include "platform/sql/error.h"
 #include "platform/sql/value.h"
 
+#include <QList>
 #include <QStringList>
 
+#include <optional>
 #include <span>
 #include <string_view>
 
 namespace pubs::sql {
+
+// What an optimistic update of a row met when it was refused because someone else had changed
+// or deleted the row since it was read; the edit it would have written stays the cursor's.
+// One value per column.
+struct RowConflict {
+    QList<Value> read;  // the row as it was read: what the update was checked against
+    // The row as the database holds it now, read again by key at the refusal; none when it is
+    // gone.
+    std::optional<QList<Value>> stored;
+};
 
 // The rows of one open result, seen through a current row.
 //
@@ -56,6 +69,19 @@ public:
     virtual void cancelUpdate() {}
     virtual void deleteCurrent();
     virtual void updateBatch();
+
+    // The current row's value as it was read, before any edit; value() for cursors that do not
+    // edit.
+    virtual Value originalValue(int column) const { return value(column); }
+    // After an optimistic update of the current row was refused because the row had changed or
+    // gone: what the update met, while its edit stays unchanged (until it is set again, updated
+    // or cancelled). Null otherwise.
+    virtual const RowConflict* conflict() const { return nullptr; }
+    // Keeps the refused edit and makes the row as conflict() found it stored the row the next
+    // update is checked against: the columns the edit did not set take the stored values, so
+    // that update writes the edited columns over the row as it is now, unless someone changes
+    // it again first. Fails when there is no conflict, or the row is gone.
+    virtual void resyncUnderlyingValues();
 };
 
 // The error of a field read or edit without a current row.

@@ -47,6 +47,10 @@ bool sameValue(const Value& a, const Value& b) {
 
 }  // namespace
 
+Error rowChangedError() {
+    return Error::layer(status::kCantLocateRow, kRowChanged, kSource);
+}
+
 KeysetCursor::KeysetCursor(Driver& driver, const QString& select,
                            const QList<BoundValue>& parameters, Concurrency concurrency)
     : driver_(driver), concurrency_(concurrency) {
@@ -211,23 +215,30 @@ const QString& KeysetCursor::writeText(char kind, const QList<bool>& changed,
     return text->second;
 }
 
-void KeysetCursor::refresh(qsizetype row, bool lock) {
+std::optional<QList<Value>> KeysetCursor::readByKey(const QList<Value>& key, bool lock) const {
     QList<BoundValue> parameters;
     const QString from =
         QStringLiteral("SELECT %1 FROM %2").arg(quotedColumns_.join(QStringLiteral(", ")), table_);
-    const QString select =
-        from + QStringLiteral(" WHERE ") + condition(parameters, keys_.key(row), nullptr);
+    const QString select = from + QStringLiteral(" WHERE ") + condition(parameters, key, nullptr);
     auto statement =
         driver_.prepare(lock ? driver_.dialect().lockingSelect(select, from.size()) : select);
     bindAll(*statement, parameters);
     statement->execute();
-    if (!statement->fetch()) {
+    if (!statement->fetch())
+        return std::nullopt;
+    QList<Value> values(columns_.size());
+    for (int c = 0; c < columns_.size(); ++c)
+        values[c] = statement->value(c);
+    return values;
+}
+
+void KeysetCursor::refresh(qsizetype row, bool lock) {
+    std::optional<QList<Value>> values = readByKey(keys_.key(row), lock);
+    if (!values) {
         states_[std::size_t(row)] = RowState::Gone;
         return;
     }
-    row_.resize(columns_.size());
-    for (int c = 0; c < columns_.size(); ++c)
-        row_[c] = statement->value(c);
+    row_ = std::move(*values);
 }
 
 bool KeysetCursor::anyLiveRow() const {
@@ -360,13 +371,19 @@ void KeysetCursor::setValue(int column, const Value& value) {
                                                    "corresponding to the requested name or ordinal."));
     if (!edit_)
         beginEdit();
+    conflict_.reset();  // a changed edit is another update, which may meet another row
     edit_->values[column] = value;
     edit_->changed[column] = true;
 }
 
 void KeysetCursor::cancelUpdate() {
-    edit_.reset();
+    endEdit();
     rollbackOwnTransaction();
+}
+
+void KeysetCursor::endEdit() {
+    edit_.reset();
+    conflict_.reset();
 }
 
 KeysetCursor::Write KeysetCursor::insertRow(const QList<Value>& values,
@@ -471,8 +488,15 @@ void KeysetCursor::update() {
     } else {
         try {
             const QList<Value>& original = edit.read;
-            run(updateRow(original, edit.values, edit.changed,
-                          concurrency_ == Concurrency::Optimistic));
+            try {
+                run(updateRow(original, edit.values, edit.changed,
+                              concurrency_ == Concurrency::Optimistic));
+            } catch (const Error& error) {
+                if (concurrency_ == Concurrency::Optimistic && error.origin() == Error::Origin::Layer &&
+                    error.first().number == status::kCantLocateRow)
+                    noteConflict(original);
+                throw;
+            }
             const QList<Value> key = keyOf(edit.values);
             if (key != keyOf(original))
                 keys_.replace(current_, key);  // a changed key is found under its new value
@@ -492,15 +516,49 @@ void KeysetCursor::update() {
         if (ownTransaction_)
             commitOwnTransaction();
     }
-    edit_.reset();
+    endEdit();
+}
+
+// The update stays refused until the caller decides: the edit is kept, and beside it what the
+// row holds now, read by its key as it was read before the edit. When that read fails (the
+// connection went), its failure is the one to report: a refusal always comes with the row.
+void KeysetCursor::noteConflict(const QList<Value>& original) {
+    conflict_.reset();
+    conflict_ = RowConflict{original, readByKey(keyOf(original), false)};
+}
+
+Value KeysetCursor::originalValue(int column) const {
+    if (column < 0 || column >= columns_.size() || adding())
+        return nullValue();
+    if (conflict_)
+        return conflict_->read[column];
+    checkCurrentRow();
+    const auto pending = pending_.find(current_);
+    return pending != pending_.end() ? pending->second.original[column] : readValues()[column];
+}
+
+void KeysetCursor::resyncUnderlyingValues() {
+    if (!conflict_)
+        Cursor::resyncUnderlyingValues();
+    if (!conflict_->stored)
+        fail(status::kCantLocateRow,
+             QStringLiteral("The row was deleted since it was read: there is no row to write over."));
+    const QList<Value>& stored = *conflict_->stored;
+    for (int c = 0; c < columns_.size(); ++c)
+        if (!edit_->changed[c])
+            edit_->values[c] = stored[c];
+    // The next update checks against the row as stored now, which the view showed.
+    edit_->read = stored;
+    row_ = stored;
+    conflict_.reset();
 }
 
 void KeysetCursor::deleteCurrent() {
     if (adding()) {
-        edit_.reset();
+        endEdit();
         return;
     }
-    edit_.reset();
+    endEdit();
     checkCurrentRow();
     RowState& state = states_[std::size_t(current_)];
     if (concurrency_ == Concurrency::BatchOptimistic) {

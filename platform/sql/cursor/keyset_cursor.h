@@ -23,7 +23,8 @@ namespace pubs::sql {
 // primary key with bound parameters:
 //
 //   Optimistic        Update writes at once, and only if the row still holds the values it was
-//                     read with; otherwise it fails (row changed or gone) and writes nothing.
+//                     read with; otherwise it fails (row changed or gone), writes nothing and
+//                     keeps the edit, with the row as it is stored now beside it (conflict()).
 //   Pessimistic       the row being edited is locked (SELECT ... FOR UPDATE on a server; the
 //                     transaction's write lock on SQLite) until the transaction ends, and
 //                     Update writes it by key. Opened in a transaction of the caller's, the
@@ -85,6 +86,10 @@ public:
     void deleteCurrent() override;
     void updateBatch() override;
 
+    Value originalValue(int column) const override;
+    const RowConflict* conflict() const override { return conflict_ ? &*conflict_ : nullptr; }
+    void resyncUnderlyingValues() override;
+
     // The table the cursor writes to, as named in the statement.
     const QString& table() const { return table_; }
 
@@ -133,11 +138,14 @@ private:
     void readRestOfKeyset();
     static bool live(RowState state) { return state != RowState::Deleted && state != RowState::Gone; }
     bool anyLiveRow() const;
+    std::optional<QList<Value>> readByKey(const QList<Value>& key, bool lock) const;
     void refresh(qsizetype row, bool lock);
     // Makes the first row from `at` on, in the direction of `step`, that still exists the
     // current row; else stands past that end.
     void seek(qsizetype at, int step);
     void beginEdit();
+    void endEdit();
+    void noteConflict(const QList<Value>& original);
     void commitOwnTransaction();
     void rollbackOwnTransaction() noexcept;
     // The condition that finds a row by its key, and with `checked` also by the values it was
@@ -176,6 +184,7 @@ private:
     QList<Value> row_;                      // the current row as read, when not on open_
     qsizetype current_ = 0;  // -1 before the first row, keys_.size() after the last
     std::optional<Edit> edit_;
+    std::optional<RowConflict> conflict_;  // beside a refused optimistic edit of the current row
     bool lockedAtOpen_ = false;    // pessimistic: the rows were locked in the caller's transaction
     bool ownTransaction_ = false;  // pessimistic: the cursor began one for an edit
     mutable QString keyCondition_, checkedCondition_;

@@ -130,6 +130,7 @@ std::unique_ptr<sql::Statement> FaultInjectingDriver::prepare(const QString& sql
 
 void FaultInjectingDriver::beginTransaction(sql::TransactionKind kind) {
     checkLink();
+    faults_->intercept(QStringLiteral("BEGIN"));
     real_->beginTransaction(kind);
 }
 

@@ -25,8 +25,9 @@ public:
     // Removes the statement fault.
     void disarm();
     // Runs `action` each time a statement whose text matches `pattern` is about to be prepared,
-    // before it reaches the engine; a commit counts as the statement "COMMIT". For a pause, or
-    // the end of the process, at a chosen point of a program's work. A later call replaces it.
+    // before it reaches the engine; the start of a transaction counts as the statement "BEGIN"
+    // and a commit as "COMMIT". For a pause, or the end of the process, at a chosen point of a
+    // program's work. A later call replaces it.
     void interceptStatements(const QRegularExpression& pattern, std::function<void()> action);
     // Drops every connection open now: its next call, and every call after it, fails as a lost
     // link does, and its transaction is rolled back, as a server does when it ends a session
