@@ -336,19 +336,23 @@ frmMain::Batch frmMain::sendBatch() {
                 met.insert(*key);
                 const AuthorTexts& baseline = *mBaseline.constFind(*key);
                 const AuthorTexts now = itemTexts(item);
-                AuthorTexts stored;
-                for (std::size_t c = 0; c < stored.size(); ++c) stored[c] = ado::textOf(values[c].Value());
-                const QList<int> changed = editedColumns(*key);
+                const auto storedText = [&](std::size_t c) { return ado::textOf(values[c].Value()); };
                 // A value both users changed, to different values, since the list was read.
-                const bool conflict = std::any_of(changed.begin(), changed.end(), [&](int c) {
-                    const std::size_t at = std::size_t(c);
-                    return stored[at] != baseline[at] && stored[at] != now[at];
-                });
+                bool conflict = false;
+                for (std::size_t c = 0; c < now.size() && !conflict; ++c) {
+                    if (now[c] == baseline[c])
+                        continue;
+                    const QString stored = storedText(c);
+                    conflict = stored != baseline[c] && stored != now[c];
+                }
                 if (conflict) {
+                    AuthorTexts stored;
+                    for (std::size_t c = 0; c < stored.size(); ++c) stored[c] = storedText(c);
                     batch.conflicts.append({*key, stored});
                 } else {
-                    for (const int c : changed)
-                        values[std::size_t(c)].SetValue(now[std::size_t(c)]);
+                    for (std::size_t c = 0; c < now.size(); ++c)
+                        if (now[c] != baseline[c])
+                            values[c].SetValue(now[c]);
                     batch.sent.append(*key);
                 }
             }

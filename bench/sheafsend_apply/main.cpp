@@ -26,6 +26,7 @@
 #include "contracts/ado/recordset.h"
 #include "contracts/connection_text.h"
 #include "platform/forms/list_view.h"
+#include "platform/forms/testing/conflict_responder.h"
 #include "platform/forms/testing/dialog_responder.h"
 #include "platform/forms/testing/message_recorder.h"
 #include "platform/sql/embedded/embedded_database.h"
@@ -46,6 +47,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -381,9 +383,16 @@ bool run(pubs::testing::TestEngine engine, qint64 rows, int edits, int rounds) {
         return false;
 
     pubs::forms::MessageRecorder messages;
-    frmMain w;
-    w.load();
-    w.show();
+    pubs::forms::ConflictResponder conflicts;  // none expected: a view would wait for an answer
+    // A window of its own each round, loaded before the clock as a user opens it: the raw
+    // contenders write the same authors in between, which a window loaded earlier would meet
+    // as another user's changes.
+    std::unique_ptr<frmMain> w;
+    const auto openWindow = [&w] {
+        w = std::make_unique<frmMain>();
+        w->load();
+        w->show();
+    };
     bench::Rounds r;
     // Each contender counts its own rounds, so that every round writes new values.
     const auto counted = [&](int contender, auto&& work) {
@@ -396,14 +405,17 @@ bool run(pubs::testing::TestEngine engine, qint64 rows, int edits, int rounds) {
         };
     };
     const int apply = r.add("Sheafsend Apply", counted(0, [&](const RoundValues& values) {
-        editAuthors(w, edited, values);
+        openWindow();
+        editAuthors(*w, edited, values);
         QCoreApplication::processEvents();  // the list repaints its edited items, as between edits
         QElapsedTimer timer;
         timer.start();
-        w.cmdApply->click();
+        w->cmdApply->click();
         const double seconds = secondsOf(timer);
         if (!messages.requests().isEmpty())
             std::printf("Apply showed a message\n");
+        if (!conflicts.shown().isEmpty())
+            std::printf("Apply showed the conflict view\n");
         return seconds;
     }));
     int raw = -1, odbc = -1, checkedRaw = -1;
@@ -425,9 +437,10 @@ bool run(pubs::testing::TestEngine engine, qint64 rows, int edits, int rounds) {
     }
     r.run(rounds);
 
-    editAuthors(w, edited, roundValues(9, 0));  // the list as a user leaves it, edits made
+    openWindow();
+    editAuthors(*w, edited, roundValues(9, 0));  // the list as a user leaves it, edits made
     const RecordsetHeap heap = measureRecordset(*db, edited, rows);
-    w.close();
+    w.reset();
 
     std::printf("%s, %lld rows, %d edited, %d rounds (median [min .. max])\n",
                 qPrintable(pubs::testing::engineName(engine)), rows, edits, rounds);
