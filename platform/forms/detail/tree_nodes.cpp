@@ -420,13 +420,29 @@ void TreeNodes::growIndex() {
     // The children of a node follow it (as a fill adds them): its key is hashed once, and each
     // child's key from there with the child's text.
     int hashedParent = kNoNode;
+    const KeyHash fresh;
     KeyHash parentHash;
     std::string bytes;
+    // The slots are written at random: a batch of keys is hashed and their slots fetched
+    // before any goes in, so that the cache misses overlap.
+    constexpr int kBatch = 16;
+    std::size_t hashes[kBatch];
+    int nodes[kBatch];
+    int batched = 0;
+    const auto insertBatch = [&] {
+        for (int b = 0; b < batched; ++b) {
+            std::size_t i = hashes[b] & mask;
+            while (slots_[i] != 0)
+                i = (i + 1) & mask;
+            slots_[i] = tagOf(hashes[b]) | static_cast<std::uint32_t>(nodes[b] + 1);
+        }
+        batched = 0;
+    };
     for (int node = 0; node < count(); ++node) {
         const Node& n = at(node);
         if (n.keyKind == kNoKey)
             continue;
-        KeyHash nodeHash;
+        KeyHash nodeHash = fresh;
         if (n.keyKind == kKeyIsParentKeyAndText && parentOf(node) == hashedParent) {
             nodeHash = parentHash;
             nodeHash.add(textBytes(node));
@@ -441,12 +457,13 @@ void TreeNodes::growIndex() {
             hashedParent = node;
             parentHash = nodeHash;
         }
-        const std::size_t hash = nodeHash.value();
-        std::size_t i = hash & mask;
-        while (slots_[i] != 0)
-            i = (i + 1) & mask;
-        slots_[i] = tagOf(hash) | static_cast<std::uint32_t>(node + 1);
+        hashes[batched] = nodeHash.value();
+        nodes[batched] = node;
+        __builtin_prefetch(&slots_[hashes[batched] & mask], 1);
+        if (++batched == kBatch)
+            insertBatch();
     }
+    insertBatch();
 }
 
 int TreeNodes::parent(int node) const {
