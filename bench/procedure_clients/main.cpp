@@ -1,14 +1,23 @@
 // The stored-procedure clients over many rows of the embedded database, each against the
-// SQLite C API running the same procedure's query (read from the procedure catalogue) and
-// reading its rows into strings, in the same run:
+// SQLite C API (opened SQLITE_OPEN_NOMUTEX, as the suite's driver opens a file) running the same
+// procedure's query (read from the procedure catalogue) and storing its texts as UTF-8 in one
+// buffer with a table of offsets, both reserved once from sizes measured before the clock, in
+// the same run:
 //   Treeroll's FillTree over every title-author row, in both arrangements (time, and the heap
 //   the tree holds per node once filled, and once shown and scrolled to its end);
 //   Tithelist's command for a percentage that every row has (time of the command with its
 //   rows read, and of the whole selection with the list filled).
-// Contenders take turns, and each keeps its best of a few runs.
+// Contenders take turns, round by round; each shows its best round, and each ratio is taken
+// between the runs of the same round, its median with min and max.
 //
-//   bench_procedure_clients [titles]      (default 50000, with two authors each: 100000 rows)
+//   bench_procedure_clients [titles] [rounds]   (default 50000, with two authors each: 100000
+//                                                rows; 5 rounds)
+//   bench_procedure_clients --profile [titles] [raw-title-author | raw-author-title | treeroll]
+//        one contender once, for a profiler such as valgrind --tool=callgrind
+//        --toggle-collect='*RawEngine::read*' (Treeroll: '*treeroll::frmMain::load*' for Title
+//        Author, '*treeroll::frmMain::optionToggled*' for Author Title)
 
+#include "bench/common/rounds.h"
 #include "contracts/ado/command.h"
 #include "contracts/ado/connection.h"
 #include "contracts/ado/recordset.h"
@@ -31,9 +40,14 @@
 #include <malloc.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -83,9 +97,25 @@ void fill(const QString& path, int titles) {
     sqlite3_close(db);
 }
 
+// The bytes and the number of the texts a read stores, measured before a clock starts.
+struct ReadSize {
+    std::size_t bytes = 0;
+    std::size_t values = 0;
+};
+
+// A read's texts: every value's UTF-8 bytes in one buffer, each value's start in a table of
+// offsets, the least a client that keeps the rows must hold.
+struct StoredTexts {
+    std::string bytes;
+    std::vector<std::uint32_t> offsets;
+};
+
 // The raw engine, opened with the suite driver's flags (SQLITE_OPEN_NOMUTEX): the rows
-// statement of a catalogue procedure, its markers bound, its rows read into strings.
+// statement of a catalogue procedure, its markers bound, its rows' texts stored in one buffer
+// reserved once for the whole read.
 struct RawEngine {
+    static constexpr int kColumns = 3;
+
     explicit RawEngine(const QString& path) {
         sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
                         SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -104,31 +134,88 @@ struct RawEngine {
         return text;
     }
 
-    qint64 read(const QByteArray& sql) const {
+    // Hands `value` every text of every row, as the engine's UTF-8 bytes.
+    template <class Value>
+    void forEachText(const QByteArray& sql, Value&& value) const {
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
         if (sqlite3_bind_parameter_count(st) > 0)
             sqlite3_bind_int(st, 1, kPercentage);
-        qint64 characters = 0;
         while (sqlite3_step(st) == SQLITE_ROW) {
-            for (int c = 0; c < 3; ++c)
-                characters += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
-                                                sqlite3_column_bytes(st, c)).size();
+            for (int c = 0; c < kColumns; ++c) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+                value(text ? std::string_view(text, std::size_t(sqlite3_column_bytes(st, c))) : std::string_view());
+            }
         }
         sqlite3_finalize(st);
-        return characters;
+    }
+
+    ReadSize measure(const QByteArray& sql) const {
+        ReadSize size;
+        forEachText(sql, [&](std::string_view text) {
+            size.bytes += text.size();
+            ++size.values;
+        });
+        return size;
+    }
+
+    // The statement run and its texts stored, in a buffer and a table reserved to `size`. Out of
+    // line, so that a profiler can collect it alone (see --profile).
+    [[gnu::noinline]] std::size_t read(const QByteArray& sql, const ReadSize& size) const {
+        StoredTexts stored;
+        stored.bytes.reserve(size.bytes);
+        stored.offsets.reserve(size.values);
+        forEachText(sql, [&](std::string_view text) {
+            stored.offsets.push_back(std::uint32_t(stored.bytes.size()));
+            stored.bytes.append(text);
+        });
+        return stored.offsets.size();
     }
 
     sqlite3* db = nullptr;
 };
 
-struct Best {
-    double time = 1e9;
-    void keep(double t) { time = qMin(time, t); }
+// A statement of the raw engine with the size of its texts.
+struct RawQuery {
+    RawQuery(const RawEngine& raw, const char* procedure)
+        : raw(raw), sql(raw.rowsStatement(procedure)), size(raw.measure(sql)) {}
+    double seconds() const;
+
+    const RawEngine& raw;
+    const QByteArray sql;
+    const ReadSize size;
 };
 
+double RawQuery::seconds() const {
+    std::size_t values = 0;
+    const double time = ::seconds([&] { values = raw.read(sql, size); });
+    if (values != size.values)
+        std::printf("the raw read stored %zu texts of %zu\n", values, size.values);
+    return time;
+}
+
+// A contender's time of every round.
+struct Times {
+    std::vector<double> rounds;
+    void keep(double t) { rounds.push_back(t); }
+    double best() const { return *std::min_element(rounds.begin(), rounds.end()); }
+};
+
+// A contender's best time against the raw query's, and their ratio taken round by round.
+void printRatio(const char* what, const char* mine, const Times& contender, const Times& raw, double target) {
+    std::vector<double> ratios;
+    for (std::size_t r = 0; r < std::min(contender.rounds.size(), raw.rounds.size()); ++r)
+        ratios.push_back(contender.rounds[r] / raw.rounds[r]);
+    const bench::Spread ratio = bench::spreadOf(ratios);
+    std::printf("%s: raw query %.3f s, %s %.3f s (best of the rounds); ratio, round by round, %.2f [%.2f .. %.2f]",
+                what, raw.best(), mine, contender.best(), ratio.median, ratio.min, ratio.max);
+    if (target > 0)
+        std::printf("  (target at most %.2f)", target);
+    std::printf("\n");
+}
+
 struct TreeFigures {
-    Best fill;
+    Times fill;
     qint64 filledBytes = 0, shownBytes = 0;
     int nodes = 0;
 };
@@ -223,7 +310,14 @@ int main(int argc, char* argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     pubs::forms::setMessageResponder([](const pubs::forms::MessageRequest&) { return pubs::forms::Answer::Ok; });
-    const int titles = argc > 1 ? QByteArray(argv[1]).toInt() : 50000;
+    QByteArrayList args;
+    for (int i = 1; i < argc; ++i)
+        args.append(argv[i]);
+    const bool profile = !args.isEmpty() && args.front() == "--profile";
+    if (profile)
+        args.removeFirst();
+    const int titles = args.size() > 0 ? args[0].toInt() : 50000;
+    const int rounds = args.size() > 1 && !profile ? args[1].toInt() : 5;
 
     QTemporaryDir home;
     const QString path = QDir(home.path()).filePath(QStringLiteral("bench.db"));
@@ -234,36 +328,39 @@ int main(int argc, char* argv[]) {
     qputenv("PUBS_SUITE_HOME", QFile::encodeName(home.path()));
 
     const RawEngine raw(path);
-    const QByteArray titleAuthorSql = raw.rowsStatement("GetTitleAuthorList");
-    const QByteArray authorTitleSql = raw.rowsStatement("GetAuthorTitleList");
-    const QByteArray royaltySql = raw.rowsStatement("AuthorTitleByRoyalty");
+    const RawQuery titleAuthorQuery(raw, "GetTitleAuthorList");
+    const RawQuery authorTitleQuery(raw, "GetAuthorTitleList");
+    const RawQuery royaltyQuery(raw, "AuthorTitleByRoyalty");
 
-    Best rawTitleAuthor, rawAuthorTitle, rawRoyalty, command, selection;
+    Times rawTitleAuthor, rawAuthorTitle, rawRoyalty, command, selection;
     TreeFigures titleAuthor, authorTitle;
-    // Rounds interleaved; the first raw read also warms the page cache for everyone.
-    for (int round = 0; round < 4; ++round) {
-        rawTitleAuthor.keep(seconds([&] { raw.read(titleAuthorSql); }));
+    if (profile) {
+        const QByteArray which = args.value(1);
+        if (which == "treeroll")
+            treerollRun(titleAuthor, authorTitle);
+        else
+            (which == "raw-author-title" ? authorTitleQuery : titleAuthorQuery).seconds();
+        return 0;
+    }
+    // Rounds interleaved; the sizes measured above have warmed the page cache for everyone.
+    for (int round = 0; round < rounds; ++round) {
+        rawTitleAuthor.keep(titleAuthorQuery.seconds());
         treerollRun(titleAuthor, authorTitle);
-        rawAuthorTitle.keep(seconds([&] { raw.read(authorTitleSql); }));
-        rawRoyalty.keep(seconds([&] { raw.read(royaltySql); }));
+        rawAuthorTitle.keep(authorTitleQuery.seconds());
+        rawRoyalty.keep(royaltyQuery.seconds());
         command.keep(tithelistCommand(home.path()));
         selection.keep(tithelistSelection());
     }
 
     const int rows = titles * 2;
-    std::printf("rows: %d (titles %d)\n", rows, titles);
-    std::printf("Treeroll, Title Author: raw query %.3f s, FillTree %.3f s, ratio %.2f  (target at most 1.5)\n",
-                rawTitleAuthor.time, titleAuthor.fill.time, titleAuthor.fill.time / rawTitleAuthor.time);
-    std::printf("Treeroll, Author Title: raw query %.3f s, FillTree %.3f s, ratio %.2f  (target at most 1.5)\n",
-                rawAuthorTitle.time, authorTitle.fill.time, authorTitle.fill.time / rawAuthorTitle.time);
+    std::printf("rows: %d (titles %d), rounds: %d\n", rows, titles, rounds);
+    printRatio("Treeroll, Title Author", "FillTree", titleAuthor.fill, rawTitleAuthor, 1.3);
+    printRatio("Treeroll, Author Title", "FillTree", authorTitle.fill, rawAuthorTitle, 1.5);
     std::printf("Treeroll tree, %d nodes: %.1f bytes/node filled and shown, %.1f scrolled to the end  "
                 "(target at most 150)\n",
                 titleAuthor.nodes, double(titleAuthor.filledBytes) / titleAuthor.nodes,
                 double(titleAuthor.shownBytes) / titleAuthor.nodes);
-    std::printf("Tithelist command: raw query %.3f s, command with its rows read %.3f s, ratio %.2f  "
-                "(target at most 1.5)\n",
-                rawRoyalty.time, command.time, command.time / rawRoyalty.time);
-    std::printf("Tithelist selection with the list filled: %.3f s, ratio %.2f\n", selection.time,
-                selection.time / rawRoyalty.time);
+    printRatio("Tithelist", "command with its rows read", command, rawRoyalty, 1.5);
+    printRatio("Tithelist", "selection with the list filled", selection, rawRoyalty, 0);
     return 0;
 }

@@ -69,6 +69,13 @@ int TreeView::addUtf8(std::string_view relative, TreeRelationship, std::string_v
     return node;
 }
 
+int TreeView::addUtf8WithRelativeKey(std::string_view relative, TreeRelationship, std::string_view text) {
+    const int parent = relativeNode(relative);
+    const int node = model_->nodes().addUtf8WithParentKey(parent, text);
+    postFlush();
+    return node;
+}
+
 // A fill adds the children of one node after the other: the relative is mostly the last one
 // again. Keys never change while a node lives, so the node found stays right.
 int TreeView::relativeNode(std::string_view relative) {

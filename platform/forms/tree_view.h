@@ -56,6 +56,9 @@ public:
     int addUtf8(std::string_view key, std::string_view text);
     int addUtf8(std::string_view relative, TreeRelationship relationship, std::string_view key,
                 std::string_view text);
+    // The same with the node's key its relative's key followed by its text, the key a fill of
+    // groups gives each member: the tree neither makes nor compares it unless it must.
+    int addUtf8WithRelativeKey(std::string_view relative, TreeRelationship relationship, std::string_view text);
 
     using QTreeView::isExpanded;
     using QTreeView::setExpanded;

@@ -123,18 +123,27 @@ void frmMain::FillTree() {
     // from the engine to the tree as the UTF-8 both keep, so a fill of many rows makes no text
     // object per value.
     std::string group;
-    std::string key;  // of the node being added, for the message when the tree refuses it
+    std::string key;  // of the node the tree refused, for the message
     try {
         const auto enterGroup = [&](std::string_view value) {
             if (value == group)
                 return;
             group.assign(value);
-            key = group;
-            treeResults->setExpanded(treeResults->addUtf8(key, group), true);
+            try {
+                treeResults->setExpanded(treeResults->addUtf8(group, group), true);
+            } catch (const forms::KeyNotUniqueError&) {
+                key = group;
+                throw;
+            }
         };
+        // A member's key is its group's key followed by its text.
         const auto addMember = [&](std::string_view member) {
-            key.assign(group).append(member);
-            treeResults->addUtf8(group, forms::tvwChild, key, member);
+            try {
+                treeResults->addUtf8WithRelativeKey(group, forms::tvwChild, member);
+            } catch (const forms::KeyNotUniqueError&) {
+                key.assign(group).append(member);
+                throw;
+            }
         };
         ado::Recordset rows;
         const bool byTitle = optTitleAuthor->isChecked();

@@ -188,6 +188,12 @@ private:
     std::size_t left_;
 };
 
+// The field written at `p`.
+std::string_view fieldAt(const char* p) {
+    const std::size_t length = takeLength(p);
+    return {p, length};
+}
+
 std::string_view fieldOf(const char* record, int field) {
     FieldReader reader(record);
     for (int i = 0; i < field; ++i)
@@ -342,13 +348,13 @@ int ListItems::appendRecord(Text key, ItemText text, std::span<const Text> subIt
     for (const Text subItem : subItems)
         room += fieldRoom(Field(subItem));
     char* const record = arena_.begin(room);
-    char* end = putLength(record, 2 + subItems.size());
-    end = putField(end, Field(key));
+    char* const keyField = putLength(record, 2 + subItems.size());
+    char* end = putField(keyField, Field(key));
 
     // The key's word of the filter is fetched while the rest of the record is written: once the
     // list has outgrown the cache that fetch is a miss, and the writing hides it. A fill checks
     // its keys at its end, by the hashes taken here, while each key is still in the cache.
-    const std::string_view storedKey = fieldOf(record, 0);
+    const std::string_view storedKey = fieldAt(keyField);
     const std::size_t hash = storedKey.empty() ? 0 : hashOf(storedKey);
     const std::string_view newKey = fillStart_ < 0 ? storedKey : std::string_view();
     if (!newKey.empty()) {
@@ -587,6 +593,7 @@ void ListItems::resetIndex(std::size_t keys) const {
 // The slots are written at random: hashing a batch of keys first and fetching their slots ahead
 // lets the cache misses overlap.
 constexpr int kIndexBatch = 32;
+constexpr std::size_t kIndexAhead = 16;
 
 void ListItems::indexPending(int end) const {
     const std::size_t mask = slots_.size() - 1;
@@ -637,8 +644,8 @@ void ListItems::indexChecked() {
     }
     for (std::size_t slice = 1; slice < starts.size(); ++slice)
         starts[slice] += starts[slice - 1];
-    std::vector<std::size_t> sortedHashes(keys);
-    std::vector<std::uint32_t> sortedItems(keys);
+    const auto sortedHashes = std::make_unique_for_overwrite<std::size_t[]>(keys);
+    const auto sortedItems = std::make_unique_for_overwrite<std::uint32_t[]>(keys);
     for (int item = indexed_; item < count(); ++item) {
         const std::size_t hash = hashOfItem(item);
         if (hasKey(item, hash)) {
@@ -649,7 +656,13 @@ void ListItems::indexChecked() {
     }
     fillHashes_ = decltype(fillHashes_)();
 
-    for (std::size_t i = 0; i < sortedHashes.size(); ++i) {
+    // Each key's slot and filter word are fetched a few keys ahead: a slice stays in the cache,
+    // though not in its nearest level.
+    for (std::size_t i = 0; i < keys; ++i) {
+        if (i + kIndexAhead < keys) {
+            __builtin_prefetch(&slots_[sortedHashes[i + kIndexAhead] & mask], 1);
+            __builtin_prefetch(&filterWord(sortedHashes[i + kIndexAhead]), 1);
+        }
         const std::size_t hash = sortedHashes[i];
         const auto item = static_cast<int>(sortedItems[i]);
         const std::uint32_t tag = tagOf(hash);

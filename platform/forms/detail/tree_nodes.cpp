@@ -66,10 +66,25 @@ QString fromUtf8(std::string_view bytes) {
     return decoder(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
+// Eight bytes at a time: names and titles are nearly always ASCII, which is valid UTF-8 as it
+// is, and told so for a fraction of a full check.
+bool isAscii(std::string_view bytes) {
+    std::uint64_t seen = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + i, sizeof word);
+        seen |= word;
+    }
+    for (; i < bytes.size(); ++i)
+        seen |= static_cast<unsigned char>(bytes[i]);
+    return (seen & 0x8080808080808080ull) == 0;
+}
+
 // UTF-8 from outside as the tree keeps it: valid UTF-8 as it is (nearly always), anything else
 // written again from the text it decodes to.
 std::string_view validUtf8(std::string_view bytes, std::string& scratch) {
-    if (QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())).isValidUtf8())
+    if (isAscii(bytes) || QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())).isValidUtf8())
         return bytes;
     toUtf8(fromUtf8(bytes), scratch);
     return scratch;
@@ -228,13 +243,29 @@ TreeNodes::KeyKind TreeNodes::keyKindOf(int parent, std::string_view key, std::s
     return kKeyStored;
 }
 
+int TreeNodes::addUtf8WithParentKey(int parent, std::string_view text) {
+    checkNode(parent);
+    if (at(parent).keyKind == kNoKey)
+        return addUtf8(parent, text, text);
+    const std::string_view validText = validUtf8(text, textBytes_);
+    return addValid(parent, {}, validText, kKeyIsParentKeyAndText);
+}
+
 std::size_t TreeNodes::keyHash(int parent, std::string_view key, std::string_view text, KeyKind kind) {
     if (kind != kKeyIsParentKeyAndText)
         return hashOf(key);
     // The parent's key is hashed once for all its children, which mostly follow each other.
     if (parent != hashedParent_) {
         parentHash_ = {};
-        parentHash_.add(key.substr(0, key.size() - text.size()));
+        if (!key.empty()) {
+            parentHash_.add(key.substr(0, key.size() - text.size()));
+        } else if (at(parent).keyKind == kKeyIsText) {
+            parentHash_.add(textBytes(parent));
+        } else {
+            std::string parentKey;
+            appendKey(parent, parentKey);
+            parentHash_.add(parentKey);
+        }
         hashedParent_ = parent;
     }
     KeyHash hash = parentHash_;
@@ -242,6 +273,8 @@ std::size_t TreeNodes::keyHash(int parent, std::string_view key, std::string_vie
     return hash.value();
 }
 
+// An empty key of the kind kKeyIsParentKeyAndText is one not made: it is made here only when a
+// slot's tag matches, seldom.
 int TreeNodes::addValid(int parent, std::string_view key, std::string_view text, KeyKind kind) {
     if (count() == kMaxNodes)
         throw std::length_error("The tree cannot hold more nodes");
@@ -251,7 +284,15 @@ int TreeNodes::addValid(int parent, std::string_view key, std::string_view text,
         if (std::size_t(keys_ + 1) * 4 > slots_.size() * 3)
             growIndex();
         hash = keyHash(parent, key, text, kind);
-        slot = slotOf(key, hash);
+        slot = slotOf(hash, [&](int node) {
+            if (key.empty()) {
+                keyBytes_.clear();
+                appendKey(parent, keyBytes_);
+                keyBytes_.append(text);
+                key = keyBytes_;
+            }
+            return keyIs(node, key);
+        });
         if (slots_[slot] != 0)
             throw KeyNotUniqueError();
     }
@@ -358,16 +399,17 @@ int TreeNodes::findUtf8(std::string_view key) const {
 int TreeNodes::findValid(std::string_view key) const {
     if (key.empty() || slots_.empty())
         return kNoNode;
-    const std::uint32_t slot = slots_[slotOf(key, hashOf(key))];
+    const std::uint32_t slot = slots_[slotOf(hashOf(key), [&](int node) { return keyIs(node, key); })];
     return slot == 0 ? kNoNode : static_cast<int>(slot & kNodeMask) - 1;
 }
 
-std::size_t TreeNodes::slotOf(std::string_view key, std::size_t hash) const {
+template <class KeyIsIn>
+std::size_t TreeNodes::slotOf(std::size_t hash, KeyIsIn&& keyIsIn) const {
     const std::size_t mask = slots_.size() - 1;
     const std::uint32_t tag = tagOf(hash);
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         const std::uint32_t slot = slots_[i];
-        if (slot == 0 || ((slot & ~kNodeMask) == tag && keyIs(static_cast<int>(slot & kNodeMask) - 1, key)))
+        if (slot == 0 || ((slot & ~kNodeMask) == tag && keyIsIn(static_cast<int>(slot & kNodeMask) - 1)))
             return i;
     }
 }
@@ -378,13 +420,29 @@ void TreeNodes::growIndex() {
     // The children of a node follow it (as a fill adds them): its key is hashed once, and each
     // child's key from there with the child's text.
     int hashedParent = kNoNode;
+    const KeyHash fresh;
     KeyHash parentHash;
     std::string bytes;
+    // The slots are written at random: a batch of keys is hashed and their slots fetched
+    // before any goes in, so that the cache misses overlap.
+    constexpr int kBatch = 16;
+    std::size_t hashes[kBatch];
+    int nodes[kBatch];
+    int batched = 0;
+    const auto insertBatch = [&] {
+        for (int b = 0; b < batched; ++b) {
+            std::size_t i = hashes[b] & mask;
+            while (slots_[i] != 0)
+                i = (i + 1) & mask;
+            slots_[i] = tagOf(hashes[b]) | static_cast<std::uint32_t>(nodes[b] + 1);
+        }
+        batched = 0;
+    };
     for (int node = 0; node < count(); ++node) {
         const Node& n = at(node);
         if (n.keyKind == kNoKey)
             continue;
-        KeyHash nodeHash;
+        KeyHash nodeHash = fresh;
         if (n.keyKind == kKeyIsParentKeyAndText && parentOf(node) == hashedParent) {
             nodeHash = parentHash;
             nodeHash.add(textBytes(node));
@@ -399,12 +457,13 @@ void TreeNodes::growIndex() {
             hashedParent = node;
             parentHash = nodeHash;
         }
-        const std::size_t hash = nodeHash.value();
-        std::size_t i = hash & mask;
-        while (slots_[i] != 0)
-            i = (i + 1) & mask;
-        slots_[i] = tagOf(hash) | static_cast<std::uint32_t>(node + 1);
+        hashes[batched] = nodeHash.value();
+        nodes[batched] = node;
+        __builtin_prefetch(&slots_[hashes[batched] & mask], 1);
+        if (++batched == kBatch)
+            insertBatch();
     }
+    insertBatch();
 }
 
 int TreeNodes::parent(int node) const {

@@ -50,6 +50,9 @@ public:
     // The same with the texts as UTF-8 from outside the tree; invalid bytes read back as
     // replacement characters, as from a QString decoded from them.
     int addUtf8(int parent, std::string_view key, std::string_view text);
+    // The same with the key its parent's key followed by its text, which is neither made nor
+    // compared: a member of a group of a fill.
+    int addUtf8WithParentKey(int parent, std::string_view text);
     QString text(int node) const;
     QString key(int node) const;
     // The node with this non-empty key, or kNoNode.
@@ -128,7 +131,8 @@ private:
     // How the node's key relates to its text and its parent's key; `parent` exists.
     KeyKind keyKindOf(int parent, std::string_view key, std::string_view text) const;
     std::size_t keyHash(int parent, std::string_view key, std::string_view text, KeyKind kind);
-    // Adds a node whose key and text are valid UTF-8, of that kind, under an existing parent.
+    // Adds a node whose key and text are valid UTF-8, of that kind, under an existing parent;
+    // the key may be left empty for the kind kKeyIsParentKeyAndText.
     int addValid(int parent, std::string_view key, std::string_view text, KeyKind kind);
     int findValid(std::string_view key) const;
     std::string_view textBytes(int node) const;
@@ -138,7 +142,10 @@ private:
     void addChild(int parent, int node);
 
     // The key table: see the class comment.
-    std::size_t slotOf(std::string_view key, std::size_t hash) const;
+    // The slot of the key with this hash that `keyIsIn(node)` tells is the node's, or the free
+    // slot where it belongs.
+    template <class KeyIsIn>
+    std::size_t slotOf(std::size_t hash, KeyIsIn&& keyIsIn) const;
     void index(int node, std::size_t hash);
     void growIndex();
 

@@ -147,6 +147,10 @@ void TestTreeView::everyKindOfKeyIsFoundInALargeTree() {
         const QString chapter = group + QStringLiteral("Chapter");
         add(group, chapter, QStringLiteral("Chapter"));
         add(chapter, chapter + QStringLiteral("é"), QStringLiteral("é"));
+        // A member keyed by its group, the key left to the tree.
+        const QByteArray member = QStringLiteral("Member %1").arg(g).toUtf8();
+        nodes.insert(group + QString::fromUtf8(member),
+                     tree.addUtf8WithRelativeKey(group.toStdString(), tvwChild, member.toStdString()));
         add(group, QStringLiteral("id-%1").arg(g), QStringLiteral("Own key %1").arg(g));
         if (g > 0)  // a child of the group before, after this one's nodes
             add(QStringLiteral("Title %1 of the ledger").arg(g - 1), QStringLiteral("late-%1").arg(g), QStringLiteral("Late"));
@@ -259,6 +263,19 @@ void TestTreeView::utf8FromTheEngineMakesTheSameNodes() {
     QCOMPARE(tree.childCount(broken), 1);
     QVERIFY_THROWS_EXCEPTION(NodeNotFoundError, tree.addUtf8("nobody", tvwChild, "k", "t"));
     QCOMPARE(tree.count(), 4);
+
+    // A member whose key the tree derives from its relative's: the same node, refused alike.
+    const int member = tree.addUtf8WithRelativeKey("bad\xff\xfe", tvwChild, "m\xff");
+    QCOMPARE(tree.text(member), QString::fromUtf8("m\xff"));
+    QCOMPARE(tree.key(member), QString::fromUtf8("bad\xff\xfem\xff"));
+    QCOMPARE(tree.find(QString::fromUtf8("bad\xff\xfem\xff")), member);
+    QVERIFY_THROWS_EXCEPTION(KeyNotUniqueError, tree.addUtf8WithRelativeKey("bad\xff\xfe", tvwChild, "m\xff"));
+    QVERIFY_THROWS_EXCEPTION(KeyNotUniqueError, tree.addUtf8WithRelativeKey("Zielińska, Małgorzata", tvwChild, "Pięć"));
+    // An empty text leaves the relative's own key, which is taken.
+    QVERIFY_THROWS_EXCEPTION(KeyNotUniqueError, tree.addUtf8WithRelativeKey("Zielińska, Małgorzata", tvwChild, ""));
+    QVERIFY_THROWS_EXCEPTION(NodeNotFoundError, tree.addUtf8WithRelativeKey("nobody", tvwChild, "t"));
+    QCOMPARE(tree.count(), 5);
+    QCOMPARE(tree.childCount(broken), 2);
 }
 
 void TestTreeView::screenReaderMeetsATree() {
