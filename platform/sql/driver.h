@@ -27,6 +27,16 @@ public:
     virtual int parameterCount() const = 0;
     virtual void bind(int index, const Value& value, ParamType type = ParamType::Unknown,
                       ParamDirection direction = ParamDirection::Input) = 0;
+    // Binds a text given as UTF-8 bytes, which need not outlive the call.
+    virtual void bindUtf8(int index, std::string_view text) {
+        bind(index, textFromUtf8(QByteArrayView(text.data(), qsizetype(text.size()))), ParamType::Text);
+    }
+    void bind(int index, const BoundValue& bound) {
+        if (bound.utf8)
+            bindUtf8(index, *bound.utf8);
+        else
+            bind(index, bound.value, bound.type);
+    }
     // Runs the statement with the bound values. A statement may be executed again after
     // new values are bound; the previous result is discarded.
     virtual void execute() = 0;
@@ -63,7 +73,7 @@ public:
         std::vector<qint64> rows;
         rows.reserve(sets.size());
         for (const QList<BoundValue>& set : sets) {
-            for (int i = 0; i < set.size(); ++i) bind(i, set[i].value, set[i].type);
+            for (int i = 0; i < set.size(); ++i) bind(i, set[i]);
             execute();
             rows.push_back(rowsAffected());
         }

@@ -4,6 +4,9 @@
 #include <QStringDecoder>
 #include <QVariant>
 
+#include <optional>
+#include <string_view>
+
 namespace pubs::sql {
 
 // A column or parameter value. NULL is the invalid QVariant, so it stays distinct from an
@@ -28,10 +31,18 @@ enum class ParamType { Unknown, Text, Integer, Boolean, Double, Decimal, Blob };
 
 enum class ParamDirection { Input = 1, Output = 2, InputOutput = 3, ReturnValue = 4 };
 
-// An input value for a marker, with the type it is bound as.
+// An input value for a marker, with the type it is bound as. A text can come as the UTF-8
+// bytes it was read in instead (`value` then null), which a driver that binds UTF-8 binds
+// without making a text object of them; the bytes outlive the run of the statement.
 struct BoundValue {
     Value value;
     ParamType type = ParamType::Unknown;
+    std::optional<std::string_view> utf8;
+
+    // The value as a Value, a text of the bytes made when it came as them.
+    Value asValue() const {
+        return utf8 ? Value(textFromUtf8(QByteArrayView(utf8->data(), qsizetype(utf8->size())))) : value;
+    }
 };
 
 // `value` as a parameter of `type` holds it: an output value read from a column of another

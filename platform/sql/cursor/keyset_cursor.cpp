@@ -51,6 +51,55 @@ Error rowChangedError() {
     return Error::layer(status::kCantLocateRow, kRowChanged, kSource);
 }
 
+KeysetCursor::ReadRow::ReadRow(const QList<Value>& values) {
+    cells_.reserve(values.size());
+    for (const Value& value : values) cells_.append({value});
+}
+
+KeysetCursor::ReadRow KeysetCursor::ReadRow::of(const Statement& statement, int columns) {
+    ReadRow row;
+    row.cells_.resize(columns);
+    row.texts_.reserve(256);  // a row of names and addresses, in one allocation
+    for (int c = 0; c < columns; ++c) {
+        Cell& cell = row.cells_[c];
+        std::string_view bytes;
+        if (statement.textBytes({&c, 1}, &bytes)) {
+            cell.at = row.texts_.size();
+            cell.size = qsizetype(bytes.size());
+            row.texts_.append(bytes.data(), cell.size);
+        } else {
+            cell.value = statement.value(c);
+        }
+    }
+    return row;
+}
+
+Value KeysetCursor::ReadRow::value(int column) const {
+    const Cell& cell = cells_[column];
+    return cell.at < 0 ? cell.value : Value(textFromUtf8(QByteArrayView(texts_).sliced(cell.at, cell.size)));
+}
+
+BoundValue KeysetCursor::ReadRow::bound(int column) const {
+    const Cell& cell = cells_[column];
+    if (cell.at < 0)
+        return {cell.value, ParamType::Unknown, {}};
+    return {{}, ParamType::Unknown, std::string_view(texts_.constData() + cell.at, std::size_t(cell.size))};
+}
+
+QList<Value> KeysetCursor::ReadRow::values() const {
+    QList<Value> values;
+    values.reserve(cells_.size());
+    for (int c = 0; c < cells_.size(); ++c) values.append(value(c));
+    return values;
+}
+
+QList<Value> KeysetCursor::RowValues::all() const {
+    QList<Value> all;
+    all.reserve(values.size());
+    for (int c = 0; c < values.size(); ++c) all.append(value(c));
+    return all;
+}
+
 KeysetCursor::KeysetCursor(Driver& driver, const QString& select,
                            const QList<BoundValue>& parameters, Concurrency concurrency)
     : driver_(driver), concurrency_(concurrency) {
@@ -122,8 +171,7 @@ void KeysetCursor::rollbackOwnTransaction() noexcept {
 }
 
 void KeysetCursor::bindAll(Statement& statement, const QList<BoundValue>& parameters) const {
-    for (int i = 0; i < parameters.size(); ++i)
-        statement.bind(i, parameters[i].value, parameters[i].type);
+    for (int i = 0; i < parameters.size(); ++i) statement.bind(i, parameters[i]);
 }
 
 void KeysetCursor::readKeyFromOpenStatement() {
@@ -164,6 +212,14 @@ QList<Value> KeysetCursor::keyOf(const QList<Value>& row) const {
     return key;
 }
 
+QList<Value> KeysetCursor::keyOf(const RowValues& row) const {
+    QList<Value> key;
+    key.reserve(keyColumns_.size());
+    for (const int column : keyColumns_)
+        key.append(row.value(column));
+    return key;
+}
+
 void KeysetCursor::checkCurrentRow() const {
     if (current_ < 0 || current_ >= keys_.size())
         throwNoCurrentRecord();
@@ -182,27 +238,31 @@ QList<Value> KeysetCursor::readValues() const {
     return values;
 }
 
-QString KeysetCursor::condition(QList<BoundValue>& parameters, const QList<Value>& key,
-                                const QList<Value>* checkedValues) const {
-    QString& text = checkedValues ? checkedCondition_ : keyCondition_;
+KeysetCursor::ReadRow KeysetCursor::readRow() const {
+    return onOpenStatement() ? ReadRow::of(*open_, int(columns_.size())) : ReadRow(row_);
+}
+
+const QString& KeysetCursor::condition(bool checked) const {
+    QString& text = checked ? checkedCondition_ : keyCondition_;
+    if (!text.isEmpty())
+        return text;
     QStringList terms;
-    for (int k = 0; k < keyColumns_.size(); ++k) {
-        if (text.isEmpty())
-            terms.append(quotedColumns_[keyColumns_[k]] + QStringLiteral(" = ?"));
-        parameters.append({key[k], ParamType::Unknown});
-    }
-    if (checkedValues) {
-        for (int c = 0; c < columns_.size(); ++c) {
-            if (keyColumns_.contains(c))
-                continue;
-            if (text.isEmpty())
+    for (const int column : keyColumns_) terms.append(quotedColumns_[column] + QStringLiteral(" = ?"));
+    if (checked)
+        for (int c = 0; c < columns_.size(); ++c)
+            if (!keyColumns_.contains(c))
                 terms.append(driver_.dialect().nullSafeEquals(quotedColumns_[c]));
-            parameters.append({(*checkedValues)[c], ParamType::Unknown});
-        }
-    }
-    if (text.isEmpty())
-        text = terms.join(QStringLiteral(" AND "));
+    text = terms.join(QStringLiteral(" AND "));
     return text;
+}
+
+void KeysetCursor::appendCondition(QList<BoundValue>& parameters, const ReadRow& row,
+                                   bool checked) const {
+    for (const int column : keyColumns_) parameters.append(row.bound(column));
+    if (checked)
+        for (int c = 0; c < columns_.size(); ++c)
+            if (!keyColumns_.contains(c))
+                parameters.append(row.bound(c));
 }
 
 const QString& KeysetCursor::writeText(char kind, const QList<bool>& changed,
@@ -216,13 +276,12 @@ const QString& KeysetCursor::writeText(char kind, const QList<bool>& changed,
 }
 
 std::optional<QList<Value>> KeysetCursor::readByKey(const QList<Value>& key, bool lock) const {
-    QList<BoundValue> parameters;
     const QString from =
         QStringLiteral("SELECT %1 FROM %2").arg(quotedColumns_.join(QStringLiteral(", ")), table_);
-    const QString select = from + QStringLiteral(" WHERE ") + condition(parameters, key, nullptr);
+    const QString select = from + QStringLiteral(" WHERE ") + condition(false);
     auto statement =
         driver_.prepare(lock ? driver_.dialect().lockingSelect(select, from.size()) : select);
-    bindAll(*statement, parameters);
+    for (int k = 0; k < key.size(); ++k) statement->bind(k, key[k]);
     statement->execute();
     if (!statement->fetch())
         return std::nullopt;
@@ -322,10 +381,10 @@ Value KeysetCursor::value(int column) const {
     if (column < 0 || column >= columns_.size())
         return nullValue();
     if (edit_)
-        return edit_->values[column];
+        return edit_->row.value(column);
     checkCurrentRow();
     if (states_[std::size_t(current_)] != RowState::Unchanged)
-        return pending_.at(current_).current[column];
+        return pending_.at(current_).value(column);
     return onOpenStatement() ? open_->value(column) : row_[column];
 }
 
@@ -340,7 +399,8 @@ bool KeysetCursor::textBytes(std::span<const int> columns, std::string_view* byt
 void KeysetCursor::addNew() {
     if (edit_)
         update();
-    edit_ = Edit{QList<Value>(columns_.size()), QList<bool>(columns_.size(), false), true};
+    const auto columns = columns_.size();
+    edit_ = Edit{{{}, QList<Value>(columns), QList<bool>(columns, true)}, QList<bool>(columns, false), true};
 }
 
 void KeysetCursor::beginEdit() {
@@ -360,9 +420,11 @@ void KeysetCursor::beginEdit() {
         }
     }
     const auto pending = pending_.find(current_);
-    QList<Value> read = pending == pending_.end() ? readValues() : QList<Value>();
-    QList<Value> values = pending == pending_.end() ? read : pending->second.current;
-    edit_ = Edit{std::move(values), QList<bool>(columns_.size(), false), false, std::move(read)};
+    const auto columns = columns_.size();
+    edit_ = Edit{pending != pending_.end()
+                     ? pending->second
+                     : RowValues{readRow(), QList<Value>(columns), QList<bool>(columns, false)},
+                 QList<bool>(columns, false), false};
 }
 
 void KeysetCursor::setValue(int column, const Value& value) {
@@ -372,7 +434,8 @@ void KeysetCursor::setValue(int column, const Value& value) {
     if (!edit_)
         beginEdit();
     conflict_.reset();  // a changed edit is another update, which may meet another row
-    edit_->values[column] = value;
+    edit_->row.values[column] = value;
+    edit_->row.known[column] = true;
     edit_->changed[column] = true;
 }
 
@@ -406,7 +469,7 @@ KeysetCursor::Write KeysetCursor::insertRow(const QList<Value>& values,
     return write;
 }
 
-KeysetCursor::Write KeysetCursor::updateRow(const QList<Value>& original,
+KeysetCursor::Write KeysetCursor::updateRow(const ReadRow& original,
                                             const QList<Value>& values, const QList<bool>& changed,
                                             bool checkOriginal) const {
     Write write;
@@ -417,26 +480,24 @@ KeysetCursor::Write KeysetCursor::updateRow(const QList<Value>& original,
             write.parameters.append({values[c], ParamType::Unknown});
     if (write.parameters.isEmpty())
         return {};
-    const QString where =
-        condition(write.parameters, keyOf(original), checkOriginal ? &original : nullptr);
+    appendCondition(write.parameters, original, checkOriginal);
     write.sql = writeText(checkOriginal ? 'C' : 'U', changed, [&] {
         QStringList assignments;
         for (int c = 0; c < columns_.size(); ++c)
             if (changed[c])
                 assignments.append(quotedColumns_[c] + QStringLiteral(" = ?"));
         return QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-            .arg(table_, assignments.join(QStringLiteral(", ")), where);
+            .arg(table_, assignments.join(QStringLiteral(", ")), condition(checkOriginal));
     });
     write.missingRow = kRowChanged;
     return write;
 }
 
-KeysetCursor::Write KeysetCursor::deleteRow(const QList<Value>& original, bool checkOriginal) const {
+KeysetCursor::Write KeysetCursor::deleteRow(const ReadRow& original, bool checkOriginal) const {
     Write write;
-    const QString where =
-        condition(write.parameters, keyOf(original), checkOriginal ? &original : nullptr);
+    appendCondition(write.parameters, original, checkOriginal);
     write.sql = writeText(checkOriginal ? 'E' : 'D', {}, [&] {
-        return QStringLiteral("DELETE FROM %1 WHERE %2").arg(table_, where);
+        return QStringLiteral("DELETE FROM %1 WHERE %2").arg(table_, condition(checkOriginal));
     });
     write.missingRow = kRowChangedForDeletion;
     return write;
@@ -469,27 +530,24 @@ void KeysetCursor::update() {
     if (edit.adding) {
         if (concurrency_ == Concurrency::BatchOptimistic) {
             readRestOfKeyset();  // the new row comes after every row of the keyset
-            appendKey(keyOf(edit.values), RowState::Added);
-            pending_[keys_.size() - 1] = {edit.values, edit.values};
+            appendKey(keyOf(edit.row.values), RowState::Added);
+            pending_[keys_.size() - 1] = edit.row;
         } else {
-            run(insertRow(edit.values, edit.changed));
-            appendKey(keyOf(edit.values), RowState::Unchanged);
+            run(insertRow(edit.row.values, edit.changed));
+            appendKey(keyOf(edit.row.values), RowState::Unchanged);
             refresh(keys_.size() - 1, false);  // the server's defaults, and the check values
         }
         current_ = keys_.size() - 1;
     } else if (concurrency_ == Concurrency::BatchOptimistic) {
-        auto [pending, first] = pending_.try_emplace(current_);
-        if (first)
-            pending->second.original = edit.read;
-        pending->second.current = edit.values;
+        pending_[current_] = edit.row;
         RowState& state = states_[std::size_t(current_)];
         if (state == RowState::Unchanged)
             state = RowState::Modified;
     } else {
         try {
-            const QList<Value>& original = edit.read;
+            const ReadRow& original = edit.row.base;
             try {
-                run(updateRow(original, edit.values, edit.changed,
+                run(updateRow(original, edit.row.values, edit.changed,
                               concurrency_ == Concurrency::Optimistic));
             } catch (const Error& error) {
                 if (concurrency_ == Concurrency::Optimistic && error.origin() == Error::Origin::Layer &&
@@ -497,13 +555,13 @@ void KeysetCursor::update() {
                     noteConflict(original);
                 throw;
             }
-            const QList<Value> key = keyOf(edit.values);
-            if (key != keyOf(original))
+            const QList<Value> key = keyOf(edit.row);
+            if (key != keyOf(original.values()))
                 keys_.replace(current_, key);  // a changed key is found under its new value
             // A locked row holds what was written; an optimistic one is read again for the
             // values the next check compares.
             if (concurrency_ == Concurrency::Pessimistic)
-                row_ = edit.values;
+                row_ = edit.row.all();
             else
                 refresh(current_, false);
         } catch (...) {
@@ -522,9 +580,10 @@ void KeysetCursor::update() {
 // The update stays refused until the caller decides: the edit is kept, and beside it what the
 // row holds now, read by its key as it was read before the edit. When that read fails (the
 // connection went), its failure is the one to report: a refusal always comes with the row.
-void KeysetCursor::noteConflict(const QList<Value>& original) {
+void KeysetCursor::noteConflict(const ReadRow& original) {
     conflict_.reset();
-    conflict_ = RowConflict{original, readByKey(keyOf(original), false)};
+    const QList<Value> read = original.values();
+    conflict_ = RowConflict{read, readByKey(keyOf(read), false)};
 }
 
 Value KeysetCursor::originalValue(int column) const {
@@ -534,7 +593,7 @@ Value KeysetCursor::originalValue(int column) const {
         return conflict_->read[column];
     checkCurrentRow();
     const auto pending = pending_.find(current_);
-    return pending != pending_.end() ? pending->second.original[column] : readValues()[column];
+    return pending != pending_.end() ? pending->second.base.value(column) : readValues()[column];
 }
 
 void KeysetCursor::resyncUnderlyingValues() {
@@ -544,11 +603,13 @@ void KeysetCursor::resyncUnderlyingValues() {
         fail(status::kCantLocateRow,
              QStringLiteral("The row was deleted since it was read: there is no row to write over."));
     const QList<Value>& stored = *conflict_->stored;
+    RowValues& row = edit_->row;
     for (int c = 0; c < columns_.size(); ++c)
         if (!edit_->changed[c])
-            edit_->values[c] = stored[c];
+            row.values[c] = stored[c];
+    row.known.fill(true);
     // The next update checks against the row as stored now, which the view showed.
-    edit_->read = stored;
+    row.base = ReadRow(stored);
     row_ = stored;
     conflict_.reset();
 }
@@ -569,24 +630,26 @@ void KeysetCursor::deleteCurrent() {
         }
         auto [pending, first] = pending_.try_emplace(current_);
         if (first)
-            pending->second.original = readValues();
+            pending->second.base = readRow();
         state = RowState::Deleted;
         return;
     }
-    run(deleteRow(readValues(), concurrency_ == Concurrency::Optimistic));
+    run(deleteRow(readRow(), concurrency_ == Concurrency::Optimistic));
     state = RowState::Deleted;
 }
 
-KeysetCursor::Write KeysetCursor::pendingWrite(qsizetype row, const Pending& pending) const {
+KeysetCursor::Write KeysetCursor::pendingWrite(qsizetype row, const RowValues& pending) const {
     const RowState state = states_[std::size_t(row)];
     if (state == RowState::Deleted)
-        return deleteRow(pending.original, true);
+        return deleteRow(pending.base, true);
+    // What was set to the value the row was read with is no change.
     QList<bool> changed(columns_.size());
     for (int c = 0; c < columns_.size(); ++c)
-        changed[c] = state == RowState::Added ? !isNull(pending.current[c])
-                                              : !sameValue(pending.current[c], pending.original[c]);
-    return state == RowState::Added ? insertRow(pending.current, changed)
-                                    : updateRow(pending.original, pending.current, changed, true);
+        changed[c] = state == RowState::Added
+                         ? !isNull(pending.values[c])
+                         : pending.known[c] && !sameValue(pending.values[c], pending.base.value(c));
+    return state == RowState::Added ? insertRow(pending.values, changed)
+                                    : updateRow(pending.base, pending.values, changed, true);
 }
 
 QString KeysetCursor::describeRow(qsizetype row) const {
@@ -729,7 +792,7 @@ void KeysetCursor::updateBatch() {
         } else {
             state = RowState::Unchanged;
             if (row == current_)
-                row_ = pending.current;
+                row_ = pending.all();
         }
     }
     pending_.clear();

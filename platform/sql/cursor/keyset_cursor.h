@@ -95,17 +95,42 @@ public:
 
 private:
     enum class RowState : quint8 { Unchanged, Modified, Added, Deleted, Gone };
-    // A row of a batch whose change waits for updateBatch(): the values it was read with (the
-    // optimistic check) and the values to send.
-    struct Pending {
-        QList<Value> original;
-        QList<Value> current;
+    // A row as it was read, for the optimistic check: its texts as the UTF-8 bytes the
+    // statement held them in, all in one buffer, its other values as they are. A row of a batch
+    // so costs no text object a value on its way from the read to being bound again.
+    class ReadRow {
+    public:
+        ReadRow() = default;
+        explicit ReadRow(const QList<Value>& values);
+        static ReadRow of(const Statement& statement, int columns);
+        bool empty() const { return cells_.isEmpty(); }
+        Value value(int column) const;
+        BoundValue bound(int column) const;
+        QList<Value> values() const;
+
+    private:
+        struct Cell {
+            Value value;
+            qsizetype at = -1;  // where its text starts in texts_; -1: `value` holds it
+            qsizetype size = 0;
+        };
+        QByteArray texts_;
+        QList<Cell> cells_;
+    };
+    // Values of a row over the row they were set on: `values[c]` where `known[c]`, else the
+    // value of `base` (a row being added knows them all).
+    struct RowValues {
+        ReadRow base;
+        QList<Value> values;
+        QList<bool> known;
+
+        Value value(int column) const { return known[column] ? values[column] : base.value(column); }
+        QList<Value> all() const;
     };
     struct Edit {
-        QList<Value> values;
+        RowValues row;  // over the row as read, or over its pending change
         QList<bool> changed;
         bool adding = false;
-        QList<Value> read;  // the row as read, when the edit began on a row with no pending change
     };
     // One statement that writes a row, with its values in marker order. `missingRow` is the
     // error when it changes no row ("" for an insert); an empty text means nothing to write.
@@ -131,7 +156,9 @@ private:
     void checkCurrentRow() const;
     // The current row's values as read from the database.
     QList<Value> readValues() const;
+    ReadRow readRow() const;
     QList<Value> keyOf(const QList<Value>& row) const;
+    QList<Value> keyOf(const RowValues& row) const;
     QString describeRow(qsizetype row) const;
     void appendKey(const QList<Value>& key, RowState state);
     void readKeyFromOpenStatement();
@@ -145,24 +172,25 @@ private:
     void seek(qsizetype at, int step);
     void beginEdit();
     void endEdit();
-    void noteConflict(const QList<Value>& original);
+    void noteConflict(const ReadRow& original);
     void commitOwnTransaction();
     void rollbackOwnTransaction() noexcept;
     // The condition that finds a row by its key, and with `checked` also by the values it was
-    // read with; its values go into `parameters`.
-    QString condition(QList<BoundValue>& parameters, const QList<Value>& key,
-                      const QList<Value>* checkedValues) const;
+    // read with: the key's markers first, then those of the other columns in their order.
+    const QString& condition(bool checked) const;
+    // The values of the condition of `row` as read.
+    void appendCondition(QList<BoundValue>& parameters, const ReadRow& row, bool checked) const;
     // The text of a write of one shape (a kind and the columns written), made once: the rows
     // of a batch share a few.
     const QString& writeText(char kind, const QList<bool>& changed,
                              const std::function<QString()>& make) const;
     Write insertRow(const QList<Value>& values, const QList<bool>& changed) const;
-    Write updateRow(const QList<Value>& original, const QList<Value>& values,
+    Write updateRow(const ReadRow& original, const QList<Value>& values,
                     const QList<bool>& changed, bool checkOriginal) const;
-    Write deleteRow(const QList<Value>& original, bool checkOriginal) const;
+    Write deleteRow(const ReadRow& original, bool checkOriginal) const;
     // Runs the write on a statement of its own, or on one of `prepared` with the same text.
     void run(const Write& write, PreparedWrites* prepared = nullptr);
-    Write pendingWrite(qsizetype row, const Pending& pending) const;
+    Write pendingWrite(qsizetype row, const RowValues& pending) const;
     void sendInOwnTransaction(const std::vector<RowWrite>& writes);
     std::optional<Refusal> sendInRuns(const std::vector<RowWrite>& writes);
     void sendOneByOne(const std::vector<RowWrite>& writes, bool rolledBack);
@@ -180,7 +208,9 @@ private:
     std::unique_ptr<Statement> open_;  // the open statement, until its rows are all read
     PackedKeys keys_;
     std::vector<RowState> states_;
-    std::map<qsizetype, Pending> pending_;  // by row, so a batch is sent in the rows' order
+    // The rows of a batch whose change waits for updateBatch(), by row, so that a batch is sent
+    // in the rows' order: the values set over the row as read (the optimistic check's).
+    std::map<qsizetype, RowValues> pending_;
     QList<Value> row_;                      // the current row as read, when not on open_
     qsizetype current_ = 0;  // -1 before the first row, keys_.size() after the last
     std::optional<Edit> edit_;

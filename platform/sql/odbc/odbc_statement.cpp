@@ -277,6 +277,16 @@ void executeDirect(const OdbcConnection& connection, const QString& sql, const Q
 }
 
 std::vector<qint64> OdbcStatement::executeEach(std::span<const QList<BoundValue>> sets) {
+    // The driver converts every value from its text object into its buffers.
+    const auto byBytes = [](const QList<BoundValue>& set) {
+        return std::any_of(set.begin(), set.end(), [](const BoundValue& b) { return b.utf8.has_value(); });
+    };
+    if (std::any_of(sets.begin(), sets.end(), byBytes)) {
+        std::vector<QList<BoundValue>> values(sets.begin(), sets.end());
+        for (QList<BoundValue>& set : values)
+            for (BoundValue& bound : set) bound = {bound.asValue(), bound.utf8 ? ParamType::Text : bound.type, {}};
+        return executeEach(values);
+    }
     const bool inputsOnly = std::all_of(
         parameters_.begin(), parameters_.end(),
         [](const Parameter& p) { return !p.bound || p.direction == ParamDirection::Input; });

@@ -139,11 +139,32 @@ void SqliteStatement::rewind() {
     hasRow_ = rowShown_ = false;
 }
 
-void SqliteStatement::bind(int index, const Value& value, ParamType type, ParamDirection) {
+void SqliteStatement::checkIndex(int index) const {
     if (index < 0 || index >= parameters_.size())
         throw Error::layer(status::kBadArgument,
                            QStringLiteral("Parameter %1 is out of range.").arg(index + 1),
                            kSqliteSource);
+}
+
+void SqliteStatement::bindBytesAsText(int index, const QByteArray& bytes) {
+    checkSqlite(db_, sqlite3_bind_text64(stmt_, index + 1, bytes.constData(),
+                                         sqlite3_uint64(bytes.size()), SQLITE_STATIC, SQLITE_UTF8));
+}
+
+// Into the room of the text bound before, as bind() does; the text is not kept as a value,
+// since only output parameters are read back.
+void SqliteStatement::bindUtf8(int index, std::string_view text) {
+    checkIndex(index);
+    rewind();
+    parameters_[index] = nullValue();
+    QByteArray& bytes = boundBytes_[std::size_t(index)];
+    bytes.resize(qsizetype(text.size()));
+    std::copy(text.begin(), text.end(), bytes.data());
+    bindBytesAsText(index, bytes);
+}
+
+void SqliteStatement::bind(int index, const Value& value, ParamType type, ParamDirection) {
+    checkIndex(index);
     rewind();
     parameters_[index] = value;
     const int slot = index + 1;
@@ -174,8 +195,7 @@ void SqliteStatement::bind(int index, const Value& value, ParamType type, ParamD
             QStringEncoder toUtf8(QStringEncoder::Utf8);
             bytes.resize(toUtf8.requiredSpace(text.size()));
             bytes.truncate(toUtf8.appendToBuffer(bytes.data(), text) - bytes.constData());
-            rc = sqlite3_bind_text64(stmt_, slot, bytes.constData(), sqlite3_uint64(bytes.size()),
-                                     SQLITE_STATIC, SQLITE_UTF8);
+            bindBytesAsText(index, bytes);
         }
     }
     checkSqlite(db_, rc);

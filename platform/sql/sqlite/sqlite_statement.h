@@ -54,6 +54,7 @@ public:
     // The name of a named marker (":name", "@name"), empty for a plain "?".
     QString parameterName(int index) const;
     void bind(int index, const Value& value, ParamType type, ParamDirection direction) override;
+    void bindUtf8(int index, std::string_view text) override;
     void execute() override;
     bool fetch() override;
     int columnCount() const override;
@@ -67,6 +68,9 @@ private:
     void prepare();
     void step();
     void rewind();
+    void checkIndex(int index) const;
+    // Binds the UTF-8 text of `bytes`, the room of marker `index`'s bytes.
+    void bindBytesAsText(int index, const QByteArray& bytes);
 
     sqlite3* db_;
     std::shared_ptr<IdleSqliteStatements> idle_;
